@@ -1,0 +1,35 @@
+# ostra_library(name SOURCES ... [DEPS ...]): a static library of one folder; its folder's parent
+# directory is on the include path, so headers are included as "os/Thread.h" style paths from
+# the project root ("platform/os/Thread.h").
+function(ostra_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# ostra_test(name SOURCES ... [DEPS ...] [LABELS ...] [THREADED])
+# THREADED tests also run in the ThreadSanitizer configuration.
+function(ostra_test name)
+    if(NOT OSTRA_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    if(OSTRA_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} ostra_test_main GTest::gtest GTest::gmock)
+    set(labels ${ARG_LABELS})
+    if(ARG_THREADED)
+        list(APPEND labels threaded)
+        if(TARGET ostra_threaded_tests)
+            add_dependencies(ostra_threaded_tests ${name})
+        endif()
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${labels}" TIMEOUT 300
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
