@@ -23,6 +23,10 @@ constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+constexpr DWORD WAIT_ABANDONED_0 = 0x80;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+// A thread's exit code while it still runs.
+constexpr DWORD STILL_ACTIVE = 259;
 
 // Dialog and message-box results.
 constexpr int IDOK = 1;

@@ -1,0 +1,45 @@
+#include "platform/os/Clock.h"
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+namespace plat {
+namespace {
+
+class MachineClock final : public Clock {
+public:
+    uint64_t MillisecondsSinceBoot() override {
+        timespec ts{};
+        clock_gettime(CLOCK_BOOTTIME, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    }
+
+    void Sleep(DWORD ms) override {
+        timespec left{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+    }
+};
+
+MachineClock g_machineClock;
+std::atomic<Clock*> g_clock{nullptr};
+
+}  // namespace
+
+Clock& SystemClock() { return g_machineClock; }
+
+void SetClock(Clock* clock) { g_clock.store(clock); }
+
+Clock& CurrentClock() {
+    Clock* clock = g_clock.load();
+    return clock ? *clock : g_machineClock;
+}
+
+DWORD GetTickCount() { return static_cast<DWORD>(CurrentClock().MillisecondsSinceBoot()); }
+
+uint64_t GetTickCount64() { return CurrentClock().MillisecondsSinceBoot(); }
+
+void Sleep(DWORD ms) { CurrentClock().Sleep(ms); }
+
+}  // namespace plat
