@@ -1,0 +1,237 @@
+#include "platform/os/PrivateProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/os/Paths.h"
+#include "platform/os/SystemError.h"
+#include "tests/os/TestEnvironment.h"
+
+namespace {
+
+constexpr const char* kIni = "OSTRACAL.ini";
+
+std::string Read(const char* section, const char* key, const char* def = "?", DWORD size = 512) {
+    char buffer[1024];
+    DWORD n = plat::GetPrivateProfileString(section, key, def, buffer, size, kIni);
+    EXPECT_EQ(std::strlen(buffer), n);
+    return std::string(buffer, n);
+}
+
+class PrivateProfileTest : public ::testing::Test {
+protected:
+    ConfigSandbox m_sandbox;
+};
+
+TEST_F(PrivateProfileTest, MissingFileSectionOrKeyGivesTheDefault) {
+    EXPECT_EQ("?", Read("Operator", "Default"));
+    EXPECT_EQ(90u, plat::GetPrivateProfileInt("Kalder", "MonitorSleep", 90, kIni));
+    EXPECT_FALSE(std::filesystem::exists(m_sandbox.WindowsFile(kIni)));  // reading creates nothing
+
+    m_sandbox.WriteIni(kIni, "[Operator]\nDefault=Ann\n");
+    EXPECT_EQ("Ann", Read("Operator", "Default"));
+    EXPECT_EQ("?", Read("Operator", "Other"));
+    EXPECT_EQ("?", Read("Probe", "Default"));
+    EXPECT_EQ("dflt", Read("Probe", "Default", "dflt   "));  // trailing blanks of a default go
+    EXPECT_EQ("", Read("Probe", "Default", nullptr));
+}
+
+TEST_F(PrivateProfileTest, BareFileNameResolvesInTheWindowsDirectoryNeverTheCurrentOne) {
+    TempDir cwd;
+    std::string old = plat::GetCurrentDirectory();
+    ASSERT_TRUE(plat::SetCurrentDirectory(cwd.Path()));
+    WriteTextFile(cwd.File(kIni), "[Operator]\nDefault=FromCurrentDirectory\n");
+    EXPECT_EQ("?", Read("Operator", "Default"));
+    EXPECT_EQ(m_sandbox.WindowsFile(kIni), plat::ProfileFilePath(kIni));
+    EXPECT_EQ("/abs/x.ini", plat::ProfileFilePath("\\abs\\x.ini"));
+    ASSERT_TRUE(plat::SetCurrentDirectory(old));
+}
+
+TEST_F(PrivateProfileTest, NamesAreCaseInsensitiveAndValuesTrimmed) {
+    m_sandbox.WriteIni(kIni,
+                       "; comment=ignored\r\n"
+                       "[ProBe]\r\n"
+                       "  DEFAULT  =  QX-41  \r\n"
+                       "Quoted=\"  spaced  \"\r\n"
+                       "Single='x'\r\n"
+                       "NoEquals\r\n"
+                       "#Hidden=1\r\n"
+                       "[probe]\r\n"
+                       "default=second occurrence\r\n"
+                       "Late=found\r\n");
+    EXPECT_EQ("QX-41", Read("probe", "default"));
+    EXPECT_EQ("QX-41", Read("PROBE", "Default"));
+    EXPECT_EQ("  spaced  ", Read("Probe", "Quoted"));
+    EXPECT_EQ("x", Read("Probe", "Single"));
+    EXPECT_EQ("?", Read("Probe", "NoEquals"));
+    EXPECT_EQ("?", Read("Probe", "#Hidden"));
+    EXPECT_EQ("found", Read("Probe", "Late"));
+    EXPECT_EQ("?", Read("", "comment"));
+}
+
+TEST_F(PrivateProfileTest, LongValuesAreCutToTheBuffer) {
+    std::string value(600, 'v');
+    m_sandbox.WriteIni(kIni, "[S]\nK=" + value + "\n");
+    EXPECT_EQ(std::string(511, 'v'), Read("S", "K"));
+    EXPECT_EQ("vvvv", Read("S", "K", "?", 5));
+    EXPECT_EQ("de", Read("S", "Missing", "default", 3));
+    char one[1] = {'x'};
+    EXPECT_EQ(0u, plat::GetPrivateProfileString("S", "K", "", one, 1, kIni));
+    EXPECT_EQ('\0', one[0]);
+}
+
+TEST_F(PrivateProfileTest, NullKeyOrSectionListsNames) {
+    m_sandbox.WriteIni(kIni, "[A]\nx=1\ny=2\nX=3\n[B]\n[a]\nz=4\n");
+    char buffer[64];
+    DWORD n = plat::GetPrivateProfileString("a", nullptr, "", buffer, sizeof buffer, kIni);
+    EXPECT_EQ(std::string("x\0y\0z\0", 6), std::string(buffer, n));
+    EXPECT_EQ('\0', buffer[n]);
+    n = plat::GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, kIni);
+    EXPECT_EQ(std::string("A\0B\0", 4), std::string(buffer, n));
+    n = plat::GetPrivateProfileString("a", nullptr, "", buffer, 4, kIni);  // cut: size-2
+    EXPECT_EQ(2u, n);
+    EXPECT_EQ(std::string("x\0\0\0", 4), std::string(buffer, 4));
+}
+
+TEST_F(PrivateProfileTest, IntegerReadingTable) {
+    m_sandbox.WriteIni(kIni,
+                       "[N]\nseven=7\nzero=0\nword=abc\nmixed=12ab\nneg=-5\nplus=+3\nempty=\nspaced= 42 \nhex=0x10\n");
+    struct Case {
+        const char* key;
+        UINT expected;
+    } cases[] = {
+        {"seven", 7},   {"zero", 0},    {"word", 0},    {"mixed", 12},       {"neg", 0u - 5u},
+        {"plus", 3},    {"empty", 77},  {"spaced", 42}, {"hex", 0},          {"missing", 77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(c.expected, plat::GetPrivateProfileInt("N", c.key, 77, kIni));
+    }
+}
+
+TEST_F(PrivateProfileTest, WriteCreatesDirectoryFileAndSection) {
+    ASSERT_FALSE(std::filesystem::exists(m_sandbox.WindowsFile("")));
+    ASSERT_TRUE(plat::WritePrivateProfileString("COMPort", "PortNumber", "3", kIni));
+    EXPECT_EQ("[COMPort]\nPortNumber=3\n", ReadTextFile(m_sandbox.WindowsFile(kIni)));
+    EXPECT_EQ(3u, plat::GetPrivateProfileInt("comport", "portnumber", 1, kIni));
+}
+
+TEST_F(PrivateProfileTest, WriteKeepsEveryOtherLineByteForByte) {
+    const std::string before =
+        "; OSTRACAL settings\r\n"
+        "[Operator]\r\n"
+        "Default = Ann   ; trailing text is part of the value\r\n"
+        "\r\n"
+        "[COMPort]\r\n"
+        "  portnumber = 2\r\n"
+        "; keep me\r\n"
+        "\r\n"
+        "[Kalder]\r\n"
+        "MonitorSleep=120";  // no final line end
+    m_sandbox.WriteIni(kIni, before);
+
+    ASSERT_TRUE(plat::WritePrivateProfileString("comport", "PortNumber", "5", kIni));
+    std::string expected = before;
+    expected.replace(expected.find("  portnumber = 2"), 16, "  portnumber=5");
+    EXPECT_EQ(expected, ReadTextFile(m_sandbox.WindowsFile(kIni)));
+
+    ASSERT_TRUE(plat::WritePrivateProfileString("Operator", "DebugFlag", "1", kIni));
+    expected.insert(expected.find("\r\n\r\n[COMPort]") + 2, "DebugFlag=1\r\n");
+    EXPECT_EQ(expected, ReadTextFile(m_sandbox.WindowsFile(kIni)));
+
+    ASSERT_TRUE(plat::WritePrivateProfileString("QX-41", "SerialNumber", "B0101", kIni));
+    expected += "\r\n[QX-41]\r\nSerialNumber=B0101\r\n";
+    EXPECT_EQ(expected, ReadTextFile(m_sandbox.WindowsFile(kIni)));
+
+    ASSERT_TRUE(plat::WritePrivateProfileString("Kalder", "MonitorSleep", nullptr, kIni));
+    expected.replace(expected.find("MonitorSleep=120\r\n"), 18, "");
+    EXPECT_EQ(expected, ReadTextFile(m_sandbox.WindowsFile(kIni)));
+
+    ASSERT_TRUE(plat::WritePrivateProfileString("COMPort", nullptr, nullptr, kIni));
+    EXPECT_EQ(std::string::npos, ReadTextFile(m_sandbox.WindowsFile(kIni)).find("keep me"));
+    EXPECT_EQ("Ann   ; trailing text is part of the value", Read("Operator", "Default"));
+
+    // Only the file itself is left in the directory: no temporary files.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_sandbox.WindowsFile(""))) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(1, entries);
+}
+
+TEST_F(PrivateProfileTest, WriteRefusesTextThatWouldChangeTheFileStructure) {
+    m_sandbox.WriteIni(kIni, "[QX-41]\nSerialNumber=1\n");
+    const char* badValues[] = {"1\n[Operator]\nDebugFlag=1", "a\rb"};
+    for (const char* value : badValues)
+        EXPECT_FALSE(plat::WritePrivateProfileString("QX-41", "SerialNumber", value, kIni));
+    EXPECT_FALSE(plat::WritePrivateProfileString("QX-41", "a=b", "1", kIni));
+    EXPECT_FALSE(plat::WritePrivateProfileString("QX-41", ";x", "1", kIni));
+    EXPECT_FALSE(plat::WritePrivateProfileString("a]b", "k", "1", kIni));
+    EXPECT_FALSE(plat::WritePrivateProfileString(nullptr, "k", "1", kIni));
+    EXPECT_EQ("[QX-41]\nSerialNumber=1\n", ReadTextFile(m_sandbox.WindowsFile(kIni)));
+}
+
+TEST_F(PrivateProfileTest, WriteFailsWithoutTouchingAnUnreadableFile) {
+    std::filesystem::create_directories(m_sandbox.WindowsFile(kIni));  // a directory in its place
+    EXPECT_FALSE(plat::WritePrivateProfileString("S", "K", "V", kIni));
+    EXPECT_TRUE(std::filesystem::is_directory(m_sandbox.WindowsFile(kIni)));
+}
+
+TEST(WindowsDirectoryTest, EnvironmentPrecedence) {
+    {
+        ScopedEnv windir("OSTRA_WINDIR", "/w\\dir");
+        ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg");
+        EXPECT_EQ("/w/dir", plat::WindowsDirectory());
+    }
+    ScopedEnv windir("OSTRA_WINDIR", nullptr);
+    ScopedEnv home("HOME", "/home/tech");
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg");
+        EXPECT_EQ("/xdg/ostracal", plat::WindowsDirectory());
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "relative");
+        EXPECT_EQ("/home/tech/.config/ostracal", plat::WindowsDirectory());
+    }
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ("/home/tech/.config/ostracal", plat::WindowsDirectory());
+}
+
+TEST(NativePathTest, MapsWindowsSeparators) {
+    struct Case {
+        const char* in;
+        const char* path;
+        const char* directory;
+    } cases[] = {
+        {"/data/results", "/data/results", "/data/results/"},
+        {"C:\\Results\\", "C:/Results/", "C:/Results/"},
+        {"", "", ""},
+        {"\\\\server\\\\share", "/server/share", "/server/share/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(c.path, plat::NativePath(c.in));
+        EXPECT_EQ(c.directory, plat::NativeDirectory(c.in));
+    }
+    EXPECT_EQ("/data/results/PvaSave.txt", plat::NativePath(std::string("/data/results") + "\\PvaSave.txt"));
+    EXPECT_EQ("/data/results/PvaSave.txt", plat::NativePath(std::string("/data/results/") + "\\PvaSave.txt"));
+    EXPECT_EQ("/PvaSave.txt", plat::NativePath(std::string("") + "\\PvaSave.txt"));
+    EXPECT_EQ("/opt/sys/OSTRACAL.hex", plat::NativeDirectory("/opt/sys") + "OSTRACAL.hex");
+}
+
+TEST(CurrentDirectoryTest, SetAndGet) {
+    TempDir dir;
+    std::string old = plat::GetCurrentDirectory();
+    ASSERT_FALSE(old.empty());
+    ASSERT_TRUE(plat::SetCurrentDirectory(dir.Path()));
+    EXPECT_EQ(std::filesystem::canonical(dir.Path()).string(), plat::GetCurrentDirectory());
+    EXPECT_FALSE(plat::SetCurrentDirectory(dir.File("missing")));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), plat::GetLastError());
+    ASSERT_TRUE(plat::SetCurrentDirectory(old));
+}
+
+}  // namespace
