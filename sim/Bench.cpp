@@ -1,0 +1,114 @@
+#include "sim/Bench.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "sim/BenchComponents.h"
+
+namespace sim {
+
+extern const char* const kDefaultScenarioText; // generated from sim/*/default.scenario
+
+namespace {
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+}  // namespace
+
+Bench::Bench(Scenario scenario) : m_scenario(std::move(scenario)) {}
+
+Bench::~Bench()
+{
+    Stop();
+}
+
+std::string Bench::DefaultScenarioText()
+{
+    return kDefaultScenarioText;
+}
+
+bool Bench::Start(const std::string& privateDir, std::string& error)
+{
+    BenchDirs dirs = BenchDirs::Under(std::filesystem::absolute(privateDir).lexically_normal());
+    std::error_code ec;
+    for (const std::string& dir : {dirs.root, dirs.windowsDir, dirs.systemDir,
+                                   dirs.root + "/results"}) {
+        std::filesystem::create_directories(dir, ec);
+        if (ec) {
+            error = "cannot create '" + dir + "': " + ec.message();
+            return false;
+        }
+    }
+    m_context = std::make_unique<BenchContext>(m_scenario, dirs);
+    if (!m_context->transcript().OpenFile(dirs.transcriptFile)) {
+        error = "cannot write '" + dirs.transcriptFile + "'";
+        return false;
+    }
+    AddBaseConfig();
+    m_components = CreateBenchComponents();
+    for (const auto& component : m_components) {
+        if (!component->start(*m_context)) {
+            component->stop();
+            m_context->Problem(std::string(component->Name()) + " did not start");
+            break;
+        }
+        ++m_started;
+    }
+    std::vector<std::string> problems = m_context->Problems();
+    if (problems.empty() && !m_context->config().Write(dirs, error))
+        problems.push_back(error);
+    if (!problems.empty()) {
+        error = "the bench cannot start:\n" + JoinLines(problems);
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void Bench::Stop()
+{
+    while (m_started > 0) {
+        --m_started;
+        m_components[m_started]->stop();
+    }
+    if (m_context)
+        m_context->transcript().CloseFile();
+}
+
+std::map<std::string, std::string> Bench::Environment() const
+{
+    std::map<std::string, std::string> env = m_context->config().Environment();
+    env["OSTRA_WINDIR"] = m_context->dirs().windowsDir;
+    env["OSTRA_REGISTRY"] = m_context->dirs().registryFile;
+    return env;
+}
+
+void Bench::ApplyEnvironment() const
+{
+    for (const auto& [name, value] : Environment())
+        ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void Bench::AddBaseConfig()
+{
+    const Scenario& scenario = m_context->scenario();
+    BenchConfig& config = m_context->config();
+    const BenchDirs& dirs = m_context->dirs();
+    if (scenario.Flag("bench", "system_path", true))
+        config.SetRegistryString(BenchConfig::kOstraKey, "SystemPath", dirs.systemDir + "/");
+    config.SetIni(BenchConfig::kOstraCalIni, "SaveDirectory", "Default", dirs.root + "/results");
+    // [ostracal.<Section>] key = value lands in OSTRACAL.ini as [<Section>] key=value.
+    for (const std::string& section : scenario.SectionsWithPrefix("ostracal.")) {
+        std::string target = section.substr(sizeof "ostracal." - 1);
+        for (const std::string& key : scenario.Keys(section))
+            config.SetIni(BenchConfig::kOstraCalIni, target, key, scenario.Text(section, key));
+    }
+}
+
+}  // namespace sim

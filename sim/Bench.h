@@ -1,0 +1,55 @@
+#pragma once
+// The whole virtual bench in one object: the components of sim/BenchComponents.cpp, started
+// from one scenario in one private directory, with the configuration that points a program at
+// them. ostra-bench is a thin main over it; tests run it in-process.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/core/BenchContext.h"
+#include "sim/core/SimComponent.h"
+
+namespace sim {
+
+class Bench {
+public:
+    explicit Bench(Scenario scenario);
+    ~Bench();
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
+
+    // The scenario the bench plays when none is given (sim/*/default.scenario).
+    static std::string DefaultScenarioText();
+
+    // Creates `privateDir` and its directories, starts every component and writes the
+    // configuration. On failure everything started is stopped again and `error` says why.
+    [[nodiscard]] bool Start(const std::string& privateDir, std::string& error);
+    void Stop();
+
+    BenchContext& context() { return *m_context; }
+    // OSTRA_WINDIR, OSTRA_REGISTRY and what the components add.
+    std::map<std::string, std::string> Environment() const;
+    // Sets Environment() in this process (in-process tests, before they start threads).
+    void ApplyEnvironment() const;
+
+    template <class T>
+    T* Component() const
+    {
+        for (const auto& component : m_components) {
+            if (auto* found = dynamic_cast<T*>(component.get()))
+                return found;
+        }
+        return nullptr;
+    }
+
+private:
+    void AddBaseConfig();
+
+    Scenario m_scenario;
+    std::unique_ptr<BenchContext> m_context;
+    std::vector<std::unique_ptr<SimComponent>> m_components;
+    size_t m_started = 0;
+};
+
+}  // namespace sim

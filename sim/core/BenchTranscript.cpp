@@ -1,0 +1,107 @@
+#include "sim/core/BenchTranscript.h"
+
+#include "platform/os/Locale.h"
+
+namespace sim {
+namespace {
+constexpr size_t kMaxPrintedBytes = 2048;
+}
+
+BenchTranscript::~BenchTranscript()
+{
+    CloseFile();
+}
+
+bool BenchTranscript::OpenFile(const std::string& path)
+{
+    std::lock_guard lock(m_lock);
+    if (m_file)
+        std::fclose(m_file);
+    m_file = std::fopen(path.c_str(), "w");
+    if (!m_file)
+        return false;
+    for (const std::string& line : m_lines)
+        std::fprintf(m_file, "%s\n", line.c_str());
+    std::fflush(m_file);
+    return true;
+}
+
+void BenchTranscript::CloseFile()
+{
+    std::lock_guard lock(m_lock);
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+void BenchTranscript::Record(std::string_view source, std::string_view direction,
+                             std::string_view text)
+{
+    std::string line(source);
+    line += ' ';
+    line += direction;
+    line += ' ';
+    line += Printable(text);
+    Append(std::move(line));
+}
+
+void BenchTranscript::Error(std::string_view source, std::string_view text)
+{
+    Record(source, "!", text);
+    std::lock_guard lock(m_lock);
+    m_errors.push_back(std::string(source) + ": " + std::string(text));
+}
+
+std::vector<std::string> BenchTranscript::Lines() const
+{
+    std::lock_guard lock(m_lock);
+    return m_lines;
+}
+
+std::vector<std::string> BenchTranscript::Errors() const
+{
+    std::lock_guard lock(m_lock);
+    return m_errors;
+}
+
+void BenchTranscript::Clear()
+{
+    std::lock_guard lock(m_lock);
+    m_lines.clear();
+    m_errors.clear();
+}
+
+std::string BenchTranscript::Printable(std::string_view bytes)
+{
+    std::string out;
+    size_t shown = std::min(bytes.size(), kMaxPrintedBytes);
+    for (size_t i = 0; i < shown; ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || c >= 0x7F)
+                out += plat::FormatC("\\x%02x", c);
+            else
+                out += static_cast<char>(c);
+        }
+    }
+    if (shown < bytes.size())
+        out += plat::FormatC("...(%zu bytes)", bytes.size());
+    return out;
+}
+
+void BenchTranscript::Append(std::string line)
+{
+    std::lock_guard lock(m_lock);
+    if (m_file) {
+        std::fprintf(m_file, "%s\n", line.c_str());
+        std::fflush(m_file);
+    }
+    m_lines.push_back(std::move(line));
+}
+
+}  // namespace sim

@@ -1,0 +1,48 @@
+#pragma once
+// Everything the bench exchanged, in the order it happened: one line per event,
+// "<source> <direction> <text>", for example "VXI0::3::INSTR < *IDN?". Bench errors (a command
+// the bench does not know, a malformed message) are kept apart as well, so a test can ask for an
+// empty error list. Lines go to the transcript file at once (flushed), so a kept private
+// directory shows them even after a crash. Thread-safe.
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+class BenchTranscript {
+public:
+    BenchTranscript() = default;
+    ~BenchTranscript();
+    BenchTranscript(const BenchTranscript&) = delete;
+    BenchTranscript& operator=(const BenchTranscript&) = delete;
+
+    // Starts writing to `path` (lines recorded before are written first).
+    [[nodiscard]] bool OpenFile(const std::string& path);
+    void CloseFile();
+
+    // direction: "<" what the program sent, ">" what the bench answered, "-" an event.
+    void Record(std::string_view source, std::string_view direction, std::string_view text);
+    void Event(std::string_view source, std::string_view text) { Record(source, "-", text); }
+    // Records "<source> ! <text>" and keeps it in the error list.
+    void Error(std::string_view source, std::string_view text);
+
+    std::vector<std::string> Lines() const;
+    std::vector<std::string> Errors() const;
+    void Clear();
+
+    // Bytes as printable text: \n, \r, \t, \\ and \xNN for the rest; long texts are cut.
+    static std::string Printable(std::string_view bytes);
+
+private:
+    void Append(std::string line);
+
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_lines;
+    std::vector<std::string> m_errors;
+    FILE* m_file = nullptr;
+};
+
+}  // namespace sim

@@ -1,0 +1,307 @@
+#include "sim/core/Scenario.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "platform/os/Locale.h"
+
+namespace sim {
+namespace {
+
+std::string Lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseScenarioInteger(std::string_view text)
+{
+    text = Trim(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty())
+        return std::nullopt;
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc() || end != text.data() + text.size() || value > INT64_MAX)
+        return std::nullopt;
+    return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+}
+
+Scenario::Scenario(const Scenario& other) : m_sections(other.m_sections)
+{
+    m_problems = other.Problems();
+}
+
+Scenario& Scenario::operator=(const Scenario& other)
+{
+    if (this == &other)
+        return *this;
+    m_sections = other.m_sections;
+    std::vector<std::string> problems = other.Problems();
+    std::lock_guard lock(m_problemLock);
+    m_problems = std::move(problems);
+    return *this;
+}
+
+bool Scenario::Parse(std::string_view text, std::string& error)
+{
+    Scenario parsed;
+    std::string current;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        line = Trim(line);
+        if (line.empty() || line.front() == '#')
+            continue;
+        std::string where = "line " + std::to_string(lineNumber) + ": ";
+        if (line.front() == '[') {
+            if (line.back() != ']' || Trim(line.substr(1, line.size() - 2)).empty()) {
+                error = where + "a section header must read [name]";
+                return false;
+            }
+            current = Lower(Trim(line.substr(1, line.size() - 2)));
+            parsed.SectionFor(current);
+            continue;
+        }
+        size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            error = where + "expected key = value";
+            return false;
+        }
+        if (current.empty()) {
+            error = where + "a key before the first section";
+            return false;
+        }
+        std::string key = Lower(Trim(line.substr(0, equals)));
+        if (key.empty()) {
+            error = where + "empty key";
+            return false;
+        }
+        if (parsed.Has(current, key)) {
+            error = where + "key '" + key + "' given twice in [" + current + "]";
+            return false;
+        }
+        parsed.Set(current, key, Trim(line.substr(equals + 1)));
+    }
+    m_sections = std::move(parsed.m_sections);
+    std::lock_guard lock(m_problemLock);
+    m_problems.clear();
+    return true;
+}
+
+bool Scenario::Load(const std::string& path, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read scenario file '" + path + "'";
+        return false;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (!Parse(content.str(), error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+std::string Scenario::Text() const
+{
+    std::string out;
+    for (const Section& section : m_sections) {
+        if (!out.empty())
+            out += '\n';
+        out += "[" + section.name + "]\n";
+        for (const auto& [key, value] : section.entries)
+            out += key + " = " + value + "\n";
+    }
+    return out;
+}
+
+std::vector<std::string> Scenario::Sections() const
+{
+    std::vector<std::string> names;
+    for (const Section& section : m_sections)
+        names.push_back(section.name);
+    return names;
+}
+
+std::vector<std::string> Scenario::SectionsWithPrefix(std::string_view prefix) const
+{
+    std::string lowered = Lower(prefix);
+    std::vector<std::string> names;
+    for (const Section& section : m_sections) {
+        if (section.name.starts_with(lowered))
+            names.push_back(section.name);
+    }
+    return names;
+}
+
+bool Scenario::HasSection(std::string_view section) const
+{
+    return FindSection(section) != nullptr;
+}
+
+bool Scenario::Has(std::string_view section, std::string_view key) const
+{
+    return Find(section, key).has_value();
+}
+
+std::vector<std::string> Scenario::Keys(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    if (const Section* found = FindSection(section)) {
+        for (const auto& entry : found->entries)
+            keys.push_back(entry.first);
+    }
+    return keys;
+}
+
+std::optional<std::string> Scenario::Find(std::string_view section, std::string_view key) const
+{
+    const Section* found = FindSection(section);
+    if (!found)
+        return std::nullopt;
+    std::string lowered = Lower(key);
+    for (const auto& entry : found->entries) {
+        if (entry.first == lowered)
+            return entry.second;
+    }
+    return std::nullopt;
+}
+
+std::string Scenario::Text(std::string_view section, std::string_view key,
+                           std::string_view fallback) const
+{
+    std::optional<std::string> value = Find(section, key);
+    return value ? *value : std::string(fallback);
+}
+
+int64_t Scenario::Integer(std::string_view section, std::string_view key, int64_t fallback) const
+{
+    std::optional<std::string> value = Find(section, key);
+    if (!value)
+        return fallback;
+    std::optional<int64_t> parsed = ParseScenarioInteger(*value);
+    if (!parsed) {
+        AddProblem("[" + Lower(section) + "] " + Lower(key) + ": '" + *value +
+                   "' is not an integer");
+        return fallback;
+    }
+    return *parsed;
+}
+
+double Scenario::Number(std::string_view section, std::string_view key, double fallback) const
+{
+    std::optional<std::string> value = Find(section, key);
+    if (!value)
+        return fallback;
+    std::string_view trimmed = Trim(*value);
+    std::string text(trimmed);
+    char* end = nullptr;
+    double parsed = plat::StrToDoubleC(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size()) {
+        AddProblem("[" + Lower(section) + "] " + Lower(key) + ": '" + *value +
+                   "' is not a number");
+        return fallback;
+    }
+    return parsed;
+}
+
+bool Scenario::Flag(std::string_view section, std::string_view key, bool fallback) const
+{
+    std::optional<std::string> value = Find(section, key);
+    if (!value)
+        return fallback;
+    std::string lowered = Lower(*value);
+    if (lowered == "yes" || lowered == "true" || lowered == "on" || lowered == "1")
+        return true;
+    if (lowered == "no" || lowered == "false" || lowered == "off" || lowered == "0")
+        return false;
+    AddProblem("[" + Lower(section) + "] " + Lower(key) + ": '" + *value +
+               "' is not yes or no");
+    return fallback;
+}
+
+void Scenario::Set(std::string_view section, std::string_view key, std::string_view value)
+{
+    Section& target = SectionFor(section);
+    std::string lowered = Lower(key);
+    for (auto& entry : target.entries) {
+        if (entry.first == lowered) {
+            entry.second = std::string(value);
+            return;
+        }
+    }
+    target.entries.emplace_back(lowered, std::string(value));
+}
+
+void Scenario::RemoveSection(std::string_view section)
+{
+    std::string lowered = Lower(section);
+    std::erase_if(m_sections, [&](const Section& s) { return s.name == lowered; });
+}
+
+std::vector<std::string> Scenario::Problems() const
+{
+    std::lock_guard lock(m_problemLock);
+    return m_problems;
+}
+
+void Scenario::AddProblem(std::string text) const
+{
+    std::lock_guard lock(m_problemLock);
+    if (std::find(m_problems.begin(), m_problems.end(), text) == m_problems.end())
+        m_problems.push_back(std::move(text));
+}
+
+const Scenario::Section* Scenario::FindSection(std::string_view name) const
+{
+    std::string lowered = Lower(name);
+    for (const Section& section : m_sections) {
+        if (section.name == lowered)
+            return &section;
+    }
+    return nullptr;
+}
+
+Scenario::Section& Scenario::SectionFor(std::string_view name)
+{
+    std::string lowered = Lower(name);
+    for (Section& section : m_sections) {
+        if (section.name == lowered)
+            return section;
+    }
+    m_sections.push_back(Section{lowered, {}});
+    return m_sections.back();
+}
+
+}  // namespace sim

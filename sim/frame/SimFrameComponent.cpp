@@ -1,0 +1,191 @@
+#include "sim/frame/SimFrameComponent.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/os/Locale.h"
+#include "sim/core/BenchContext.h"
+#include "sim/module/SimModule.h"
+
+namespace sim {
+namespace {
+
+constexpr int64_t kDefaultManfId = 0xE5C;
+constexpr int64_t kDefaultModelCode = 0x5A1;
+
+std::string LowerName(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
+std::string SuffixOf(const std::string& section)
+{
+    size_t dot = section.find('.');
+    return dot == std::string::npos ? std::string() : section.substr(dot + 1);
+}
+
+struct FaultKindName {
+    const char* name;
+    SimFrameFault::Kind kind;
+};
+constexpr FaultKindName kFaultKinds[] = {
+    {"refuse", SimFrameFault::Kind::Refuse},
+    {"silent", SimFrameFault::Kind::Silent},
+    {"drop", SimFrameFault::Kind::Drop},
+    {"delay", SimFrameFault::Kind::Delay},
+};
+
+}  // namespace
+
+bool SimFrameComponent::start(BenchContext& context)
+{
+    if (!AddFrames(context) || !AddModules(context) || !AddFaults(context))
+        return false;
+    for (const auto& host : m_hosts) {
+        std::string error;
+        if (!host->Start(error)) {
+            context.Problem("frame server for host '" + host->HostName() + "': " + error);
+            return false;
+        }
+        context.transcript().Event("frame:" + host->HostName(),
+                                   "frame server at " + host->Address());
+    }
+    WriteConfig(context);
+    return true;
+}
+
+void SimFrameComponent::stop()
+{
+    for (auto it = m_hosts.rbegin(); it != m_hosts.rend(); ++it)
+        (*it)->Stop();
+}
+
+SimFrameHost* SimFrameComponent::Host(const std::string& name) const
+{
+    for (const auto& host : m_hosts) {
+        if (host->HostName() == name)
+            return host.get();
+    }
+    return nullptr;
+}
+
+SimFrameHost& SimFrameComponent::HostFor(BenchContext& context, const std::string& name)
+{
+    if (SimFrameHost* host = Host(name))
+        return *host;
+    int frames = 0;
+    for (const Frame& frame : m_frames)
+        frames += frame.host == name ? 1 : 0;
+    m_hosts.push_back(std::make_unique<SimFrameHost>(context, name, frames));
+    return *m_hosts.back();
+}
+
+bool SimFrameComponent::AddFrames(BenchContext& context)
+{
+    const Scenario& scenario = context.scenario();
+    std::vector<std::string> sections = scenario.SectionsWithPrefix("frame.");
+    // Modules without any frame section live in the local main frame.
+    if (sections.empty() && !scenario.SectionsWithPrefix("module.").empty())
+        m_frames.push_back({"frame.0", "local", 0});
+    for (const std::string& section : sections) {
+        Frame frame;
+        frame.section = section;
+        frame.host = LowerName(scenario.Text(section, "host", "local"));
+        int onHost = static_cast<int>(std::count_if(
+            m_frames.begin(), m_frames.end(), [&](const Frame& f) { return f.host == frame.host; }));
+        frame.interfaceNumber = static_cast<int>(scenario.Integer(section, "interface", onHost));
+        m_frames.push_back(frame);
+    }
+    for (const Frame& frame : m_frames)
+        HostFor(context, frame.host);
+    for (const std::string& section : scenario.SectionsWithPrefix("host."))
+        HostFor(context, SuffixOf(section));
+    return true;
+}
+
+bool SimFrameComponent::AddModules(BenchContext& context)
+{
+    const Scenario& scenario = context.scenario();
+    int index = 0;
+    for (const std::string& section : scenario.SectionsWithPrefix("module.")) {
+        std::string frameSection = "frame." + scenario.Text(section, "frame", "0");
+        auto frame = std::find_if(m_frames.begin(), m_frames.end(),
+                                  [&](const Frame& f) { return f.section == frameSection; });
+        if (frame == m_frames.end()) {
+            context.Problem("[" + section + "] names [" + frameSection + "], which is missing");
+            return false;
+        }
+        auto resource = std::make_unique<SimFrameResource>();
+        resource->slot = static_cast<int16_t>(scenario.Integer(section, "slot", 1 + 2 * index));
+        resource->interfaceNumber = static_cast<uint16_t>(frame->interfaceNumber);
+        resource->manfId = static_cast<uint16_t>(scenario.Integer(section, "manf_id", kDefaultManfId));
+        resource->modelCode =
+            static_cast<uint16_t>(scenario.Integer(section, "model_code", kDefaultModelCode));
+        resource->openable = scenario.Flag(section, "openable", true);
+        resource->name = plat::FormatC("VXI%d::%d::INSTR", frame->interfaceNumber, resource->slot);
+        std::string source = frame->host == "local" ? resource->name
+                                                    : frame->host + "/" + resource->name;
+        resource->device = std::make_unique<SimModule>(context, section, source);
+        HostFor(context, frame->host).AddResource(std::move(resource));
+        ++index;
+    }
+    return true;
+}
+
+bool SimFrameComponent::AddFaults(BenchContext& context)
+{
+    const Scenario& scenario = context.scenario();
+    for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
+        if (scenario.Text(section, "target") != "frame")
+            continue;
+        std::string kindName = scenario.Text(section, "kind");
+        auto kind = std::find_if(std::begin(kFaultKinds), std::end(kFaultKinds),
+                                 [&](const FaultKindName& k) { return kindName == k.name; });
+        if (kind == std::end(kFaultKinds)) {
+            context.Problem("[" + section + "] kind '" + kindName +
+                            "' is none of refuse, silent, drop, delay");
+            return false;
+        }
+        SimFrameFault fault;
+        fault.kind = kind->kind;
+        fault.section = section;
+        fault.resource = scenario.Text(section, "resource");
+        fault.match = scenario.Text(section, "match");
+        fault.after = static_cast<int>(scenario.Integer(section, "after", 0));
+        fault.count = static_cast<int>(scenario.Integer(section, "count", 0));
+        fault.delayMs = static_cast<int>(scenario.Integer(section, "delay_ms", 1000));
+        HostFor(context, LowerName(scenario.Text(section, "host", "local"))).AddFault(std::move(fault));
+    }
+    return true;
+}
+
+void SimFrameComponent::WriteConfig(BenchContext& context)
+{
+    BenchConfig& config = context.config();
+    const char* ini = BenchConfig::kPlatformIni;
+    std::string hosts;
+    for (const auto& host : m_hosts) {
+        if (host->HostName() == "local") {
+            config.SetIni(ini, "Frame", "Local", host->Address());
+            continue;
+        }
+        hosts += (hosts.empty() ? "" : ",") + host->HostName();
+        config.SetIni(ini, "Frame", "Host." + host->HostName(), host->Address());
+    }
+    if (!hosts.empty())
+        config.SetIni(ini, "Frame", "Hosts", hosts);
+    const Scenario& scenario = context.scenario();
+    if (scenario.Has("visa", "connect_timeout_ms")) {
+        std::string ms = std::to_string(scenario.Integer("visa", "connect_timeout_ms", 3000));
+        config.SetIni(ini, "Frame", "ConnectTimeout", ms);
+        config.SetIni(ini, "VISA", "ConnectTimeout", ms);
+    }
+    if (scenario.Has("visa", "impl_version"))
+        config.SetIni(ini, "VISA", "ImplVersion",
+                      plat::FormatC("0x%08llx", static_cast<unsigned long long>(
+                                                    scenario.Integer("visa", "impl_version", 0))));
+}
+
+}  // namespace sim

@@ -1,0 +1,417 @@
+#include "sim/frame/SimFrameHost.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/os/Locale.h"
+#include "sim/core/BenchContext.h"
+#include "sim/frame/SimMessageSplitter.h"
+
+namespace sim {
+namespace {
+
+constexpr size_t kMaxControlLine = 1024;
+
+bool SendAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool SendText(int fd, const std::string& text)
+{
+    return SendAll(fd, text.data(), text.size());
+}
+
+// Receives into `buffer`; false at end of stream or error.
+bool ReceiveSome(int fd, std::string& buffer)
+{
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        buffer.append(chunk, static_cast<size_t>(got));
+        return true;
+    }
+}
+
+// The first line of a connection; what came after it stays in `buffer`.
+bool ReadControlLine(int fd, std::string& buffer, std::string& line)
+{
+    for (;;) {
+        size_t end = buffer.find('\n');
+        if (end != std::string::npos) {
+            line = buffer.substr(0, end);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            buffer.erase(0, end + 1);
+            return true;
+        }
+        if (buffer.size() > kMaxControlLine || !ReceiveSome(fd, buffer))
+            return false;
+    }
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    if (prefix.size() > text.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(text[i])) !=
+            std::toupper(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+bool SameNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+std::string Attributes(const SimFrameResource& r)
+{
+    return plat::FormatC("MANF=0x%04X MODEL=0x%04X SLOT=%d INTF=%u", r.manfId, r.modelCode,
+                         r.slot, r.interfaceNumber);
+}
+
+}  // namespace
+
+SimFrameHost::SimFrameHost(BenchContext& context, std::string hostName, int frameCount)
+    : m_context(context), m_hostName(std::move(hostName)), m_frameCount(frameCount)
+{
+}
+
+SimFrameHost::~SimFrameHost()
+{
+    Stop();
+}
+
+void SimFrameHost::AddResource(std::unique_ptr<SimFrameResource> resource)
+{
+    m_resources.push_back(std::move(resource));
+}
+
+void SimFrameHost::AddFault(SimFrameFault fault)
+{
+    m_faults.push_back(std::move(fault));
+}
+
+std::string SimFrameHost::Address() const
+{
+    return "127.0.0.1:" + std::to_string(m_port);
+}
+
+bool SimFrameHost::Start(std::string& error)
+{
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listenFd < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    int one = 1;
+    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        error = std::string("bind: ") + std::strerror(errno);
+        return false;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+
+    // A bound socket that never listens makes every connection attempt fail with "refused",
+    // and keeps the port ours so nothing else answers there.
+    if (HostRefuses()) {
+        m_context.transcript().Event("frame:" + m_hostName, "refuses connections");
+        return true;
+    }
+    if (::listen(m_listenFd, 16) != 0 || ::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
+        error = std::string("listen: ") + std::strerror(errno);
+        return false;
+    }
+    m_acceptThread = std::thread([this] { AcceptLoop(); });
+    return true;
+}
+
+void SimFrameHost::Stop()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+        for (Connection& connection : m_connections) {
+            if (!connection.done)
+                ::shutdown(connection.fd, SHUT_RDWR);
+        }
+    }
+    m_stopSignal.notify_all();
+    if (m_wakePipe[1] >= 0) {
+        char byte = 0;
+        [[maybe_unused]] ssize_t ignored = ::write(m_wakePipe[1], &byte, 1);
+    }
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    for (Connection& connection : m_connections) {
+        if (connection.thread.joinable())
+            connection.thread.join();
+    }
+    m_connections.clear();
+    for (int* fd : {&m_listenFd, &m_wakePipe[0], &m_wakePipe[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+void SimFrameHost::AcceptLoop()
+{
+    for (;;) {
+        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents)
+            return;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::lock_guard lock(m_lock);
+        ReapFinished();
+        if (m_stopping) {
+            ::close(fd);
+            return;
+        }
+        Connection& connection = m_connections.emplace_back();
+        connection.fd = fd;
+        connection.thread = std::thread([this, &connection] { Serve(connection); });
+    }
+}
+
+void SimFrameHost::ReapFinished()
+{
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if (!it->done) {
+            ++it;
+            continue;
+        }
+        if (it->thread.joinable())
+            it->thread.join();
+        it = m_connections.erase(it);
+    }
+}
+
+void SimFrameHost::Serve(Connection& connection)
+{
+    int fd = connection.fd;
+    std::string buffer;
+    std::string line;
+    if (HostIsSilent()) {
+        DrainUntilClosed(fd);
+    } else if (ReadControlLine(fd, buffer, line)) {
+        if (line == "LIST") {
+            ServeList(fd);
+        } else if (line.starts_with("HELLO")) {
+            ServeFrameSession(fd, line);
+        } else if (line.starts_with("OPEN ")) {
+            std::string name = line.substr(5);
+            SimFrameResource* resource = FindResource(name);
+            if (!resource) {
+                SendText(fd, "ERR 0xBFFF0011 no resource " + name + "\n");
+            } else if (!resource->openable) {
+                m_context.transcript().Event(Source(*resource), "open refused");
+                SendText(fd, "ERR 0xBFFF0072 the resource cannot be opened\n");
+            } else if (SendText(fd, "OK " + Attributes(*resource) + "\n")) {
+                m_context.transcript().Event(Source(*resource), "session opened");
+                if (!buffer.empty())
+                    m_context.transcript().Error(Source(*resource),
+                                                 "data sent before the session was opened");
+                ServeSession(fd, *resource);
+                m_context.transcript().Event(Source(*resource), "session closed");
+            }
+        } else {
+            m_context.transcript().Error("frame:" + m_hostName,
+                                         "unknown request: " + line.substr(0, 80));
+            SendText(fd, "ERR 0xBFFF0067 unknown request\n");
+        }
+    }
+    std::lock_guard lock(m_lock);
+    ::close(fd);
+    connection.done = true;
+}
+
+void SimFrameHost::ServeList(int fd)
+{
+    std::string text;
+    for (const auto& resource : m_resources)
+        text += "RSRC " + resource->name + " " + Attributes(*resource) + "\n";
+    text += "END\n";
+    SendText(fd, text);
+}
+
+void SimFrameHost::ServeFrameSession(int fd, const std::string& line)
+{
+    std::string source = "frame:" + m_hostName;
+    m_context.transcript().Event(source, "frame session opened (" + line + ")");
+    if (!SendText(fd, plat::FormatC("FRAME COUNT=%d\n", m_frameCount)))
+        return;
+    DrainUntilClosed(fd);
+    m_context.transcript().Event(source, "frame session closed");
+}
+
+void SimFrameHost::DrainUntilClosed(int fd)
+{
+    std::string ignored;
+    while (ReceiveSome(fd, ignored))
+        ignored.clear();
+}
+
+void SimFrameHost::ServeSession(int fd, SimFrameResource& resource)
+{
+    SimMessageSplitter splitter;
+    std::string received;
+    while (ReceiveSome(fd, received)) {
+        std::vector<std::string> messages = splitter.Feed(received);
+        received.clear();
+        for (const std::string& message : messages) {
+            // The end mark after a message that ended in its own line feed.
+            if (message.empty())
+                continue;
+            std::string reply;
+            m_context.transcript().Record(Source(resource), "<", message);
+            {
+                std::lock_guard lock(resource.lock);
+                if (resource.device)
+                    resource.device->OnMessage(message, reply);
+            }
+            if (!reply.empty() && !SendReply(fd, resource, message, reply))
+                return;
+        }
+    }
+}
+
+bool SimFrameHost::SendReply(int fd, SimFrameResource& resource, const std::string& message,
+                             const std::string& reply)
+{
+    int index = 0;
+    {
+        std::lock_guard lock(resource.lock);
+        index = resource.replies++;
+    }
+    std::string source = Source(resource);
+    const SimFrameFault* fault = FaultFor(resource, message, index);
+    if (!fault) {
+        m_context.transcript().Record(source, ">", reply);
+        return SendText(fd, reply);
+    }
+    switch (fault->kind) {
+    case SimFrameFault::Kind::Silent:
+        m_context.transcript().Event(source, "fault " + fault->section + ": reply withheld");
+        return true;
+    case SimFrameFault::Kind::Delay:
+        m_context.transcript().Event(
+            source, plat::FormatC("fault %s: reply delayed %d ms", fault->section.c_str(),
+                                  fault->delayMs));
+        if (!WaitUnlessStopping(fault->delayMs))
+            return false;
+        m_context.transcript().Record(source, ">", reply);
+        return SendText(fd, reply);
+    case SimFrameFault::Kind::Drop: {
+        std::string part = reply.substr(0, std::max<size_t>(1, reply.size() / 2));
+        m_context.transcript().Record(source, ">", part);
+        m_context.transcript().Event(source,
+                                     "fault " + fault->section + ": connection dropped");
+        SendText(fd, part);
+        return false;
+    }
+    case SimFrameFault::Kind::Refuse:
+        break;
+    }
+    m_context.transcript().Record(source, ">", reply);
+    return SendText(fd, reply);
+}
+
+const SimFrameFault* SimFrameHost::FaultFor(const SimFrameResource& resource,
+                                            const std::string& message, int replyIndex) const
+{
+    for (const SimFrameFault& fault : m_faults) {
+        if (fault.kind == SimFrameFault::Kind::Refuse)
+            continue;
+        if (!fault.resource.empty() && !SameNoCase(fault.resource, resource.name))
+            continue;
+        if (!fault.match.empty() && !StartsWithNoCase(message, fault.match))
+            continue;
+        if (replyIndex < fault.after)
+            continue;
+        if (fault.count > 0 && replyIndex >= fault.after + fault.count)
+            continue;
+        return &fault;
+    }
+    return nullptr;
+}
+
+bool SimFrameHost::HostIsSilent() const
+{
+    return std::any_of(m_faults.begin(), m_faults.end(), [](const SimFrameFault& f) {
+        return f.kind == SimFrameFault::Kind::Silent && f.resource.empty() && f.match.empty() &&
+               f.after == 0 && f.count == 0;
+    });
+}
+
+bool SimFrameHost::HostRefuses() const
+{
+    return std::any_of(m_faults.begin(), m_faults.end(), [](const SimFrameFault& f) {
+        return f.kind == SimFrameFault::Kind::Refuse;
+    });
+}
+
+SimFrameResource* SimFrameHost::FindResource(const std::string& name)
+{
+    for (const auto& resource : m_resources) {
+        if (SameNoCase(resource->name, name))
+            return resource.get();
+    }
+    return nullptr;
+}
+
+bool SimFrameHost::WaitUnlessStopping(int ms)
+{
+    std::unique_lock lock(m_lock);
+    return !m_stopSignal.wait_for(lock, std::chrono::milliseconds(ms),
+                                  [this] { return m_stopping; });
+}
+
+std::string SimFrameHost::Source(const SimFrameResource& resource) const
+{
+    if (m_hostName == "local")
+        return resource.name;
+    return m_hostName + "/" + resource.name;
+}
+
+}  // namespace sim

@@ -1,0 +1,236 @@
+// ostra-bench: the virtual bench.
+//
+//   ostra-bench run [SCENARIO] [--keep DIR] -- COMMAND [ARG...]
+//       Starts the bench, writes its private configuration, runs COMMAND with OSTRA_WINDIR and
+//       OSTRA_REGISTRY pointing at it, stops the bench and exits with COMMAND's exit code.
+//   ostra-bench serve [SCENARIO] [--keep DIR]
+//       Starts the bench and prints the environment to use, until interrupted.
+//   ostra-bench default-scenario
+//       Prints the scenario used when none is given.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/Bench.h"
+
+extern char** environ;
+
+namespace {
+
+struct Options {
+    std::string command;
+    std::string scenarioPath;
+    std::string keepDir;
+    std::vector<std::string> program;
+};
+
+std::atomic<pid_t> g_child{0};
+std::atomic<int> g_signal{0};
+
+void OnSignal(int number)
+{
+    g_signal = number;
+    pid_t child = g_child;
+    if (child > 0)
+        ::kill(child, number);
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: ostra-bench run [SCENARIO] [--keep DIR] -- COMMAND [ARG...]\n"
+                 "       ostra-bench serve [SCENARIO] [--keep DIR]\n"
+                 "       ostra-bench default-scenario\n");
+    return 2;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    if (argc < 2)
+        return false;
+    options.command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") {
+            options.program.assign(argv + i + 1, argv + argc);
+            return true;
+        }
+        if (arg == "--keep") {
+            if (i + 1 >= argc)
+                return false;
+            options.keepDir = argv[++i];
+        } else if (!arg.starts_with("-") && options.scenarioPath.empty()) {
+            options.scenarioPath = arg;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LoadScenario(const Options& options, sim::Scenario& scenario)
+{
+    std::string error;
+    bool loaded = options.scenarioPath.empty()
+                      ? scenario.Parse(sim::Bench::DefaultScenarioText(), error)
+                      : scenario.Load(options.scenarioPath, error);
+    if (!loaded)
+        std::fprintf(stderr, "ostra-bench: %s\n", error.c_str());
+    return loaded;
+}
+
+// The private directory: the kept one, or a fresh temporary one.
+bool MakePrivateDir(const Options& options, std::string& dir)
+{
+    if (!options.keepDir.empty()) {
+        dir = options.keepDir;
+        return true;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ostra-bench.XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) {
+        std::fprintf(stderr, "ostra-bench: cannot create a temporary directory: %s\n",
+                     std::strerror(errno));
+        return false;
+    }
+    dir = buffer.data();
+    return true;
+}
+
+std::vector<std::string> ChildEnvironment(const sim::Bench& bench)
+{
+    std::map<std::string, std::string> overrides = bench.Environment();
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        std::string name = text.substr(0, text.find('='));
+        if (!overrides.contains(name))
+            env.push_back(text);
+    }
+    for (const auto& [name, value] : overrides)
+        env.push_back(name + "=" + value);
+    return env;
+}
+
+int RunProgram(const sim::Bench& bench, const std::vector<std::string>& program)
+{
+    std::vector<std::string> env = ChildEnvironment(bench);
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = program;
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    int error = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+    if (error != 0) {
+        std::fprintf(stderr, "ostra-bench: cannot run '%s': %s\n", argv[0], std::strerror(error));
+        return 127;
+    }
+    g_child = pid;
+    if (g_signal != 0)
+        ::kill(pid, g_signal);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return 127;
+    }
+    g_child = 0;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return 1;
+}
+
+void ReportBenchErrors(sim::Bench& bench)
+{
+    std::vector<std::string> errors = bench.context().transcript().Errors();
+    if (errors.empty())
+        return;
+    std::fprintf(stderr, "ostra-bench: %zu bench error(s):\n", errors.size());
+    for (const std::string& error : errors)
+        std::fprintf(stderr, "  %s\n", error.c_str());
+}
+
+void InstallSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(number, &action, nullptr);
+}
+
+int Run(const Options& options, bool serve)
+{
+    if (!serve && options.program.empty())
+        return Usage();
+    sim::Scenario scenario;
+    if (!LoadScenario(options, scenario))
+        return 2;
+    std::string dir;
+    if (!MakePrivateDir(options, dir))
+        return 2;
+    InstallSignalHandlers();
+    int result = 0;
+    {
+        sim::Bench bench(scenario);
+        std::string error;
+        if (!bench.Start(dir, error)) {
+            std::fprintf(stderr, "ostra-bench: %s\n", error.c_str());
+            result = 2;
+        } else if (serve) {
+            for (const auto& [name, value] : bench.Environment())
+                std::printf("export %s='%s'\n", name.c_str(), value.c_str());
+            std::fflush(stdout);
+            while (g_signal == 0)
+                ::pause();
+        } else {
+            result = RunProgram(bench, options.program);
+        }
+        bench.Stop();
+        ReportBenchErrors(bench);
+    }
+    if (options.keepDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    } else {
+        std::fprintf(stderr, "ostra-bench: private directory kept in %s\n", dir.c_str());
+    }
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+        return Usage();
+    if (options.command == "default-scenario") {
+        std::fputs(sim::Bench::DefaultScenarioText().c_str(), stdout);
+        return 0;
+    }
+    if (options.command == "run")
+        return Run(options, false);
+    if (options.command == "serve")
+        return Run(options, true);
+    return Usage();
+}
