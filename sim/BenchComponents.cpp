@@ -1,5 +1,6 @@
 #include "sim/BenchComponents.h"
 
+#include "sim/fixture/SimFixture.h"
 #include "sim/frame/SimFrameComponent.h"
 #include "sim/meters/SimMetersComponent.h"
 
@@ -11,6 +12,7 @@ std::vector<std::unique_ptr<SimComponent>> CreateBenchComponents()
 {
     std::vector<std::unique_ptr<SimComponent>> components;
     components.push_back(std::make_unique<SimFrameComponent>());
+    components.push_back(std::make_unique<SimFixture>());
     components.push_back(std::make_unique<SimMetersComponent>());
     return components;
 }
