@@ -1,0 +1,3 @@
+#pragma once
+// Short name for the program's resource ids.
+#include "resources/OstracalResource.h"
