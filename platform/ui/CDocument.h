@@ -1,0 +1,51 @@
+#pragma once
+// A document of a single-document program. OnNewDocument resets it (DeleteContents) and clears
+// the path; OnOpenDocument and OnSaveDocument run Serialize on an archive of the file and report
+// failures in a box ("Failed to open document." / "Failed to save document."), returning FALSE.
+// Menu commands reach the document through its command handlers (MapClick) after the view and
+// before the frame and the application.
+#include <vector>
+
+#include "platform/os/CString.h"
+#include "platform/ui/CCmdTarget.h"
+
+class CArchive;
+class CView;
+class CDocTemplate;
+
+class CDocument : public CCmdTarget {
+public:
+    CDocument() = default;
+
+    virtual BOOL OnNewDocument();
+    virtual BOOL OnOpenDocument(const char* path);
+    virtual BOOL OnSaveDocument(const char* path);
+    virtual void OnCloseDocument();
+    virtual void DeleteContents();
+    virtual void Serialize(CArchive& ar);
+    // File Save and Save As: Save As (or Save of an untitled document) asks for a path.
+    virtual BOOL DoSave(const char* path, BOOL replace = TRUE);
+    BOOL DoFileSave();
+    virtual BOOL SaveModified();
+
+    const CString& GetTitle() const { return m_title; }
+    virtual void SetTitle(const char* title);
+    const CString& GetPathName() const { return m_path; }
+    virtual void SetPathName(const char* path, BOOL addToRecentList = TRUE);
+    BOOL IsModified() const { return m_modified; }
+    void SetModifiedFlag(BOOL modified = TRUE) { m_modified = modified; }
+    void AddView(CView* view);
+    void RemoveView(CView* view);
+    void UpdateAllViews(CView* sender, LPARAM hint = 0);
+    CView* GetFirstView() const;
+    CDocTemplate* GetDocTemplate() const { return m_template; }
+
+private:
+    friend class CDocTemplate;
+    friend class CSingleDocTemplate;
+    CString m_title;
+    CString m_path;
+    BOOL m_modified = FALSE;
+    std::vector<CView*> m_views;
+    CDocTemplate* m_template = nullptr;
+};

@@ -1,0 +1,130 @@
+#pragma once
+// The in-process driver of the scripted display, for tests: it installs the display, starts the
+// program's entry on its program thread, and acts and reads as a user would. Every wait is
+// bounded (the driver's default limit unless one is given) and a failure says what did not
+// happen.
+//
+// Controls are named by their control id; the driver looks in the top-level windows from front
+// to back (skipping disabled ones for actions), inside pages and child dialogs, preferring a
+// visible control. Windows are found by template id or by caption.
+//
+//     plat::scripted::Driver d;
+//     ASSERT_TRUE(d.Start(entry)) ;
+//     ASSERT_TRUE(d.WaitWindow("OSTRACAL"));
+//     ASSERT_TRUE(d.Click(1002));
+//     plat::scripted::BoxInfo box;
+//     ASSERT_TRUE(d.WaitBox(&box, "not connected"));
+//     ASSERT_TRUE(d.AnswerBox(IDOK));
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Input.h"
+#include "platform/ui/ProgramThread.h"
+#include "platform/ui_scripted/ScriptedDisplay.h"
+
+namespace plat::scripted {
+
+// The outcome of a driver step: true, or false with the reason.
+class [[nodiscard]] Result {
+public:
+    Result() = default;
+    static Result Fail(std::string error) {
+        Result r;
+        r.m_ok = false;
+        r.m_error = std::move(error);
+        return r;
+    }
+    explicit operator bool() const { return m_ok; }
+    bool ok() const { return m_ok; }
+    const std::string& error() const { return m_error; }
+
+private:
+    bool m_ok = true;
+    std::string m_error;
+};
+
+class Driver {
+public:
+    explicit Driver(DWORD defaultTimeoutMs = 10000, TraceWriter* trace = nullptr);
+    // Ends a program still running (quit, then waits up to the default limit) and removes the
+    // display.
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    void SetDefaultTimeout(DWORD ms) { m_timeout = ms; }
+    DWORD DefaultTimeout() const { return m_timeout; }
+    ScriptedDisplay& Display() { return m_display; }
+
+    // Program.
+    Result Start(ProgramEntry entry, const std::vector<std::string>& args = {});
+    Result WaitIdle(DWORD timeoutMs = 0);
+    Result WaitExit(int* exitCode = nullptr, DWORD timeoutMs = 0);
+    bool Ended() const;
+    int ExitCode() const;
+    DWORD ProgramThreadId() const;
+
+    // Windows. The found window's id goes to *found when given.
+    Result WaitWindow(UINT templateId, WindowId* found = nullptr, DWORD timeoutMs = 0);
+    Result WaitWindow(const char* caption, WindowId* found = nullptr, DWORD timeoutMs = 0);
+    Result WaitWindowGone(WindowId window, DWORD timeoutMs = 0);
+    WindowId FindWindowByTemplate(UINT templateId) const;  // visible top-level or page; 0 if none
+    WindowId FindWindowByCaption(const char* caption) const;
+    WindowId TopWindow() const;  // the front visible top-level window, 0 if none
+    // A control of the top-level windows (see above); 0 when there is none.
+    WindowId FindControl(int controlId, bool forInput = false) const;
+    // A control inside `window` (any depth).
+    WindowId FindControlIn(WindowId window, int controlId) const;
+
+    // Actions on a control id (waiting for idle first, and for idle after). They fail when the
+    // control is missing, hidden or disabled, or the window under it cannot take input.
+    Result Click(int controlId);
+    Result Type(int controlId, const CString& text);
+    Result Select(int controlId, int index);
+    Result Check(int controlId, int state);
+    Result Spin(int controlId, int step);
+    Result Focus(int controlId);
+    // Key to the focused control of the top window (or to controlId when not 0).
+    Result Key(UINT virtualKey, UINT modifiers = 0, int controlId = 0);
+    Result Wizard(WizardButton button);
+    Result Close(WindowId window = 0);  // the top window when 0
+    Result SystemMenu(UINT commandId, WindowId window = 0);
+    Result Menu(UINT commandId, WindowId frame = 0);
+    // The same actions on a window id.
+    Result ClickWindow(WindowId window);
+
+    // Reading. State() fails when the control does not exist.
+    Result State(int controlId, WindowState& out) const;
+    WindowState StateOf(WindowId window) const;
+    CString Text(int controlId) const;
+    bool IsEnabled(int controlId) const;
+    bool IsVisible(int controlId) const;  // effectively: it and its parents
+    int CheckState(int controlId) const;
+    std::vector<CString> Items(int controlId) const;
+    int Selection(int controlId) const;
+    DisplayList Paint(int controlId) const;
+    CString Caption(WindowId window) const;
+
+    // Message boxes: waits for an open box (whose text contains `containing` when given).
+    Result WaitBox(BoxInfo* box = nullptr, const char* containing = nullptr, DWORD timeoutMs = 0);
+    // Answers the box last waited for if still open, else the oldest; fails when the box has no
+    // such button.
+    Result AnswerBox(int answer);
+    // File dialogs.
+    Result WaitFileDialog(FileDialogInfo* info = nullptr, DWORD timeoutMs = 0);
+    Result AnswerSaveAs(const CString& path);
+    Result CancelSaveAs();
+
+private:
+    DWORD Limit(DWORD timeoutMs) const { return timeoutMs ? timeoutMs : m_timeout; }
+    Result WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs, const std::string& what);
+    Result InputTarget(int controlId, WindowId& out) const;
+    std::string BlockingInfo() const;
+    DWORD m_timeout;
+    ScriptedDisplay m_display;
+    ProgramThread m_program;
+    unsigned long long m_lastBox = 0;
+};
+
+}  // namespace plat::scripted

@@ -1,0 +1,40 @@
+#pragma once
+// The trace: one JSON object per line, written and flushed as things happen.
+//   {"event":"window","caption":"OSTRACAL","template":129,"window":3}
+//   {"event":"text","window":"OSTRACAL","id":1011,"text":"Pass"}
+//   {"event":"box","text":"...","caption":"OSTRACAL","buttons":"OKCancel","icon":"exclamation",
+//    "systemModal":false,"answer":"OK"}
+//   {"event":"save-as","name":"results.txt","answer":"/tmp/out.txt"}   (answer null: cancelled)
+//   {"event":"closed","caption":"...","template":129,"window":3}
+//   {"event":"beep"}
+//   {"event":"error","line":12,"message":"..."}
+//   {"event":"exit","code":0}
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "platform/os/CString.h"
+
+namespace plat::scripted {
+
+class TraceWriter {
+public:
+    TraceWriter() = default;
+    ~TraceWriter();
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
+
+    bool Open(const char* path, std::string& error);
+    bool IsOpen() const;
+    // Writes one line: the members given as already-encoded "key":value pairs.
+    void Write(const std::string& members);
+    void Close();
+
+    static std::string Quote(const CString& text);
+
+private:
+    mutable std::mutex m_mutex;
+    std::FILE* m_file = nullptr;
+};
+
+}  // namespace plat::scripted
