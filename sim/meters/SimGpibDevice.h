@@ -1,0 +1,48 @@
+#pragma once
+// One instrument on the bench's GPIB bus. The bus hands it every complete message (the bytes up
+// to the one sent with EOI) and reads its replies back in pieces as the controller asks for them.
+// Every member is called with the bus's lock held, so a device needs no lock of its own.
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class SimGpibDevice {
+public:
+    // `secondary` is 0 for none, else the bus form 0x60 + n.
+    SimGpibDevice(int primary, int secondary) : m_primary(primary), m_secondary(secondary) {}
+    virtual ~SimGpibDevice() = default;
+
+    int Primary() const { return m_primary; }
+    int Secondary() const { return m_secondary; }
+
+    // A complete message from the controller.
+    void Receive(const std::string& message);
+    // Selected device clear: pending input and output are dropped.
+    virtual void Clear();
+
+    bool HasOutput() const { return !m_output.empty(); }
+    // Takes up to `max` bytes of the oldest reply; `end` is set when its last byte went.
+    std::string TakeOutput(size_t max, bool& end);
+    // Every command received, in order, each as sent (for tests and the bench transcript).
+    const std::vector<std::string>& Received() const { return m_received; }
+
+protected:
+    // One program message unit, without its leading colon and trailing white space.
+    virtual void Command(const std::string& command) = 0;
+    // Queues one reply message; it ends with the byte sent with EOI.
+    void Respond(const std::string& text);
+
+private:
+    int m_primary;
+    int m_secondary;
+    std::deque<std::string> m_output;
+    size_t m_outputOffset = 0;
+    std::vector<std::string> m_received;
+};
+
+// Upper-case header of a command ("MEAS:VOLT:DC?") and the rest after the first blank.
+void SplitCommand(const std::string& command, std::string& header, std::string& arguments);
+
+}  // namespace sim

@@ -1,0 +1,229 @@
+#include "sim/meters/SimMetersComponent.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <iterator>
+
+#include "sim/core/BenchContext.h"
+#include "sim/gpiblib/SimGpibWire.h"
+
+#ifndef OSTRA_SIMGPIB_LIBRARY
+#error "the build names the bench's GPIB library in OSTRA_SIMGPIB_LIBRARY"
+#endif
+
+namespace sim {
+namespace {
+
+constexpr const char* kSocketName = "gpib.sock";
+// Named in the configuration when the scenario wants the driver library missing.
+constexpr const char* kMissingLibrary = "/nonexistent/ostra-bench/libgpib.so.0";
+
+struct FaultName {
+    const char* target;
+    const char* kind;
+    bool SimMetersFaults::*flag;
+};
+constexpr FaultName kFaults[] = {
+    {"dmm", "absent", &SimMetersFaults::dmmAbsent},
+    {"dmm", "silent", &SimMetersFaults::dmmSilent},
+    {"dmm", "rear", &SimMetersFaults::dmmRear},
+    {"dmm", "nan", &SimMetersFaults::dmmNan},
+    {"dmm", "overload", &SimMetersFaults::dmmOverload},
+    {"scope", "absent", &SimMetersFaults::scopeAbsent},
+    {"scope", "silent", &SimMetersFaults::scopeSilent},
+    {"gpib", "no_library", &SimMetersFaults::noLibrary},
+    {"gpib", "no_board", &SimMetersFaults::noBoard},
+};
+
+std::string Trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool ParseCounts(const std::string& text, std::vector<int>& counts) {
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
+        if (comma == std::string::npos)
+            comma = text.size();
+        const auto value = ParseScenarioInteger(Trimmed(text.substr(pos, comma - pos)));
+        if (!value || *value < 0 || *value > 1000000)
+            return false;
+        counts.push_back(static_cast<int>(*value));
+        pos = comma + 1;
+    }
+    return true;
+}
+
+// Primary 0..30; secondary 0..30 in the scenario, 0x60 + n on the bus, 0 when absent.
+bool ReadAddress(BenchContext& context, const char* section, int fallback, int& primary, int& secondary) {
+    const Scenario& scenario = context.scenario();
+    primary = static_cast<int>(scenario.Integer(section, "address", fallback));
+    secondary = 0;
+    if (scenario.Has(section, "secondary")) {
+        const int n = static_cast<int>(scenario.Integer(section, "secondary", 0));
+        if (n < 0 || n > 30) {
+            context.Problem(std::string("[") + section + "] secondary must be 0 to 30");
+            return false;
+        }
+        secondary = 0x60 + n;
+    }
+    if (primary < 0 || primary > 30) {
+        context.Problem(std::string("[") + section + "] address must be 0 to 30");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SimMetersComponent::start(BenchContext& context) {
+    const Scenario& scenario = context.scenario();
+    const bool wanted = scenario.HasSection("gpib") || scenario.HasSection("dmm") || scenario.HasSection("scope");
+    SimMetersFaults faults;
+    if (!ReadFaults(context, faults))
+        return false;
+    if (!wanted)
+        return true;
+
+    SimGpibBusOptions options;
+    options.boardPresent = !faults.noBoard;
+    options.timeoutCapMs = static_cast<int>(scenario.Integer("gpib", "timeout_ms", 0));
+    m_bus = std::make_unique<SimGpibBus>(options);
+    m_bus->SetTranscript(&context.transcript());
+    if (scenario.HasSection("dmm") && !faults.dmmAbsent) {
+        SimDmmConfig config = DmmConfig(context, faults);
+        if (!ReadAddress(context, "dmm", 22, config.primary, config.secondary))
+            return false;
+        auto dmm = std::make_unique<SimDmm>(config);
+        dmm->SetInput(m_dmmInput);
+        m_dmm = static_cast<SimDmm*>(m_bus->Attach(std::move(dmm)));
+    }
+    if (scenario.HasSection("scope") && !faults.scopeAbsent) {
+        SimScopeConfig config;
+        if (!ScopeConfig(context, faults, config) ||
+            !ReadAddress(context, "scope", 1, config.primary, config.secondary))
+            return false;
+        auto scope = std::make_unique<SimScope>(config);
+        scope->SetInput(m_scopeInput);
+        m_scope = static_cast<SimScope*>(m_bus->Attach(std::move(scope)));
+    }
+
+    const std::string socketPath = context.dirs().root + "/" + kSocketName;
+    m_server = std::make_unique<SimGpibServer>(*m_bus);
+    std::string error;
+    if (!m_server->Start(socketPath, error)) {
+        context.Problem("GPIB bus: " + error);
+        return false;
+    }
+    struct stat info {};
+    if (!faults.noLibrary && stat(OSTRA_SIMGPIB_LIBRARY, &info) != 0) {
+        context.Problem(std::string("GPIB bus: the bench's driver library is missing: ") + OSTRA_SIMGPIB_LIBRARY);
+        return false;
+    }
+    WriteConfig(context, socketPath, faults);
+    context.transcript().Event("GPIB0", "bus at " + socketPath);
+    return true;
+}
+
+void SimMetersComponent::stop() {
+    if (m_server)
+        m_server->Stop();
+}
+
+void SimMetersComponent::SetDmmInput(SimDmmInput input) {
+    m_dmmInput = input;
+    if (m_bus && m_dmm)
+        m_bus->Locked([&] { m_dmm->SetInput(input); });
+}
+
+void SimMetersComponent::SetScopeInput(SimScopeInput input) {
+    m_scopeInput = input;
+    if (m_bus && m_scope)
+        m_bus->Locked([&] { m_scope->SetInput(input); });
+}
+
+bool SimMetersComponent::ReadFaults(BenchContext& context, SimMetersFaults& faults) {
+    const Scenario& scenario = context.scenario();
+    for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
+        const std::string target = Lower(scenario.Text(section, "target"));
+        if (target != "dmm" && target != "scope" && target != "gpib")
+            continue;
+        const std::string kind = Lower(scenario.Text(section, "kind"));
+        bool known = false;
+        for (const FaultName& fault : kFaults) {
+            if (target == fault.target && kind == fault.kind) {
+                faults.*fault.flag = true;
+                known = true;
+            }
+        }
+        if (!known) {
+            context.Problem("[" + section + "] kind '" + kind + "' is not a fault of " + target);
+            return false;
+        }
+    }
+    return true;
+}
+
+SimDmmConfig SimMetersComponent::DmmConfig(BenchContext& context, const SimMetersFaults& faults) {
+    const Scenario& scenario = context.scenario();
+    SimDmmConfig config;
+    config.model = scenario.Text("dmm", "model", "34401A");
+    config.identity = scenario.Text("dmm", "identity");
+    config.rearTerminals = faults.dmmRear || Lower(scenario.Text("dmm", "terminals", "front")) == "rear";
+    config.inputVolts = scenario.Number("dmm", "volts", 0.0);
+    config.offsetVolts = scenario.Number("dmm", "offset_volts", 0.0);
+    config.noiseVolts = scenario.Number("dmm", "noise_volts", 0.0);
+    config.seed = static_cast<unsigned>(scenario.Integer("dmm", "seed", 1));
+    const std::string readings = scenario.Text("dmm", "readings");
+    for (size_t pos = 0; !readings.empty() && pos <= readings.size();) {
+        size_t bar = readings.find('|', pos);
+        if (bar == std::string::npos)
+            bar = readings.size();
+        config.scriptedReadings.push_back(Trimmed(readings.substr(pos, bar - pos)));
+        pos = bar + 1;
+    }
+    if (faults.dmmSilent)
+        config.reading = SimDmmConfig::Reading::Silent;
+    else if (faults.dmmNan)
+        config.reading = SimDmmConfig::Reading::NotANumber;
+    else if (faults.dmmOverload)
+        config.reading = SimDmmConfig::Reading::Overload;
+    return config;
+}
+
+bool SimMetersComponent::ScopeConfig(BenchContext& context, const SimMetersFaults& faults, SimScopeConfig& config) {
+    const Scenario& scenario = context.scenario();
+    config.model = scenario.Text("scope", "model", "ZEN 420");
+    config.identity = scenario.Text("scope", "identity");
+    config.countsPerSecond = scenario.Number("scope", "counts_per_second", 16.0);
+    config.spread = scenario.Number("scope", "spread", 0.005);
+    config.silent = faults.scopeSilent;
+    config.signal.amplitude = scenario.Number("scope", "amplitude", config.signal.amplitude);
+    config.signal.low = scenario.Number("scope", "low", config.signal.low);
+    config.signal.rise = scenario.Number("scope", "rise", config.signal.rise);
+    config.signal.fall = scenario.Number("scope", "fall", config.signal.fall);
+    if (scenario.Has("scope", "counts") && !ParseCounts(scenario.Text("scope", "counts"), config.scriptedCounts)) {
+        context.Problem("[scope] counts must be a list of counts such as 3,3,8");
+        return false;
+    }
+    return true;
+}
+
+void SimMetersComponent::WriteConfig(BenchContext& context, const std::string& socketPath,
+                                     const SimMetersFaults& faults) {
+    context.config().SetIni(BenchConfig::kPlatformIni, "GPIB", "Library",
+                            faults.noLibrary ? kMissingLibrary : OSTRA_SIMGPIB_LIBRARY);
+    context.config().SetEnv(kGpibSocketEnv, socketPath);
+}
+
+}  // namespace sim
