@@ -51,7 +51,7 @@ public:
         if (!m_status)
             return;
         ibsta = *m_status;
-        iberr = *m_error_code;
+        iberr = *m_errorCode;
         ibcntl = *m_count;
         ibcnt = static_cast<int>(ibcntl);
     }
@@ -76,14 +76,19 @@ private:
             m_error = m_library.Error();
             return false;
         }
-        m_status = static_cast<volatile int*>(m_library.Symbol(kStatusName));
-        m_error_code = static_cast<volatile int*>(m_library.Symbol(kErrorName));
-        m_count = static_cast<volatile long*>(m_library.Symbol(kCountName));
-        if (!m_status || !m_error_code || !m_count) {
-            m_error = m_library.Error();
-            Release();
-            return false;
+        void* status[3] = {};
+        const char* names[3] = {kStatusName, kErrorName, kCountName};
+        for (int i = 0; i < 3; ++i) {
+            status[i] = m_library.Symbol(names[i]);
+            if (!status[i]) {
+                m_error = library + " has no status variable " + names[i] + ": " + m_library.Error();
+                Release();
+                return false;
+            }
         }
+        m_status = static_cast<volatile int*>(status[0]);
+        m_errorCode = static_cast<volatile int*>(status[1]);
+        m_count = static_cast<volatile long*>(status[2]);
         m_error.clear();
         return true;
     }
@@ -91,7 +96,7 @@ private:
     void Release() {
         m_library.Close();
         m_status = nullptr;
-        m_error_code = nullptr;
+        m_errorCode = nullptr;
         m_count = nullptr;
         for (void*& fn : m_functions)
             fn = nullptr;
@@ -109,7 +114,7 @@ private:
     std::mutex m_lock;
     DynamicLibrary m_library;
     volatile int* m_status = nullptr;
-    volatile int* m_error_code = nullptr;
+    volatile int* m_errorCode = nullptr;
     volatile long* m_count = nullptr;
     void* m_functions[FnCount] = {};
     std::string m_error;

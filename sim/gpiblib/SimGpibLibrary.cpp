@@ -2,6 +2,7 @@
 // variables, each call carried to the bench's bus over a local socket (named by the environment
 // variable the bench sets). A call that cannot reach the bus fails as the driver fails when the
 // system lets it down: ERR with EDVR and the system error code in ibcntl.
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -41,6 +42,8 @@ public:
     ~Connection() { Close(); }
 
     bool Call(const sim::SimGpibRequest& request, int timeoutMs, sim::SimGpibReply& reply) {
+        if (m_fd >= 0 && !StillServed())
+            Close();
         if (m_fd < 0 && !Open())
             return false;
         std::string body;
@@ -69,6 +72,16 @@ public:
     void Forget(int ud) { m_timeouts.erase(ud); }
 
 private:
+    // Between calls the bench says nothing: anything to read means it closed the connection,
+    // and another socket means another bench.
+    bool StillServed() const {
+        const char* path = std::getenv(sim::kGpibSocketEnv);
+        if (!path || m_path != path)
+            return false;
+        pollfd pfd{m_fd, POLLIN, 0};
+        return poll(&pfd, 1, 0) == 0;
+    }
+
     bool Open() {
         const char* path = std::getenv(sim::kGpibSocketEnv);
         if (!path || !*path) {
@@ -92,6 +105,7 @@ private:
             return false;
         }
         m_fd = fd;
+        m_path = path;
         return true;
     }
     void Close() {
@@ -101,6 +115,7 @@ private:
     }
 
     int m_fd = -1;
+    std::string m_path;
     std::map<int, int> m_timeouts;
 };
 
