@@ -1,4 +1,5 @@
 # Writes OUTPUT: a C++ source holding the concatenation of FRAGMENTS as the default scenario.
+string(REPLACE "|" ";" FRAGMENTS "${FRAGMENTS}")
 set(text "")
 foreach(fragment ${FRAGMENTS})
     file(READ ${fragment} content)

@@ -5,6 +5,7 @@
 
 #include "platform/os/Locale.h"
 #include "sim/core/BenchContext.h"
+#include "sim/frame/SimEchoDevice.h"
 #include "sim/module/SimModule.h"
 
 namespace sim {
@@ -108,8 +109,11 @@ bool SimFrameComponent::AddFrames(BenchContext& context)
 bool SimFrameComponent::AddModules(BenchContext& context)
 {
     const Scenario& scenario = context.scenario();
+    std::vector<std::string> sections = scenario.SectionsWithPrefix("module.");
+    for (const std::string& section : scenario.SectionsWithPrefix("resource."))
+        sections.push_back(section);
     int index = 0;
-    for (const std::string& section : scenario.SectionsWithPrefix("module.")) {
+    for (const std::string& section : sections) {
         std::string frameSection = "frame." + scenario.Text(section, "frame", "0");
         auto frame = std::find_if(m_frames.begin(), m_frames.end(),
                                   [&](const Frame& f) { return f.section == frameSection; });
@@ -127,7 +131,16 @@ bool SimFrameComponent::AddModules(BenchContext& context)
         resource->name = plat::FormatC("VXI%d::%d::INSTR", frame->interfaceNumber, resource->slot);
         std::string source = frame->host == "local" ? resource->name
                                                     : frame->host + "/" + resource->name;
-        resource->device = std::make_unique<SimModule>(context, section, source);
+        std::string device =
+            scenario.Text(section, "device", section.starts_with("module.") ? "module" : "echo");
+        if (device == "module") {
+            resource->device = std::make_unique<SimModule>(context, section, source);
+        } else if (device == "echo") {
+            resource->device = std::make_unique<SimEchoDevice>();
+        } else {
+            context.Problem("[" + section + "] device '" + device + "' is neither module nor echo");
+            return false;
+        }
         HostFor(context, frame->host).AddResource(std::move(resource));
         ++index;
     }
