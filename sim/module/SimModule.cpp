@@ -1,8 +1,9 @@
 #include "sim/module/SimModule.h"
 
+#include <algorithm>
 #include <cctype>
-#include <vector>
 
+#include "platform/os/Locale.h"
 #include "sim/core/BenchContext.h"
 
 namespace sim {
@@ -25,25 +26,97 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-// Splits at ';' outside quoted text.
-std::vector<std::string_view> SplitCommands(std::string_view message)
+// Splits at `separator` outside quoted text.
+std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator)
 {
     std::vector<std::string_view> parts;
     bool quoted = false;
     size_t start = 0;
-    for (size_t i = 0; i < message.size(); ++i) {
-        if (message[i] == '"')
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
             quoted = !quoted;
-        if (message[i] == ';' && !quoted) {
-            parts.push_back(message.substr(start, i - start));
+        if (text[i] == separator && !quoted) {
+            parts.push_back(text.substr(start, i - start));
             start = i + 1;
         }
     }
-    parts.push_back(message.substr(start));
+    parts.push_back(text.substr(start));
     return parts;
 }
 
+// The arguments of a command, trimmed; quotes are kept.
+std::vector<std::string> Arguments(std::string_view args)
+{
+    std::vector<std::string> out;
+    if (Trim(args).empty())
+        return out;
+    for (std::string_view part : SplitOutsideQuotes(args, ','))
+        out.emplace_back(Trim(part));
+    return out;
+}
+
+bool ParseLong(std::string_view text, long& value)
+{
+    std::optional<int64_t> parsed = ParseScenarioInteger(Trim(text));
+    if (!parsed)
+        return false;
+    value = static_cast<long>(*parsed);
+    return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(text[i])) !=
+            std::toupper(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+struct WeldReply {
+    const char* connectors;
+    const char* reply;
+};
+// What SYST:CONF:WELD:RES? answers: the module's place at the end of a merged set names the
+// side without a connector ("LEFT": the left end, so only the right connector).
+constexpr WeldReply kWeldReplies[] = {
+    {"both", "BOTH"}, {"left", "RIGHT"}, {"right", "LEFT"}, {"none", "NONE"},
+};
+
 }  // namespace
+
+// Headers are matched whole, in upper case; the handler gets what follows the header.
+const SimModule::Command SimModule::kCommands[] = {
+    {"*CLS", &SimModule::Nothing},
+    {"*IDN?", &SimModule::Identify},
+    {"*OPC?", &SimModule::OperationComplete},
+    {"*RST", &SimModule::Reset},
+    {"SYST:CONF:WIDT?", &SimModule::Width},
+    {"SYSTEM:CONFIGURE:WIDTH?", &SimModule::Width},
+    {"SYST:CONF:WELD:RES?", &SimModule::WeldConnectors},
+    {"SYST:CONF:WELD:MOD", &SimModule::WeldMode},
+    {"TEST:RES:NUMB?", &SimModule::WeldTest},
+    {"CAL:WELD:INIT", &SimModule::WeldCalInit},
+    {"CAL:WELD:FIN", &SimModule::WeldCalFinish},
+    {"CAL:WELD:STEP?", &SimModule::WeldCalStep},
+    {"CAL:WELD:SCPV", &SimModule::WeldCalScpv},
+    {"CAL:WELD:EXT:ALIG", &SimModule::AlignClear},
+    {"CAL:WELD:EXT:ALIG?", &SimModule::AlignQuery},
+    {"CAL:WELD:EXT:ALIG:FACT", &SimModule::AlignFactory},
+    {"CAL:WELD:EXT:ALIG:CUST", &SimModule::AlignCustomer},
+    {"CAL:WELD:EXT:ALIG:CUST?", &SimModule::AlignCustomerQuery},
+    {"SOUR:CLOC", &SimModule::Nothing},
+    {"STAR:MAST", &SimModule::Nothing},
+    {"STAR:SLAV", &SimModule::Nothing},
+    {"STAR:EXT", &SimModule::Nothing},
+    {"STAT:FIN:BLOC?", &SimModule::BlockStatus},
+    {"CLE", &SimModule::Clear},
+    {"PROBE:MAP", &SimModule::ProbeMap},
+    {"SYST:CONF:AOUT", &SimModule::AnalogOutput},
+};
 
 SimModule::SimModule(BenchContext& context, std::string section, std::string source)
     : m_context(context), m_section(std::move(section)), m_source(std::move(source))
@@ -57,17 +130,79 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
                      scenario.Text(m_section, "firmware", "5.6.14");
     }
     m_width = scenario.Text(m_section, "width", "136");
+
+    std::string weld = scenario.Text(m_section, "weld", "none");
+    m_weldReply = "NONE";
+    for (const WeldReply& entry : kWeldReplies) {
+        if (weld == entry.connectors)
+            m_weldReply = entry.reply;
+    }
+    m_weldReply = scenario.Text(m_section, "weld_reply", m_weldReply);
+    for (const std::string& position : Arguments(scenario.Text(m_section, "weld_test_fail"))) {
+        long value = 0;
+        if (ParseLong(position, value))
+            m_weldTestFail.push_back(static_cast<int>(value));
+        else
+            scenario.AddProblem("[" + m_section + "] weld_test_fail: '" + position + "' is no number");
+    }
+
+    m_calC = static_cast<long>(scenario.Integer(m_section, "weld_cal_c", 60));
+    m_calD = static_cast<long>(scenario.Integer(m_section, "weld_cal_d", 10));
+    m_calE = static_cast<long>(scenario.Integer(m_section, "weld_cal_e", 0));
+    m_calF = static_cast<long>(scenario.Integer(m_section, "weld_cal_f", 0));
+    std::string odd = scenario.Text(m_section, "weld_cal_odd", "never");
+    if (odd == "once")
+        m_oddMode = OddMode::Once;
+    else if (odd == "always")
+        m_oddMode = OddMode::Always;
+    else if (odd != "never")
+        scenario.AddProblem("[" + m_section + "] weld_cal_odd: '" + odd + "' is none of never, once, always");
+    m_failStep = static_cast<int>(scenario.Integer(m_section, "weld_cal_fail_step", 0));
+
+    long slot = static_cast<long>(scenario.Integer(m_section, "slot", 1));
+    m_mergeDelay = static_cast<long>(scenario.Integer(m_section, "merge_delay", 100 + slot));
+    m_mergeAlign = static_cast<long>(scenario.Integer(m_section, "merge_align", 0));
+    m_customerMerge = scenario.Flag(m_section, "customer_merge", false);
+    m_blockFields = static_cast<int>(scenario.Integer(m_section, "block_fields", 29));
+    LoadFaults();
+}
+
+void SimModule::LoadFaults()
+{
+    const Scenario& scenario = m_context.scenario();
+    for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
+        if (scenario.Text(section, "target") != "module" || scenario.Text(section, "module") != m_section)
+            continue;
+        Fault fault;
+        fault.section = section;
+        std::string kind = scenario.Text(section, "kind", "reply");
+        if (kind != "reply" && kind != "long") {
+            scenario.AddProblem("[" + section + "] kind: '" + kind + "' is none of reply, long");
+            continue;
+        }
+        fault.pad = kind == "long";
+        fault.match = scenario.Text(section, "match");
+        fault.reply = scenario.Text(section, "reply");
+        fault.length = static_cast<size_t>(std::max<int64_t>(1, scenario.Integer(section, "length", 2000)));
+        fault.after = static_cast<int>(scenario.Integer(section, "after", 0));
+        fault.count = static_cast<int>(scenario.Integer(section, "count", 0));
+        m_faults.push_back(fault);
+    }
 }
 
 void SimModule::OnMessage(std::string_view message, std::string& reply)
 {
     std::string answers;
     bool anyQuery = false;
-    for (std::string_view part : SplitCommands(message)) {
+    for (std::string_view part : SplitOutsideQuotes(message, ';')) {
         std::string_view command = Trim(part);
         if (command.empty())
             continue;
-        bool query = command.back() == '?';
+        // ";:" starts again from the root of the command tree.
+        if (command.front() == ':')
+            command.remove_prefix(1);
+        std::string header = Upper(command.substr(0, command.find_first_of(" \t")));
+        bool query = !header.empty() && header.back() == '?';
         if (query && anyQuery)
             answers += ';';
         size_t before = answers.size();
@@ -81,24 +216,237 @@ void SimModule::OnMessage(std::string_view message, std::string& reply)
         }
         anyQuery = anyQuery || query;
     }
-    if (anyQuery)
-        reply += answers + "\n";
+    if (!anyQuery)
+        return;
+    ApplyFaults(message, answers);
+    reply += answers + "\n";
+}
+
+void SimModule::ApplyFaults(std::string_view message, std::string& answers)
+{
+    for (Fault& fault : m_faults) {
+        if (!fault.match.empty() && !StartsWithNoCase(Trim(message), fault.match))
+            continue;
+        int index = fault.seen++;
+        if (index < fault.after || (fault.count > 0 && index >= fault.after + fault.count))
+            continue;
+        m_context.transcript().Event(m_source, "fault " + fault.section + ": reply altered");
+        if (!fault.reply.empty() || !fault.pad)
+            answers = fault.reply;
+        if (fault.pad && answers.size() < fault.length)
+            answers.append(fault.length - answers.size(), ' ');
+        return;
+    }
 }
 
 bool SimModule::Handle(std::string_view command, std::string& answers)
 {
-    std::string upper = Upper(command);
-    if (upper == "*CLS")
-        return true;
-    if (upper == "*IDN?") {
-        answers += m_identity;
-        return true;
-    }
-    if (upper == "SYST:CONF:WIDT?" || upper == "SYSTEM:CONFIGURE:WIDTH?") {
-        answers += m_width;
-        return true;
+    size_t split = command.find_first_of(" \t");
+    std::string header = Upper(command.substr(0, split));
+    std::string_view args = split == std::string_view::npos ? std::string_view{} : command.substr(split + 1);
+    for (const Command& entry : kCommands) {
+        if (header == entry.header)
+            return (this->*entry.handler)(args, answers);
     }
     return false;
 }
+
+bool SimModule::Nothing(std::string_view, std::string&) { return true; }
+
+bool SimModule::Identify(std::string_view, std::string& answer)
+{
+    answer += m_identity;
+    return true;
+}
+
+bool SimModule::OperationComplete(std::string_view, std::string& answer)
+{
+    answer += "1";
+    return true;
+}
+
+// Back to the stored state: out of weld mode and out of calibration.
+bool SimModule::Reset(std::string_view, std::string&)
+{
+    m_weldPosition = 0;
+    m_weldCards = 0;
+    m_calibrating = false;
+    return true;
+}
+
+bool SimModule::Width(std::string_view, std::string& answer)
+{
+    answer += m_width;
+    return true;
+}
+
+bool SimModule::WeldConnectors(std::string_view, std::string& answer)
+{
+    answer += m_weldReply;
+    return true;
+}
+
+bool SimModule::WeldMode(std::string_view args, std::string&)
+{
+    std::vector<std::string> values = Arguments(args);
+    long position = 0;
+    long cards = 0;
+    if (values.size() != 2 || !ParseLong(values[0], position) || !ParseLong(values[1], cards))
+        return false;
+    m_weldPosition = static_cast<int>(position);
+    m_weldCards = static_cast<int>(cards);
+    return true;
+}
+
+// Position k of the merged set passes while this module is welded with at least k cards; out of
+// weld mode the module is a set of one.
+bool SimModule::WeldTest(std::string_view args, std::string& answer)
+{
+    long number = 0;
+    if (!ParseLong(args, number) || number < 1200)
+        return false;
+    int position = static_cast<int>(number - 1200);
+    int cards = m_weldCards > 0 ? m_weldCards : 1;
+    bool pass = position >= 1 && position <= cards &&
+                std::find(m_weldTestFail.begin(), m_weldTestFail.end(), position) == m_weldTestFail.end();
+    answer += plat::FormatC("\"%ld %s\"", number, pass ? "PASS" : "FAIL");
+    return true;
+}
+
+bool SimModule::WeldCalInit(std::string_view, std::string&)
+{
+    m_calibrating = true;
+    m_oddPending = m_oddMode == OddMode::Once;
+    return true;
+}
+
+bool SimModule::WeldCalFinish(std::string_view, std::string&)
+{
+    m_calibrating = false;
+    return true;
+}
+
+bool SimModule::WeldCalStep(std::string_view args, std::string& answer)
+{
+    std::vector<std::string> values = Arguments(args);
+    long step = 0;
+    if (values.size() != 3 || !ParseLong(values[0], step))
+        return false;
+    std::string side = Upper(values[1]);
+    if (side != "LEFT" && side != "RIGHT")
+        return false;
+    if (!m_calibrating) {
+        m_context.transcript().Error(m_source, "weld calibration step outside CAL:WELD:INIT");
+        answer += "-1";
+        return true;
+    }
+    long reply = 0;
+    switch (step) {
+    case 8:
+        reply = m_calD;
+        break;
+    case 9:
+        reply = m_calE;
+        break;
+    case 13:
+        reply = (m_oddMode == OddMode::Always || m_oddPending) ? m_calC + 2 : m_calC;
+        break;
+    case 14:
+        reply = m_calF;
+        break;
+    case 19:
+        m_oddPending = false;
+        break;
+    default:
+        break;
+    }
+    if (step == m_failStep)
+        reply = -1;
+    answer += std::to_string(reply);
+    return true;
+}
+
+bool SimModule::WeldCalScpv(std::string_view args, std::string&)
+{
+    std::vector<std::string> values = Arguments(args);
+    long value = 0;
+    if (values.size() != 3 || !ParseLong(values[0], value))
+        return false;
+    m_scpv[Upper(values[1]) + "," + Upper(values[2])] = value;
+    return true;
+}
+
+bool SimModule::AlignClear(std::string_view, std::string&) { return true; }
+
+bool SimModule::AlignQuery(std::string_view args, std::string& answer)
+{
+    std::vector<std::string> values = Arguments(args);
+    if (values.empty()) {
+        answer += std::to_string(m_mergeDelay);
+        return true;
+    }
+    if (values.size() < 2 || values.size() > 3)
+        return false;
+    answer += std::to_string(m_mergeAlign);
+    return true;
+}
+
+bool SimModule::AlignFactory(std::string_view args, std::string&)
+{
+    for (const std::string& value : Arguments(args)) {
+        long delay = 0;
+        if (!ParseLong(value, delay))
+            return false;
+    }
+    return true;
+}
+
+bool SimModule::AlignCustomer(std::string_view args, std::string&)
+{
+    for (const std::string& value : Arguments(args)) {
+        long number = 0;
+        if (!ParseLong(value, number))
+            return false;
+    }
+    m_customerMerge = true;
+    return true;
+}
+
+bool SimModule::AlignCustomerQuery(std::string_view, std::string& answer)
+{
+    answer += m_customerMerge ? "\"1\"" : "\"0\"";
+    return true;
+}
+
+// The final block status of an acquisition: counters and time stamps the slaves take over.
+bool SimModule::BlockStatus(std::string_view, std::string& answer)
+{
+    ++m_blockCounter;
+    for (int i = 0; i < m_blockFields; ++i) {
+        if (i > 0)
+            answer += ',';
+        answer += std::to_string(m_blockCounter * 1000u + static_cast<unsigned>(i));
+    }
+    return true;
+}
+
+bool SimModule::Clear(std::string_view args, std::string&)
+{
+    std::vector<std::string> values = Arguments(args);
+    if (values.empty())
+        return true;
+    if (values.size() != 6)
+        return false;
+    for (const std::string& value : values) {
+        long number = 0;
+        if (!ParseLong(value, number))
+            return false;
+    }
+    return true;
+}
+
+bool SimModule::ProbeMap(std::string_view args, std::string&) { return Arguments(args).size() == 2; }
+
+bool SimModule::AnalogOutput(std::string_view args, std::string&) { return Arguments(args).size() == 3; }
 
 }  // namespace sim

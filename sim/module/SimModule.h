@@ -1,16 +1,46 @@
 #pragma once
-// One acquisition module in the bench's mainframe, as a message device. Its identity comes from
-// its [module.N] section of the scenario:
+// One acquisition module in the bench's mainframe, as a message device. Its [module.N] section
+// of the scenario says what it is (all keys optional):
 //
 //     identity = <maker>,<model>,<serial>,FVER:<firmware>   (the whole *IDN? reply), or the
-//     maker / model / serial / firmware keys it is built from when identity is absent
-//     width = 136       channels, the reply to SYST:CONF:WIDT?
+//                maker / model / serial / firmware keys it is built from when identity is absent
+//     width = 136            channels, the reply to SYST:CONF:WIDT? (34 per probe)
+//     weld = both            weld connectors present: both, left, right or none (default none);
+//                            answered to SYST:CONF:WELD:RES? as BOTH, RIGHT (left connector
+//                            only), LEFT (right connector only) or NONE
+//     weld_reply = <text>    answers SYST:CONF:WELD:RES? with this text instead
+//     weld_test_fail = 2,3   Tarn weld test positions that report FAIL
+//     weld_cal_c = 60        the replies to weld calibration steps 13 (c), 8 (d), 9 (e) and
+//     weld_cal_d = 10        14 (f); the defaults give an even value to send back, so a merged
+//     weld_cal_e = 0         set calibrates
+//     weld_cal_f = 0
+//     weld_cal_odd = once    step 13 answers c + 2 (an odd value follows) on the first group of
+//                            each calibration until the retry step 19 comes; "always" keeps it
+//                            odd, "never" (default) never
+//     weld_cal_fail_step = 5 that step answers -1 (a failing step)
+//     merge_delay = 120      reply to CAL:WELD:EXT:ALIG? (negative: no reference edge)
+//     merge_align = 0        reply to CAL:WELD:EXT:ALIG? p, offset[, "groups"] (0 = started)
+//     customer_merge = no    whether customer merged-deskew data is stored at start
+//     block_fields = 29      fields of the STAT:FIN:BLOC? reply
+//
+// Faults on a module's replies, in [fault.N] sections with target = module:
+//
+//     module = module.0      the module's section
+//     kind = reply           the reply becomes `reply` (a non-number, an identity without
+//                            commas, ...); kind = long pads the reply with blanks to `length`
+//                            bytes (default 2000), longer than the program's read buffer
+//     match = *IDN?          messages starting with this text (any case); empty: every query
+//     reply = <text>
+//     after = 0              matching replies that pass normally first
+//     count = 0              replies affected; 0: all from then on
 //
 // Commands and queries are matched case-insensitively; ';' joins several in one message. The
 // bench is strict: an unknown command or query is a bench error, and an unknown query gets no
-// reply (the program then sees a time-out).
+// reply (the program then sees a time-out), as a real module would.
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/core/SimMessageDevice.h"
 
@@ -28,16 +58,86 @@ public:
 
     const std::string& Identity() const { return m_identity; }
 
+    // State a test may look at (under the frame server's device lock, or after the bench stopped).
+    int WeldPosition() const { return m_weldPosition; }
+    int WeldCards() const { return m_weldCards; }
+    bool Calibrating() const { return m_calibrating; }
+    // The last value received per "position,group" ("LEFT,BIN").
+    const std::map<std::string, long>& ScpvValues() const { return m_scpv; }
+
 private:
+    struct Fault {
+        std::string section;
+        bool pad = false;
+        std::string match;
+        std::string reply;
+        size_t length = 2000;
+        int after = 0;
+        int count = 0;
+        int seen = 0;
+    };
+    enum class OddMode { Never, Once, Always };
+
+    using Handler = bool (SimModule::*)(std::string_view args, std::string& answer);
+    struct Command {
+        const char* header;
+        Handler handler;
+    };
+    static const Command kCommands[];
+
     // Handles one command of a message; appends a query's answer (without terminator) to
     // `answers` and returns false for an unknown one.
     bool Handle(std::string_view command, std::string& answers);
+    void ApplyFaults(std::string_view message, std::string& reply);
+    void LoadFaults();
+
+    bool Nothing(std::string_view args, std::string& answer);
+    bool Identify(std::string_view args, std::string& answer);
+    bool OperationComplete(std::string_view args, std::string& answer);
+    bool Reset(std::string_view args, std::string& answer);
+    bool Width(std::string_view args, std::string& answer);
+    bool WeldConnectors(std::string_view args, std::string& answer);
+    bool WeldMode(std::string_view args, std::string& answer);
+    bool WeldTest(std::string_view args, std::string& answer);
+    bool WeldCalInit(std::string_view args, std::string& answer);
+    bool WeldCalFinish(std::string_view args, std::string& answer);
+    bool WeldCalStep(std::string_view args, std::string& answer);
+    bool WeldCalScpv(std::string_view args, std::string& answer);
+    bool AlignClear(std::string_view args, std::string& answer);
+    bool AlignQuery(std::string_view args, std::string& answer);
+    bool AlignFactory(std::string_view args, std::string& answer);
+    bool AlignCustomer(std::string_view args, std::string& answer);
+    bool AlignCustomerQuery(std::string_view args, std::string& answer);
+    bool BlockStatus(std::string_view args, std::string& answer);
+    bool Clear(std::string_view args, std::string& answer);
+    bool ProbeMap(std::string_view args, std::string& answer);
+    bool AnalogOutput(std::string_view args, std::string& answer);
 
     BenchContext& m_context;
     std::string m_section;
     std::string m_source;
     std::string m_identity;
     std::string m_width;
+    std::string m_weldReply;
+    std::vector<int> m_weldTestFail;
+    long m_calC = 60;
+    long m_calD = 10;
+    long m_calE = 0;
+    long m_calF = 0;
+    OddMode m_oddMode = OddMode::Never;
+    int m_failStep = 0;
+    long m_mergeDelay = 0;
+    long m_mergeAlign = 0;
+    int m_blockFields = 29;
+    std::vector<Fault> m_faults;
+
+    int m_weldPosition = 0;
+    int m_weldCards = 0;
+    bool m_calibrating = false;
+    bool m_oddPending = false;
+    bool m_customerMerge = false;
+    unsigned m_blockCounter = 0;
+    std::map<std::string, long> m_scpv;
 };
 
 }  // namespace sim
