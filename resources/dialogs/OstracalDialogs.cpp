@@ -2,6 +2,7 @@
 
 #include "resources/dialogs/AppDialogTemplates.h"
 #include "resources/dialogs/ProgressDialogTemplate.h"
+#include "resources/dialogs/ScopePauseDialog.h"
 
 namespace ostra {
 
@@ -19,6 +20,7 @@ void OstracalDialogs::AddAll(plat::DialogTemplateTable& table)
 {
     AddAppDialogTemplates(table);
     AddProgressDialogTemplate(table);
+    AddScopePauseDialog(table);
 }
 
 void OstracalDialogs::Register()
