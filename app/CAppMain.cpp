@@ -1,0 +1,124 @@
+#include "app/CAppMain.h"
+
+#include <memory>
+
+#include "app/CAppCommandLineInfo.h"
+#include "app/CAppDlg.h"
+#include "app/GblHelpers.h"
+#include "module/CciBrinVISASupport.h"
+#include "platform/frame/OstraFrameDlg.h"
+#include "platform/os/Paths.h"
+
+namespace {
+
+constexpr int kAppId = ApplicationOstraCal;
+constexpr bool kFlag = false;
+constexpr const char* kAppName = "OSTRACAL";
+
+}  // namespace
+
+CAppMain::CAppMain() : CWinApp("OSTRACAL")
+{
+    CString systemPath;
+    GblGetSystemPath(systemPath);
+    // Without a system path the program goes on in the directory it was started in; the
+    // reason has been shown.
+    if (!systemPath.IsEmpty())
+        (void)plat::SetCurrentDirectory(static_cast<const char*>(systemPath));
+}
+
+BOOL CAppMain::InitInstance()
+{
+    AfxEnableControlContainer();
+    auto options = std::make_unique<CAppCommandLineInfo>();
+    ParseCommandLine(*options);
+    if (!OpenInstrument())
+        return FALSE;
+
+    auto dialog = std::make_unique<CAppDlg>(options->userType, nullptr);
+    HandOverOptions(*options, *dialog);
+    RunMainDialog(*dialog);
+    CciBrinVISASupport::OstraFrameCloseSession();
+    dialog.reset();
+    options.reset();
+    return FALSE;
+}
+
+INT_PTR CAppMain::RunMainDialog(CAppDlg& dialog)
+{
+    m_pMainWnd = &dialog;
+    INT_PTR result = dialog.DoModal();
+    m_pMainWnd = nullptr;
+    return result;
+}
+
+void CAppMain::HandOverOptions(CAppCommandLineInfo& options, CAppDlg& dialog)
+{
+    if (options.activityMonitor)
+        dialog.SetActivityMonitor();
+    if (options.noWarmupCheck)
+        dialog.SetNoWarmupCheck();
+    if (options.fastDGOAdjust)
+        dialog.SetFastDGOAdjust();
+    dialog.SetAutoAdvances(options.autoCalibrate, options.autoVerify, options.autoCertify);
+    if (options.characterization)
+        dialog.SetCharacterization();
+    if (options.noWait)
+        dialog.SetNoWait();
+    if (options.noDMMWarn)
+        dialog.SetNoDMMWarn();
+    if (options.concise)
+        dialog.SetConciseInstructions();
+    for (int check : options.procedureChecks) {
+        if (check) {
+            dialog.CheckProcedures(options.procedureChecks);
+            break;
+        }
+    }
+}
+
+BOOL CAppMain::OpenInstrument()
+{
+    BOOL again = TRUE;
+    BOOL hostDialog = FALSE;
+    CString host;
+    OstraFrameDlg frameDlg;
+    while (again) {
+        int result = hostDialog ? frameDlg.HostSelDialog(kAppId, kFlag, kAppName)
+                                : frameDlg.AutoStart(kAppId);
+        if (result == IDOK) {
+            host = "";
+        } else if (result == IDYES) {
+            host = frameDlg.hostName;
+        } else if (result == IDCANCEL) {
+            if (hostDialog)
+                return FALSE;
+            hostDialog = TRUE;
+            continue;
+        }
+        // Open, and again at once with the same host for as long as the user answers Retry.
+        for (;;) {
+            again = FALSE;
+            CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, host, 0);
+            int session = 0;
+            if (CciBrinVISASupport::OstraFrameOpenSession(&session)) {
+                if (hostDialog)
+                    frameDlg.OstraStarted(kAppId, kFlag, host);
+                break;
+            }
+            hostDialog = FALSE;
+            int answer = frameDlg.StatusDialog(kAppId, kFlag, kAppName, host);
+            if (answer == IDCANCEL)
+                return FALSE;
+            if (answer == IDRETRY)
+                continue;
+            if (answer == IDYES || answer == IDNO) {
+                again = TRUE;
+                hostDialog = TRUE;
+            }
+            break;
+        }
+    }
+    frameDlg.UpdateVisaRM(true);
+    return TRUE;
+}

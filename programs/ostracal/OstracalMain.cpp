@@ -1,0 +1,36 @@
+#include "programs/ostracal/OstracalMain.h"
+
+#include "app/CAppMain.h"
+#include "platform/frame/OstraFrameDlg.h"
+#include "platform/ui/DialogTemplate.h"
+#include "resources/OstracalStrings.h"
+#include "resources/dialogs/OstracalDialogs.h"
+
+namespace ostra {
+namespace {
+
+// The program's templates and those of the host-selection component it binds through.
+const plat::DialogTemplateTable& DialogTable()
+{
+    static const plat::DialogTemplateTable table = [] {
+        plat::DialogTemplateTable all;
+        OstracalDialogs::AddAll(all);
+        OstraFrameDlg::AddTemplates(all);
+        return all;
+    }();
+    return table;
+}
+
+}  // namespace
+
+int OstracalProgramMain(int argc, char** argv)
+{
+    OstracalStrings::Register();
+    plat::SetDialogTemplates(&DialogTable());
+    // What the original did while its static objects were built: it runs here, on the program
+    // thread, so that a message box it shows reaches the display.
+    CAppMain theApp;
+    return plat::RunApp(theApp, argc, argv);
+}
+
+}  // namespace ostra

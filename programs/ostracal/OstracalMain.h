@@ -1,0 +1,9 @@
+#pragma once
+// The program entry of OSTRACAL, run on the program thread by a display.
+namespace ostra {
+
+// Registers the string table and the dialog templates, builds the application object (which
+// makes the system directory current) and runs it. Returns the exit code.
+int OstracalProgramMain(int argc, char** argv);
+
+}  // namespace ostra
