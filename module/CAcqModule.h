@@ -1,0 +1,162 @@
+#pragma once
+// One acquisition module of the logic analyzer, opened as a VISA instrument resource. Every
+// exchange with a module goes through this object: text commands and replies, binary blocks,
+// the per-module transcript "PVALog<frame>Slot<slot>.txt" in the current directory, identity and
+// place in the mainframe. Any VISA failure, short transfer or unparsable reply is a fatal
+// internal error (GblAppSwError); there are no soft failures in the transport.
+//
+// Modules are created only by CAcqModuleArray, which owns them; everyone else borrows pointers.
+// A module is used from one thread only.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "app/InstrumentType.h"
+#include "module/AcqProbeChannels.h"
+#include "module/CStopwatch.h"
+#include "module/WeldCalTypes.h"
+#include "platform/os/CString.h"
+#include "platform/visa/Visa.h"
+
+class CMergeGroup;
+
+class CAcqModule {
+public:
+    // The default receive buffer of every module.
+    static constexpr ViUInt32 kReadBufSize = 1024;
+    // Extra reads a time-out may cause; a slow query raises it for its one read.
+    static constexpr int kDefaultReadRetries = 6;
+    static constexpr int kSlowReadRetries = 150;
+    static constexpr ViUInt32 kDeviceTimeoutMs = 100000;
+    // A place in the frame that could not be read.
+    static constexpr int kUnknownPlace = -1;
+
+    // Connects, opens the transcript, clears the module and builds its channel map. Any VISA
+    // failure ends the program.
+    CAcqModule(const char* resourceName, InstrumentType type);
+    virtual ~CAcqModule();
+
+    CAcqModule(const CAcqModule&) = delete;
+    CAcqModule& operator=(const CAcqModule&) = delete;
+
+    // Sessions.
+    void TargetModule(const char* resourceName);
+    void CreateFDC(ViUInt32 channel, ViUInt32 mode, ViUInt32 timeoutMs);
+    void CreateSFDC(ViUInt32 channel, ViUInt32 mode, ViUInt32 timeoutMs);
+    // Hooks around session opening; a module has no lock of its own.
+    void LockSessions() {}
+    void UnlockSessions() {}
+
+    // Transport.
+    virtual void Write(const char* command);
+    void SendCommand(const char* command);
+    void VxiWriteBlock(const BYTE* bytes, ViUInt32 count);
+    ViUInt32 Read(ViSession session, ViPBuf buffer, ViUInt32 length);
+    void Read(CString& text, ViPBuf buffer = nullptr, ViUInt32 length = 0);
+    void Read(LONG& value);
+    void Read(uint64_t& value);
+    // Copies the reply into a caller's 15-byte buffer; a longer reply is cut to 14 characters.
+    static constexpr int kResponseBufSize = 15;
+    void GetResponse(char* buffer);
+    void AssertViSuccess(ViStatus status, const char* message);
+    // The next raw read may wait through this many time-outs (it then falls back to 6).
+    void SetReadRetries(int retries) { m_readRetries = retries; }
+
+    static void StripQuotes(CString& text);
+    static void StripTermChar(CString& text);
+    static void LongToCString(LONG value, CString& text, int radix);
+    LONG NumberStringToLong(const char* text);
+
+    // Transcript.
+    void LogOpen(const char* fileName);
+    void LogClose();
+    void LogEnable(int enable) { m_logEnable = enable; }
+    int LogEnable() const { return m_logEnable; }
+    void LogMsg(const char* text);
+
+    // Identity and place.
+    InstrumentType GetInstrumentType() const { return m_instType; }
+    void GetSerialNumber(CString& serial);
+    void GetModuleType(CString& moduleType);
+    void GetSwVersion(CString& version);
+    int IsVisaStubResponse();
+    int IsVisaStub() const { return m_isVisaStub; }
+    int GetSlotNumber();
+    int GetFrameNumber();
+    void GetSlots(CString& slots);
+    const CString& ResourceName() const { return m_resourceName; }
+    void ResetModule();
+    CStopwatch& Stopwatch() { return m_stopwatch; }
+
+    // Analog outputs.
+    int NumAnalogOutputs() const;
+    void SetFeed(int output, const char* feed, BOOL probeCompensation);
+
+    // Probe channel map.
+    void InitProbeChannels();
+    int NumProbes();
+    DWORD ModuleMask() const { return m_moduleMask; }
+    DWORD ProbeMask(int probe) const;
+    CString ProbeName(int probe) const;
+    DWORD ProbeSectionMask(int probe, int section) const;
+    CString ProbeSectionName(int probe, int section) const;
+    DWORD ProbeCQMask(int probe, int cq) const;
+    CString ProbeCQName(int probe, int cq) const;
+    CString SectionCQMaskToName(DWORD mask) const;
+    CString GetUIChannelName(int probe, int channel) const;
+    CString GetHWChannelName(int probe, int channel) const;
+    int SectionToPell(int section);
+
+    // Weld connectors and weld mode.
+    void GetLeftRightWeldConnectors(int& left, int& right);
+    void EnableWeldMode(LONG position, LONG numCards);
+    void DisableWeldMode();
+    BOOL TestTarnWeldSuccess(int position);
+
+    // Weld calibration.
+    void BeginWeldCal();
+    void EndWeldCal();
+    int NumWeldCalSteps() const { return 18; }
+    int WeldCalGroups(const WeldCalGroupRoles** groups) const;
+    LONG DoWeldCalStep(int step, WeldCalPosition position, const char* groupName);
+    void SendWeldSCPVValue(LONG value, WeldCalPosition position, const char* groupName);
+
+    // Merged deskew.
+    int MergeDeskewMaxModules() const { return 5; }
+    void MergeDeskewClearDelay();
+    LONG MergeDeskewDelay();
+    LONG MergeDeskewDelay(int probe, int startOffset, const char* channelGroup);
+    void MergeDeskewSave(int position, int delay, int dateTime);
+    void MergeDeskewSave(BOOL factory, const DWORD* delays, int count);
+    BOOL MergeDeskewSave();
+    void MergeDeskewStartAcq(const CMergeGroup& group);
+    void MergeDeskewStopAcq(const CMergeGroup& group);
+
+private:
+    void OpenExtraSession(ViSession& session, int& isOpen, ViUInt32 channel, ViUInt32 mode,
+                          ViUInt32 timeoutMs, const char* op, const char* name);
+    void CloseSession(ViSession& session, int& isOpen, const char* message);
+    CString QueryIdentity();
+    void FormatProbeName(AcqProbeChannels& probe) const;
+
+    CStopwatch m_stopwatch;
+    std::FILE* m_logFile = nullptr;
+    int m_logEnable = 0;
+    CString m_lastCommand;
+    CString m_resourceName;
+    ViSession m_rmSession = 0;
+    ViSession m_devSession = 0;
+    ViSession m_fdcSession = 0;
+    ViSession m_sfdcSession = 0;
+    int m_sfdcOpen = 0;
+    int m_fdcOpen = 0;
+    int m_devOpen = 0;
+    std::unique_ptr<BYTE[]> m_readBuf;
+    int m_isVisaStub = 0;
+    int m_numProbes = 0;
+    int m_readRetries = kDefaultReadRetries;
+    AcqProbeChannels m_probes[kMaxProbes];
+    CStringArray m_groupNames;
+    DWORD m_moduleMask = 0;
+    InstrumentType m_instType;
+};

@@ -1,0 +1,116 @@
+// Identity, place in the mainframe, reset and analog outputs of a module.
+#include "module/CAcqModule.h"
+
+#include "app/GblAppSwError.h"
+#include "module/ModuleFamilies.h"
+#include "resources/ResourceIds.h"
+
+CString CAcqModule::QueryIdentity() {
+    Write("*IDN?");
+    CString reply;
+    Read(reply);
+    return reply;
+}
+
+void CAcqModule::GetSerialNumber(CString& serial) {
+    m_stopwatch.StartStopwatch();
+    CString reply = QueryIdentity();
+    int first = reply.Find(',');
+    if (first <= 0)
+        GBL_APP_SW_ERROR("CAcqModule::GetSerialNumber: IDN response missing comma #1.");
+    int second = reply.Find(',', first + 1);
+    if (second <= 0)
+        GBL_APP_SW_ERROR("CAcqModule::GetSerialNumber: IDN response missing comma #2.");
+    int third = reply.Find(',', second + 1);
+    if (third <= second)
+        GBL_APP_SW_ERROR("CAcqModule::GetSerialNumber: IDN response missing comma #3.");
+    serial = reply.Mid(second + 1, third - second - 1);
+    m_stopwatch.StopStopwatch();
+}
+
+void CAcqModule::GetModuleType(CString& moduleType) {
+    m_stopwatch.StartStopwatch();
+    CString reply = QueryIdentity();
+    int first = reply.Find(',');
+    if (first <= 0)
+        GBL_APP_SW_ERROR("CAcqModule::GetModuleType: IDN response missing comma #1.");
+    int second = reply.Find(',', first + 1);
+    if (second <= first)
+        GBL_APP_SW_ERROR("CAcqModule::GetModuleType: IDN response missing comma #2.");
+    moduleType = reply.Mid(first + 1, second - first - 1);
+    m_stopwatch.StopStopwatch();
+}
+
+void CAcqModule::GetSwVersion(CString& version) {
+    m_stopwatch.StartStopwatch();
+    CString reply = QueryIdentity();
+    static const char kMarker[] = "FVER:";
+    int marker = reply.Find(kMarker);
+    if (marker < 0) {
+        // An identity without a firmware field comes from a VISA stub.
+        version = "S";
+    } else {
+        version = reply.Mid(marker + static_cast<int>(sizeof kMarker) - 1);
+        if (version.IsEmpty())
+            GBL_APP_SW_ERROR("CAcqModule::GetSwVersion: version number truncated.");
+    }
+    m_stopwatch.StopStopwatch();
+}
+
+int CAcqModule::IsVisaStubResponse() {
+    CString version;
+    GetSwVersion(version);
+    return version[version.GetLength() - 1] == 'S';
+}
+
+// A failed query leaves the place unknown rather than undefined.
+int CAcqModule::GetSlotNumber() {
+    ViInt16 slot = 0;
+    if (viGetAttribute(m_devSession, VI_ATTR_SLOT, &slot) < 0)
+        return kUnknownPlace;
+    return slot;
+}
+
+int CAcqModule::GetFrameNumber() {
+    ViUInt16 frame = 0;
+    if (viGetAttribute(m_devSession, VI_ATTR_INTF_NUM, &frame) < 0)
+        return kUnknownPlace;
+    return frame;
+}
+
+void CAcqModule::GetSlots(CString& slots) {
+    CString slotWord = GBL_LOAD_STRING(IDS_SLOT_STRING);
+    int slot = GetSlotNumber();
+    if (slot == kUnknownPlace)
+        slots.Format("%s ?", slotWord.GetString());
+    else
+        slots.Format("%s %d-%d", slotWord.GetString(), slot, slot + 1);
+    int frame = GetFrameNumber();
+    if (frame <= 0)
+        return;
+    CString expansionWord = GBL_LOAD_STRING(IDS_EXPANSION_STRING);
+    slots.AppendFormat(" %s %d", expansionWord.GetString(), frame);
+}
+
+void CAcqModule::ResetModule() {
+    m_stopwatch.StartStopwatch();
+    Write("*RST");
+    for (int output = 1; output <= NumAnalogOutputs(); ++output)
+        SetFeed(output, "255", TRUE);
+    m_stopwatch.StopStopwatch();
+}
+
+int CAcqModule::NumAnalogOutputs() const { return FamilyOf(m_instType).numAnalogOutputs; }
+
+void CAcqModule::SetFeed(int output, const char* feed, BOOL probeCompensation) {
+    m_stopwatch.StartStopwatch();
+    CString command;
+    if (m_instType == InstTarn)
+        command.Format("SYST:CONF:AOUT \"%s\",%d,%d;*OPC?", feed, output, probeCompensation ? 1 : 0);
+    else
+        command.Format("PROBE:MAP %s,%d;*OPC?", feed, output);
+    Write(command);
+    LONG done = 0;
+    Read(done);
+    m_stopwatch.StopStopwatch();
+}
