@@ -1,0 +1,235 @@
+#include "platform/ui_qt/QtRequestPresenter.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+#include "platform/ui/Input.h"
+#include "platform/ui_qt/QtText.h"
+#include "platform/ui_qt/SnapshotWriter.h"
+
+namespace plat {
+
+namespace {
+
+struct BoxButton {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+std::vector<BoxButton> ButtonsOf(UINT style) {
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL:
+        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default:
+        return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+QMessageBox::Icon IconOf(UINT style) {
+    switch (style & MB_ICONMASK) {
+    case MB_ICONSTOP:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+size_t DefaultIndexOf(UINT style) {
+    switch (style & MB_DEFMASK) {
+    case MB_DEFBUTTON2:
+        return 1;
+    case MB_DEFBUTTON3:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+QtRequestPresenter::QtRequestPresenter(SnapshotWriter* snapshots) : m_snapshots(snapshots) {}
+
+QtRequestPresenter::~QtRequestPresenter() {
+    for (auto& [id, box] : m_boxes)
+        delete box.data();
+    for (auto& [id, dialog] : m_fileDialogs)
+        delete dialog.data();
+}
+
+bool QtRequestPresenter::EscapeAnswer(UINT style, int& answer) {
+    switch (style & MB_TYPEMASK) {
+    case MB_OK:
+        answer = IDOK;
+        return true;
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        answer = IDCANCEL;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList QtRequestPresenter::NameFilters(const QString& filter) {
+    QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed();
+        if (name.isEmpty())
+            break;  // "||" ends the list
+        QString patterns = parts[i + 1].trimmed();
+        patterns.replace(u';', u' ');
+        // Qt reads the patterns from the parentheses at the end of the name.
+        filters << (name.endsWith(u')') && name.contains(u'(') ? name : name + QStringLiteral(" (") + patterns + u')');
+    }
+    return filters;
+}
+
+void QtRequestPresenter::ShowMessageBox(const MessageBoxRequest& request) {
+    const unsigned long long id = request.id;
+    auto* box = new QMessageBox();
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setWindowTitle(ToQString(request.caption));
+    box->setText(ToQString(request.text));
+    box->setIcon(IconOf(request.style));
+    const std::vector<BoxButton> buttons = ButtonsOf(request.style);
+    std::map<QAbstractButton*, int> answers;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = box->addButton(buttons[i].button);
+        answers[button] = buttons[i].answer;
+        if (i == DefaultIndexOf(request.style) || (i == 0 && DefaultIndexOf(request.style) >= buttons.size()))
+            box->setDefaultButton(button);
+    }
+    int escape = 0;
+    if (EscapeAnswer(request.style, escape)) {
+        for (const auto& [button, answer] : answers) {
+            if (answer == escape)
+                box->setEscapeButton(button);
+        }
+    }
+    // A system-modal box stops input to every other window until it is answered.
+    box->setWindowModality((request.style & MB_SYSTEMMODAL) ? Qt::ApplicationModal : Qt::NonModal);
+    const UINT style = request.style;
+    QObject::connect(box, &QMessageBox::buttonClicked, this, [this, id, answers](QAbstractButton* button) {
+        const auto it = answers.find(button);
+        if (it != answers.end())
+            Answered(id, it->second);
+    });
+    QObject::connect(box, &QMessageBox::rejected, this, [this, id, style, box] {
+        // Closed without a button: boxes with a way out take it; Yes/No boxes come back.
+        if (m_boxes.count(id) == 0)
+            return;
+        int answer = 0;
+        if (EscapeAnswer(style, answer))
+            Answered(id, answer);
+        else
+            box->show();
+    });
+    m_boxes[id] = box;
+    box->show();
+    box->raise();
+    box->activateWindow();
+    if (m_snapshots)
+        m_snapshots->Save(*box, QStringLiteral("box-") + ToQString(request.caption), QStringLiteral("shown"));
+}
+
+void QtRequestPresenter::Answered(unsigned long long id, int answer) {
+    const auto it = m_boxes.find(id);
+    if (it == m_boxes.end())
+        return;
+    QPointer<QMessageBox> box = it->second;
+    m_boxes.erase(it);
+    if (box) {
+        box->hide();
+        box->deleteLater();
+    }
+    AnswerMessageBox(id, answer);
+}
+
+void QtRequestPresenter::MessageBoxClosed(unsigned long long id) {
+    const auto it = m_boxes.find(id);
+    if (it == m_boxes.end())
+        return;
+    QPointer<QMessageBox> box = it->second;
+    m_boxes.erase(it);
+    if (box) {
+        box->hide();
+        box->deleteLater();
+    }
+}
+
+void QtRequestPresenter::ShowFileDialog(const FileDialogRequest& request) {
+    const unsigned long long id = request.id;
+    auto* dialog = new QFileDialog();
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Qt's own dialog: it opens without a nested loop and works on every platform plugin.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog->setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setWindowTitle(request.title.IsEmpty() ? (request.open ? QStringLiteral("Open") : QStringLiteral("Save As"))
+                                                   : ToQString(request.title));
+    if (!request.defaultExtension.IsEmpty())
+        dialog->setDefaultSuffix(ToQString(request.defaultExtension));
+    const QStringList filters = NameFilters(ToQString(request.filter));
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+    if (!request.initialDirectory.IsEmpty())
+        dialog->setDirectory(ToQString(request.initialDirectory));
+    if (!request.fileName.IsEmpty())
+        dialog->selectFile(ToQString(request.fileName));
+    QObject::connect(dialog, &QFileDialog::finished, this, [this, id, dialog](int result) {
+        if (m_fileDialogs.erase(id) == 0)
+            return;
+        const QStringList files = dialog->selectedFiles();
+        const bool ok = result == QDialog::Accepted && !files.isEmpty();
+        dialog->deleteLater();
+        AnswerFileDialog(id, ok, ok ? FromQString(files.first()) : CString());
+    });
+    m_fileDialogs[id] = dialog;
+    dialog->open();
+    if (m_snapshots)
+        m_snapshots->Save(*dialog, QStringLiteral("file-") + dialog->windowTitle(), QStringLiteral("shown"));
+}
+
+void QtRequestPresenter::FileDialogClosed(unsigned long long id) {
+    const auto it = m_fileDialogs.find(id);
+    if (it == m_fileDialogs.end())
+        return;
+    QPointer<QFileDialog> dialog = it->second;
+    m_fileDialogs.erase(it);
+    if (dialog) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
+}
+
+QMessageBox* QtRequestPresenter::BoxFor(unsigned long long id) const {
+    const auto it = m_boxes.find(id);
+    return it == m_boxes.end() ? nullptr : it->second.data();
+}
+
+QFileDialog* QtRequestPresenter::FileDialogFor(unsigned long long id) const {
+    const auto it = m_fileDialogs.find(id);
+    return it == m_fileDialogs.end() ? nullptr : it->second.data();
+}
+
+}  // namespace plat

@@ -1,0 +1,11 @@
+#pragma once
+// The one call a program's main makes: chooses the display (see DisplayChoice.h), runs the
+// entry with it and returns the exit code. An OSTRA_DISPLAY value it cannot honour is reported
+// on standard error and gives exit code 2.
+#include "platform/ui/ProgramThread.h"
+
+namespace plat {
+
+int RunWithDisplay(int argc, char** argv, ProgramEntry entry);
+
+}  // namespace plat

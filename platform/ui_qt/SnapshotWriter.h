@@ -1,0 +1,33 @@
+#pragma once
+// Saves a PNG of a window when it is first shown and when it is closed, into the directory named by
+// OSTRA_UI_SNAPSHOTS, for tests and documentation. Files are named "<name>-<event>-<n>.png", where
+// <name> is the window's template id or caption reduced to file-name-safe characters and <n> counts
+// the events of that name, so a window opened twice leaves two pairs of pictures.
+#include <QString>
+
+#include <map>
+
+class QPixmap;
+class QWidget;
+
+namespace plat {
+
+class SnapshotWriter {
+public:
+    // An empty directory disables the writer.
+    explicit SnapshotWriter(QString directory);
+
+    bool IsEnabled() const { return !m_directory.isEmpty(); }
+    // Returns the path written, or an empty string when disabled or the picture could not be saved.
+    QString Save(QWidget& window, const QString& name, const QString& event);
+    QString SavePicture(const QPixmap& picture, const QString& name, const QString& event);
+
+    // Letters, digits, '-' and '_' kept, everything else becomes '_'; never empty.
+    static QString SafeName(const QString& name);
+
+private:
+    QString m_directory;
+    std::map<QString, int> m_counts;
+};
+
+}  // namespace plat
