@@ -1,33 +1,57 @@
 #pragma once
-// The main dialog of OSTRACAL.
-//
-// FIXME: this is the start-up's stand-in until the main dialog proper is built: the real
-// template with its Close button, and the setters the start-up hands the command line to. The
-// module list, the task buttons, the About box and the automatic run are not wired yet.
+// The program's only top-level window. It lists the acquisition modules the collection found,
+// lets the user pick one and offers Verification, Adjustment and Certification; each runs
+// LaunchWizard, which checks the calibration fixture and the warm-up time and prepares the wizard.
+// It owns the module collection and the program's progress dialog, and can run the three tasks
+// by itself on a timer when the command line asked for it.
+#include <memory>
+#include <vector>
+
+#include "app/WizardLaunchSettings.h"
+#include "platform/ui/CButton.h"
 #include "platform/ui/CDialog.h"
+#include "platform/ui/CListBox.h"
 #include "wizard/WizTypes.h"
+
+class CAcqModule;
+class CAcqModuleArray;
+class CKalder;
+class CProgressDlg;
 
 class CAppDlg : public CDialog {
 public:
-    CAppDlg(UserType userType, CWnd* parent = nullptr);
+    // The system-menu command of the About box, and the automatic-run timer.
+    static constexpr UINT IDM_ABOUTBOX = 0x0010;
+    static constexpr UINT_PTR kAutoTimerId = 100;
+    static constexpr UINT kAutoTimerPeriodMs = 2000;
+    // Uptime after which the analyzer counts as warmed up.
+    static constexpr unsigned long long kWarmUpMs = 1800000;
 
-    BOOL OnInitDialog() override;
+    explicit CAppDlg(UserType userType, CWnd* parent = nullptr);
+    ~CAppDlg() override;
 
-    // Called by the start-up before the dialog runs.
+    // Options from the command line, set before the dialog runs.
     void SetCharacterization() { characterization = 1; }
     void SetActivityMonitor() { activityMonitor = 1; }
     void SetNoWarmupCheck() { noWarmupCheck = 1; }
     void SetFastDGOAdjust() { fastDGOAdjust = 1; }
-    void SetAutoAdvances(int calibrate, int verify, int certify);
     void SetNoWait() { noWait = 1; }
     void SetNoDMMWarn() { noDMMWarn = 1; }
     void SetConciseInstructions() { concise = 1; }
-    // Keeps the pointer (not owned): 18 flags indexed by ProcType.
+    void SetAutoAdvances(int calibrate, int verify, int certify);
+    // 18 flags by ProcType, kept (not copied): the caller's array outlives the dialog.
     void CheckProcedures(int* checks) { procedureChecks = checks; }
 
-    UserType GetUserType() const { return userType; }
+    BOOL WarmUpPeriodOK();
+    void LaunchWizard(OperMode mode);
 
-    // The options as handed over (read by the start-up's tests).
+    UserType GetUserType() const { return m_userType; }
+    CProgressDlg* ProgressDialog() const { return m_progress; }
+    CAcqModuleArray* Modules() const { return m_modules.get(); }
+    // The wizard runs LaunchWizard prepared, in order.
+    const std::vector<WizardLaunchSettings>& PreparedLaunches() const { return m_preparedLaunches; }
+
+    // The options as handed over (the start-up's tests read them).
     int characterization = 0;
     int activityMonitor = 0;
     int noWarmupCheck = 0;
@@ -40,6 +64,40 @@ public:
     int concise = 0;
     int* procedureChecks = nullptr;
 
+    BOOL OnInitDialog() override;
+    void OnSysCommand(UINT id, LPARAM lParam) override;
+    void OnPaint() override;
+    HCURSOR OnQueryDragIcon() override;
+    void OnDestroy() override;
+    void OnTimer(UINT_PTR id) override;
+    void DoDataExchange(CDataExchange* dx) override;
+
+    void OnButtonAboutHelp();
+    void OnButtonVerifyWizard() { LaunchWizard(ModeVerification); }
+    void OnButtonAdjustWizard() { LaunchWizard(ModeAdjustment); }
+    void OnButtonCertifyWizard() { LaunchWizard(ModeCertification); }
+    void OnLbnSelchangeModuleList();
+
 private:
-    UserType userType;
+    void FillModuleList();
+    void ApplyCustomerButtonRule();
+    CAcqModule* SelectedModule();
+    // The fixture check; false when the launch ends here. Leaves the progress dialog hidden on
+    // every early exit.
+    bool CheckFixture(CKalder& kalder, CAcqModule* module);
+    // The board checks; false with the message to show when the board does not suit the module.
+    bool CheckBoard(CKalder& kalder, CAcqModule* module, CString& refusal);
+    void HideProgressCompletely();
+    void FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, CAcqModule* module, CKalder& kalder);
+    void EnableButton(int id, BOOL enable);
+
+    CListBox m_moduleList;
+    CButton m_aboutButton;
+    std::unique_ptr<CAcqModuleArray> m_modules;
+    HICON m_hIcon = nullptr;
+    UserType m_userType;
+    // Deletes itself when its thread ends (after Shutdown).
+    CProgressDlg* m_progress = nullptr;
+    UINT_PTR m_autoTimer = 0;
+    std::vector<WizardLaunchSettings> m_preparedLaunches;
 };

@@ -12,10 +12,11 @@ constexpr BoardRevisionRule kRevisions[] = {
 
 constexpr FixtureRequirement kRequirements[] = {
     {kNoModuleSelected | InstOstraM2xx | InstOstraM1x, KalderTypeCal2 | KalderTypeCal3,
-     IDS_OSTRACAL2_OR_OSTRACAL3_REQUIRED},
+     IDS_OSTRACAL2_OR_OSTRACAL3_REQUIRED, "IDS_OSTRACAL2_OR_OSTRACAL3_REQUIRED"},
     // A board that could not be identified is let through: the wizard offers only what works.
-    {InstTarn, KalderTypeCal2 | KalderTypeCal3 | KalderTypeNone, IDS_OSTRACAL2_OR_OSTRACAL3_REQUIRED},
-    {InstOstraB5x, KalderTypeCal1, IDS_OSTRACAL1_REQUIRED},
+    {InstTarn, KalderTypeCal2 | KalderTypeCal3 | KalderTypeNone, IDS_OSTRACAL2_OR_OSTRACAL3_REQUIRED,
+     "IDS_OSTRACAL2_OR_OSTRACAL3_REQUIRED"},
+    {InstOstraB5x, KalderTypeCal1, IDS_OSTRACAL1_REQUIRED, "IDS_OSTRACAL1_REQUIRED"},
 };
 
 }  // namespace

@@ -29,6 +29,7 @@ struct FixtureRequirement {
     unsigned modules;
     unsigned boards;
     UINT messageId;
+    const char* messageSymbol;  // for the report of a failed load
 };
 
 std::span<const FixtureRequirement> FixtureRequirements();
