@@ -45,8 +45,15 @@ public:
 
     ~ScriptedPeer()
     {
-        m_thread.join();
+        Finish();
         ::close(m_listen);
+    }
+
+    // Waits for the script to end; then `received` may be read.
+    void Finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
     }
 
     std::string ResourceName() const
@@ -127,6 +134,7 @@ TEST_F(VisaSocket, SendsExactlyTheBytesAndFramesReplies)
     EXPECT_EQ(std::string(buffer, count), "#14\n\n\n\n\n");
     ASSERT_EQ(viWrite(session, reinterpret_cast<ViConstBuf>("X"), 1, &count), VI_SUCCESS);
     EXPECT_EQ(viClose(session), VI_SUCCESS);
+    peer.Finish();
     // No end mark added to a LAN instrument's messages.
     EXPECT_EQ(peer.received, "*IDN?\nX");
 }
