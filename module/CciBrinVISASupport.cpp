@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "platform/os/Thread.h"
-#include "platform/ui/CWnd.h"
 
 namespace {
 
@@ -127,27 +126,4 @@ void CciBrinVISASupport::OstraFrameCloseSession()
 CString CciBrinVISASupport::GetOstraFrameName()
 {
     return frameName;
-}
-
-void CciBrinVISASupport::SetFrameTitle(CWnd* frame)
-{
-    if (!frame)
-        return;
-    if (!tLoaded) {
-        frame->GetWindowText(TheActiveCciBrinVISASupportTitle);
-        tLoaded = 1;
-    }
-    CString suffix;
-    if (!frameName.IsEmpty())
-        suffix = frameName;
-    else if (Is_OfflineSession())
-        suffix = "off-line";
-    if (suffix.IsEmpty()) {
-        frame->SetWindowText(TheActiveCciBrinVISASupportTitle);
-        return;
-    }
-    CString title;
-    title.Format("%s [%s]", static_cast<const char*>(TheActiveCciBrinVISASupportTitle),
-                 static_cast<const char*>(suffix));
-    frame->SetWindowText(title);
 }
