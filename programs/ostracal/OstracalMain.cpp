@@ -23,12 +23,17 @@ const plat::DialogTemplateTable& DialogTable()
 
 }  // namespace
 
-int OstracalProgramMain(int argc, char** argv)
+void RegisterOstracalResources()
 {
     OstracalStrings::Register();
     plat::SetDialogTemplates(&DialogTable());
-    // What the original did while its static objects were built: it runs here, on the program
-    // thread, so that a message box it shows reaches the display.
+}
+
+int OstracalProgramMain(int argc, char** argv)
+{
+    RegisterOstracalResources();
+    // The application object works before any window exists (the system directory); built here,
+    // on the program thread, a message box it shows reaches the display.
     CAppMain theApp;
     return plat::RunApp(theApp, argc, argv);
 }

@@ -2,6 +2,10 @@
 // The program entry of OSTRACAL, run on the program thread by a display.
 namespace ostra {
 
+// Registers the string table and the dialog templates (the program's and the host-selection
+// component's). Once per process, before the first window.
+void RegisterOstracalResources();
+
 // Registers the string table and the dialog templates, builds the application object (which
 // makes the system directory current) and runs it. Returns the exit code.
 int OstracalProgramMain(int argc, char** argv);

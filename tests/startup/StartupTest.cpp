@@ -1,0 +1,287 @@
+// The start-up of OSTRACAL through the scripted display, on the bench: host selection, the
+// status dialog's answers, the command line reaching the main dialog, the system directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CAppDlg.h"
+#include "app/CAppMain.h"
+#include "platform/frame/FrameDialogTemplates.h"
+#include "platform/frame/OstraFrame.h"
+#include "platform/os/Paths.h"
+#include "platform/os/PrivateProfile.h"
+#include "platform/ui_scripted/Driver.h"
+#include "programs/ostracal/OstracalMain.h"
+#include "resources/dialogs/AppDialogTemplates.h"
+#include "tests/sim/BenchFixture.h"
+
+namespace {
+
+using plat::scripted::Driver;
+
+// What the main dialog was handed, seen when the start-up runs it.
+struct SeenDialog {
+    int runs = 0;
+    UserType userType = UserCustomer;
+    std::vector<int> flags;  // in the order of kFlagNames
+    bool checksGiven = false;
+    std::vector<int> checks;
+    int activeSession = -1;
+    std::string currentDirectory;
+};
+
+// The real start-up, with the main dialog observed; `modal` runs it as the program would.
+class RecordingApp : public CAppMain {
+public:
+    RecordingApp(SeenDialog& seen, bool modal) : m_seen(seen), m_modal(modal) {}
+
+protected:
+    INT_PTR RunMainDialog(CAppDlg& dialog) override
+    {
+        ++m_seen.runs;
+        m_seen.userType = dialog.GetUserType();
+        m_seen.flags = {dialog.characterization, dialog.activityMonitor, dialog.noWarmupCheck,
+                        dialog.fastDGOAdjust,    dialog.autoVerify,      dialog.autoCalibrate,
+                        dialog.autoCertify,      dialog.noWait,          dialog.noDMMWarn,
+                        dialog.concise};
+        m_seen.checksGiven = dialog.procedureChecks != nullptr;
+        if (dialog.procedureChecks)
+            m_seen.checks.assign(dialog.procedureChecks, dialog.procedureChecks + kNumProcTypes);
+        m_seen.activeSession = OstraFrameGetActiveSession();
+        m_seen.currentDirectory = plat::GetCurrentDirectory();
+        return m_modal ? CAppMain::RunMainDialog(dialog) : IDOK;
+    }
+
+private:
+    SeenDialog& m_seen;
+    bool m_modal;
+};
+
+constexpr const char* kBench = R"(
+[frame.0]
+[frame.1]
+host = lab2
+[module.0]
+[module.1]
+frame = 1
+[host.closed]
+[fault.9]
+target = frame
+host = closed
+kind = refuse
+)";
+
+constexpr const char* kLocalRefuses = R"(
+[fault.0]
+target = frame
+kind = refuse
+)";
+
+class Startup : public ::testing::Test {
+protected:
+    using Result = plat::scripted::Result;
+
+    void Boot(const std::string& extra, std::vector<std::string> args, bool modal = false)
+    {
+        m_bench = std::make_unique<simtest::ScopedBench>(std::string(kBench) + extra);
+        ASSERT_TRUE(m_bench->Started());
+        m_startDirectory = plat::GetCurrentDirectory();
+        ostra::RegisterOstracalResources();
+        SeenDialog* seen = &m_seen;
+        Result started = m_driver.Start(
+            [seen, modal](int argc, char** argv) {
+                RecordingApp app(*seen, modal);
+                return plat::RunApp(app, argc, argv);
+            },
+            args);
+        ASSERT_TRUE(started) << started.error();
+    }
+
+    void TearDown() override
+    {
+        if (!m_startDirectory.empty())
+            (void)plat::SetCurrentDirectory(m_startDirectory);
+        int active = OstraFrameGetActiveSession();
+        if (active != 0)
+            (void)OstraFrameClose(active);
+    }
+
+    int ExitCode()
+    {
+        int code = -1;
+        Result ended = m_driver.WaitExit(&code);
+        EXPECT_TRUE(ended) << ended.error();
+        return code;
+    }
+
+    void Expect(const Result& result) { EXPECT_TRUE(result) << result.error(); }
+
+    Driver m_driver;
+    SeenDialog m_seen;
+    std::unique_ptr<simtest::ScopedBench> m_bench;
+    std::string m_startDirectory;
+};
+
+TEST_F(Startup, LocalFrameAnsweringNeedsNoDialogAndTheSystemDirectoryIsCurrent)
+{
+    Boot("", {});
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_EQ(m_seen.runs, 1);
+    EXPECT_GT(m_seen.activeSession, 0);
+    EXPECT_EQ(m_seen.currentDirectory + "/", m_bench->context().dirs().systemDir + "/");
+    // The session was closed after the main dialog.
+    EXPECT_EQ(OstraFrameGetActiveSession(), 0);
+}
+
+TEST_F(Startup, HostSelectionCancelledEndsWithoutTheMainDialog)
+{
+    Boot(kLocalRefuses, {});
+    Expect(m_driver.WaitWindow(plat::IDD_FRAME_HOST_SELECT));
+    Expect(m_driver.Click(IDCANCEL));
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_EQ(m_seen.runs, 0);
+}
+
+TEST_F(Startup, PickedHostIsOpenedAndRemembered)
+{
+    Boot(kLocalRefuses, {});
+    Expect(m_driver.WaitWindow(plat::IDD_FRAME_HOST_SELECT));
+    EXPECT_EQ(m_driver.Items(plat::IDC_FRAME_HOST_LIST),
+              (std::vector<CString>{plat::kLocalFrameEntry, "lab2", "closed"}));
+    Expect(m_driver.Select(plat::IDC_FRAME_HOST_LIST, 1));
+    EXPECT_EQ(m_driver.Text(plat::IDC_FRAME_HOST_EDIT), "lab2");
+    Expect(m_driver.Click(IDOK));
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_EQ(m_seen.runs, 1);
+    EXPECT_GT(m_seen.activeSession, 0);
+    char lastHost[64] = {};
+    plat::GetPrivateProfileString("Frame", "LastHost", "", lastHost, sizeof lastHost,
+                                  "OstraPlatform.ini");
+    EXPECT_STREQ(lastHost, "lab2");
+}
+
+TEST_F(Startup, RetryOpensTheSameHostAgain)
+{
+    Boot(kLocalRefuses, {});
+    Expect(m_driver.WaitWindow(plat::IDD_FRAME_HOST_SELECT));
+    Expect(m_driver.Type(plat::IDC_FRAME_HOST_EDIT, "later"));
+    Expect(m_driver.Click(IDOK));
+    Expect(m_driver.WaitWindow(plat::IDD_FRAME_STATUS));
+    EXPECT_NE(std::string(m_driver.Text(plat::IDC_FRAME_STATUS_TEXT)).find("\"later\""),
+              std::string::npos);
+    // The host becomes reachable; Retry reaches it without the host list.
+    std::string lab2 = *m_bench->context().config().Ini("OstraPlatform.ini", "Frame", "Host.lab2");
+    ASSERT_TRUE(plat::WritePrivateProfileString("Frame", "Host.later", lab2.c_str(),
+                                                "OstraPlatform.ini"));
+    Expect(m_driver.Click(IDRETRY));
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_EQ(m_seen.runs, 1);
+    EXPECT_GT(m_seen.activeSession, 0);
+}
+
+TEST_F(Startup, StatusDialogAnswers)
+{
+    struct Case {
+        int answer;
+        int mainDialogRuns;
+        bool hostListAgain;
+    };
+    const Case cases[] = {
+        {IDABORT, 1, false},  // go on without a session
+        {IDCANCEL, 0, false}, // end
+        {IDYES, 0, true},     // another host: the host list, then cancelled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        m_seen = SeenDialog{};
+        Boot(kLocalRefuses, {});
+        Expect(m_driver.WaitWindow(plat::IDD_FRAME_HOST_SELECT));
+        Expect(m_driver.Select(plat::IDC_FRAME_HOST_LIST, 2));
+        Expect(m_driver.Click(IDOK));
+        Expect(m_driver.WaitWindow(plat::IDD_FRAME_STATUS));
+        Expect(m_driver.Click(c.answer));
+        if (c.hostListAgain) {
+            Expect(m_driver.WaitWindow(plat::IDD_FRAME_HOST_SELECT));
+            Expect(m_driver.Click(IDCANCEL));
+        }
+        EXPECT_EQ(ExitCode(), 0);
+        EXPECT_EQ(m_seen.runs, c.mainDialogRuns);
+        if (c.mainDialogRuns) {
+            EXPECT_EQ(m_seen.activeSession, 0);
+        }
+        m_bench.reset();
+    }
+}
+
+TEST_F(Startup, CommandLineReachesTheMainDialog)
+{
+    struct Case {
+        std::vector<std::string> args;
+        UserType userType;
+        std::vector<int> flags;
+        std::vector<int> checked; // procedure entries set; empty: CheckProcedures not called
+    };
+    const std::vector<int> none(10, 0);
+    const Case cases[] = {
+        {{}, UserCustomer, none, {}},
+        {{"/manufacturing"}, UserManufacturing, none, {}},
+        {{"-MANUFACTURING"}, UserManufacturing, none, {}},
+        {{"Manufacturing"}, UserManufacturing, none, {}},
+        {{"Manufacture"}, UserCustomer, none, {}},
+        {{"ProbeVendor", "Manufacturing"}, UserManufacturing, none, {}},
+        {{"Manufacturing", "ProbeVendor"}, UserProbeVendor, none, {}},
+        {{"Deskew"}, UserCustomer, none, {Deskew}},
+        {{"/deskew", "-SetupAndHold", "nonsense", "Deskew"}, UserCustomer, none,
+         {Deskew, SetupAndHold}},
+        {{"characterization", "/ActivityMonitor", "-NoWarmupCheck", "FastDGOAdjust", "AutoVerify",
+          "AutoCalibrate", "AutoCertify", "NoWait", "NoDMMWarn", "Concise"},
+         UserCustomer, std::vector<int>(10, 1), {}},
+        {{"AutoCalibrate", "concise", "Concise"}, UserCustomer, {0, 0, 0, 0, 0, 1, 0, 0, 0, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& arg : c.args)
+            trace += arg + " ";
+        SCOPED_TRACE(trace);
+        m_seen = SeenDialog{};
+        Boot("", c.args);
+        EXPECT_EQ(ExitCode(), 0);
+        ASSERT_EQ(m_seen.runs, 1);
+        EXPECT_EQ(m_seen.userType, c.userType);
+        EXPECT_EQ(m_seen.flags, c.flags);
+        EXPECT_EQ(m_seen.checksGiven, !c.checked.empty());
+        if (!c.checked.empty()) {
+            std::vector<int> expected(kNumProcTypes, 0);
+            for (int proc : c.checked)
+                expected[static_cast<size_t>(proc)] = 1;
+            EXPECT_EQ(m_seen.checks, expected);
+        }
+        m_bench.reset();
+    }
+}
+
+TEST_F(Startup, MainDialogRunsUntilClosed)
+{
+    Boot("", {"Manufacturing"}, true);
+    Expect(m_driver.WaitWindow(ostra::IDD_OSTRACAL_DIALOG));
+    EXPECT_EQ(m_driver.Caption(m_driver.FindWindowByTemplate(ostra::IDD_OSTRACAL_DIALOG)),
+              "OSTRACAL");
+    Expect(m_driver.Click(IDOK));
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_EQ(OstraFrameGetActiveSession(), 0);
+}
+
+TEST_F(Startup, MissingSystemPathIsShownAndTheProgramGoesOn)
+{
+    Boot("[bench]\nsystem_path = no\n", {});
+    plat::scripted::BoxInfo box;
+    Expect(m_driver.WaitBox(&box));
+    Expect(m_driver.AnswerBox(IDOK));
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_EQ(m_seen.runs, 1);
+    EXPECT_EQ(m_seen.currentDirectory, m_startDirectory);
+}
+
+}  // namespace
