@@ -20,6 +20,7 @@
 #include "app/CIniReader.h"
 #include "fixture/CKalder.h"
 #include "platform/serial/SerialPort.h"
+#include "resources/OstracalStrings.h"
 #include "sim/fixture/SimFixtureBoard.h"
 #include "sim/fixture/SimFixtureLine.h"
 
@@ -107,6 +108,7 @@ private:
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
+    ostra::OstracalStrings::Register();
 
     sim::SimFixtureBoard kalderBoard;
     sim::SimFixtureBoard directBoard;

@@ -238,11 +238,6 @@ SerialStatus SerialPort::SetModemLines(bool dtr, bool rts) {
     return SerialStatus::Success();
 }
 
-bool SerialPort::IsCancelled() const {
-    pollfd cancel {m_cancelFd, POLLIN, 0};
-    return ::poll(&cancel, 1, 0) > 0;
-}
-
 SerialTransfer SerialPort::Read(std::span<uint8_t> buffer) {
     SerialTransfer result;
     if (!IsOpen()) {
@@ -308,12 +303,6 @@ SerialTransfer SerialPort::Write(std::span<const uint8_t> data) {
                           std::chrono::milliseconds(uint64_t(t.writeTotalPerByteMs) * data.size() +
                                                     t.writeTotalConstantMs);
     while (result.count < data.size()) {
-        if (IsCancelled()) {
-            result.ok = false;
-            result.cancelled = true;
-            result.error = "cancelled";
-            return result;
-        }
         ssize_t n = ::write(m_fd, data.data() + result.count, data.size() - result.count);
         if (n > 0) {
             result.count += size_t(n);
@@ -330,8 +319,8 @@ SerialTransfer SerialPort::Write(std::span<const uint8_t> data) {
             result.error = "write time-out";
             return result;
         }
-        pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_cancelFd, POLLIN, 0}};
-        if (::poll(fds, 2, waitMs) < 0 && errno != EINTR) {
+        pollfd out {m_fd, POLLOUT, 0};
+        if (::poll(&out, 1, waitMs) < 0 && errno != EINTR) {
             result.ok = false;
             result.error = ErrnoText("poll", errno);
             return result;

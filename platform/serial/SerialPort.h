@@ -11,8 +11,9 @@
 // normally returns one burst of characters from the peer. A read that ends by a time-out is not
 // an error: it returns the bytes it has (maybe none).
 //
-// CancelIo makes a Read or Write blocked in another thread return at once; the serial device's
-// threads use it in place of cancelling overlapped I/O when they are told to end.
+// CancelIo makes a Read blocked in another thread return at once; the serial device's reader uses
+// it in place of cancelling overlapped I/O when it is told to end. Writes are not cancelled: they
+// are bounded by their own time-out, and a request queued just before shutdown still goes out.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -93,14 +94,12 @@ public:
     SerialTransfer Read(std::span<uint8_t> buffer);
     SerialTransfer Write(std::span<const uint8_t> data);
 
-    // From any thread: the current and every later Read and Write return at once, cancelled,
-    // until ResetCancel.
+    // From any thread: the current and every later Read return at once, cancelled, until
+    // ResetCancel.
     void CancelIo();
     void ResetCancel();
 
 private:
-    bool IsCancelled() const;
-
     int m_fd = -1;
     int m_cancelFd = -1;  // eventfd, readable while cancelled
     std::string m_path;
