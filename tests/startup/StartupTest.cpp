@@ -85,12 +85,19 @@ protected:
 
     void Boot(const std::string& extra, std::vector<std::string> args, bool modal = false)
     {
+        // One program run per driver; a case that boots again ends the previous run first.
+        m_driver.reset();
+        if (m_startDirectory.empty())
+            m_startDirectory = plat::GetCurrentDirectory();
+        else
+            (void)plat::SetCurrentDirectory(m_startDirectory);
+        m_bench.reset();
         m_bench = std::make_unique<simtest::ScopedBench>(std::string(kBench) + extra);
         ASSERT_TRUE(m_bench->Started());
-        m_startDirectory = plat::GetCurrentDirectory();
         ostra::RegisterOstracalResources();
         SeenDialog* seen = &m_seen;
-        Result started = m_driver.Start(
+        m_driver = std::make_unique<Driver>();
+        Result started = m_driver->Start(
             [seen, modal](int argc, char** argv) {
                 RecordingApp app(*seen, modal);
                 return plat::RunApp(app, argc, argv);
@@ -101,6 +108,7 @@ protected:
 
     void TearDown() override
     {
+        m_driver.reset();
         if (!m_startDirectory.empty())
             (void)plat::SetCurrentDirectory(m_startDirectory);
         int active = OstraFrameGetActiveSession();
@@ -111,14 +119,16 @@ protected:
     int ExitCode()
     {
         int code = -1;
-        Result ended = m_driver.WaitExit(&code);
+        Result ended = m_driver->WaitExit(&code);
         EXPECT_TRUE(ended) << ended.error();
         return code;
     }
 
     void Expect(const Result& result) { EXPECT_TRUE(result) << result.error(); }
 
-    Driver m_driver;
+    Driver& d() { return *m_driver; }
+
+    std::unique_ptr<Driver> m_driver;
     SeenDialog m_seen;
     std::unique_ptr<simtest::ScopedBench> m_bench;
     std::string m_startDirectory;
@@ -138,8 +148,8 @@ TEST_F(Startup, LocalFrameAnsweringNeedsNoDialogAndTheSystemDirectoryIsCurrent)
 TEST_F(Startup, HostSelectionCancelledEndsWithoutTheMainDialog)
 {
     Boot(kLocalRefuses, {});
-    Expect(m_driver.WaitWindow(plat::IDD_FRAME_HOST_SELECT));
-    Expect(m_driver.Click(IDCANCEL));
+    Expect(d().WaitWindow(plat::IDD_FRAME_HOST_SELECT));
+    Expect(d().Click(IDCANCEL));
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(m_seen.runs, 0);
 }
@@ -147,12 +157,12 @@ TEST_F(Startup, HostSelectionCancelledEndsWithoutTheMainDialog)
 TEST_F(Startup, PickedHostIsOpenedAndRemembered)
 {
     Boot(kLocalRefuses, {});
-    Expect(m_driver.WaitWindow(plat::IDD_FRAME_HOST_SELECT));
-    EXPECT_EQ(m_driver.Items(plat::IDC_FRAME_HOST_LIST),
+    Expect(d().WaitWindow(plat::IDD_FRAME_HOST_SELECT));
+    EXPECT_EQ(d().Items(plat::IDC_FRAME_HOST_LIST),
               (std::vector<CString>{plat::kLocalFrameEntry, "lab2", "closed"}));
-    Expect(m_driver.Select(plat::IDC_FRAME_HOST_LIST, 1));
-    EXPECT_EQ(m_driver.Text(plat::IDC_FRAME_HOST_EDIT), "lab2");
-    Expect(m_driver.Click(IDOK));
+    Expect(d().Select(plat::IDC_FRAME_HOST_LIST, 1));
+    EXPECT_EQ(d().Text(plat::IDC_FRAME_HOST_EDIT), "lab2");
+    Expect(d().Click(IDOK));
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(m_seen.runs, 1);
     EXPECT_GT(m_seen.activeSession, 0);
@@ -165,17 +175,17 @@ TEST_F(Startup, PickedHostIsOpenedAndRemembered)
 TEST_F(Startup, RetryOpensTheSameHostAgain)
 {
     Boot(kLocalRefuses, {});
-    Expect(m_driver.WaitWindow(plat::IDD_FRAME_HOST_SELECT));
-    Expect(m_driver.Type(plat::IDC_FRAME_HOST_EDIT, "later"));
-    Expect(m_driver.Click(IDOK));
-    Expect(m_driver.WaitWindow(plat::IDD_FRAME_STATUS));
-    EXPECT_NE(std::string(m_driver.Text(plat::IDC_FRAME_STATUS_TEXT)).find("\"later\""),
+    Expect(d().WaitWindow(plat::IDD_FRAME_HOST_SELECT));
+    Expect(d().Type(plat::IDC_FRAME_HOST_EDIT, "later"));
+    Expect(d().Click(IDOK));
+    Expect(d().WaitWindow(plat::IDD_FRAME_STATUS));
+    EXPECT_NE(std::string(d().Text(plat::IDC_FRAME_STATUS_TEXT)).find("\"later\""),
               std::string::npos);
     // The host becomes reachable; Retry reaches it without the host list.
     std::string lab2 = *m_bench->context().config().Ini("OstraPlatform.ini", "Frame", "Host.lab2");
     ASSERT_TRUE(plat::WritePrivateProfileString("Frame", "Host.later", lab2.c_str(),
                                                 "OstraPlatform.ini"));
-    Expect(m_driver.Click(IDRETRY));
+    Expect(d().Click(IDRETRY));
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(m_seen.runs, 1);
     EXPECT_GT(m_seen.activeSession, 0);
@@ -197,21 +207,20 @@ TEST_F(Startup, StatusDialogAnswers)
         SCOPED_TRACE(c.answer);
         m_seen = SeenDialog{};
         Boot(kLocalRefuses, {});
-        Expect(m_driver.WaitWindow(plat::IDD_FRAME_HOST_SELECT));
-        Expect(m_driver.Select(plat::IDC_FRAME_HOST_LIST, 2));
-        Expect(m_driver.Click(IDOK));
-        Expect(m_driver.WaitWindow(plat::IDD_FRAME_STATUS));
-        Expect(m_driver.Click(c.answer));
+        Expect(d().WaitWindow(plat::IDD_FRAME_HOST_SELECT));
+        Expect(d().Select(plat::IDC_FRAME_HOST_LIST, 2));
+        Expect(d().Click(IDOK));
+        Expect(d().WaitWindow(plat::IDD_FRAME_STATUS));
+        Expect(d().Click(c.answer));
         if (c.hostListAgain) {
-            Expect(m_driver.WaitWindow(plat::IDD_FRAME_HOST_SELECT));
-            Expect(m_driver.Click(IDCANCEL));
+            Expect(d().WaitWindow(plat::IDD_FRAME_HOST_SELECT));
+            Expect(d().Click(IDCANCEL));
         }
         EXPECT_EQ(ExitCode(), 0);
         EXPECT_EQ(m_seen.runs, c.mainDialogRuns);
         if (c.mainDialogRuns) {
             EXPECT_EQ(m_seen.activeSession, 0);
         }
-        m_bench.reset();
     }
 }
 
@@ -258,17 +267,16 @@ TEST_F(Startup, CommandLineReachesTheMainDialog)
                 expected[static_cast<size_t>(proc)] = 1;
             EXPECT_EQ(m_seen.checks, expected);
         }
-        m_bench.reset();
     }
 }
 
 TEST_F(Startup, MainDialogRunsUntilClosed)
 {
     Boot("", {"Manufacturing"}, true);
-    Expect(m_driver.WaitWindow(ostra::IDD_OSTRACAL_DIALOG));
-    EXPECT_EQ(m_driver.Caption(m_driver.FindWindowByTemplate(ostra::IDD_OSTRACAL_DIALOG)),
+    Expect(d().WaitWindow(ostra::IDD_OSTRACAL_DIALOG));
+    EXPECT_EQ(d().Caption(d().FindWindowByTemplate(ostra::IDD_OSTRACAL_DIALOG)),
               "OSTRACAL");
-    Expect(m_driver.Click(IDOK));
+    Expect(d().Click(IDOK));
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(OstraFrameGetActiveSession(), 0);
 }
@@ -277,8 +285,8 @@ TEST_F(Startup, MissingSystemPathIsShownAndTheProgramGoesOn)
 {
     Boot("[bench]\nsystem_path = no\n", {});
     plat::scripted::BoxInfo box;
-    Expect(m_driver.WaitBox(&box));
-    Expect(m_driver.AnswerBox(IDOK));
+    Expect(d().WaitBox(&box));
+    Expect(d().AnswerBox(IDOK));
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(m_seen.runs, 1);
     EXPECT_EQ(m_seen.currentDirectory, m_startDirectory);
