@@ -19,6 +19,7 @@ public:
     // Shows nothing itself: marks the pass failed and focuses the last prepared control.
     void Fail();
     bool Failed() const { return m_failed; }
+    int LastControlId() const { return m_lastId; }
     // Shows `text` in a box, then fails.
     void FailWithMessage(const char* text);
 

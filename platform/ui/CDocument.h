@@ -8,6 +8,7 @@
 
 #include "platform/os/CString.h"
 #include "platform/ui/CCmdTarget.h"
+#include "platform/ui/WinMessages.h"
 
 class CArchive;
 class CView;
@@ -39,6 +40,8 @@ public:
     void UpdateAllViews(CView* sender, LPARAM hint = 0);
     CView* GetFirstView() const;
     CDocTemplate* GetDocTemplate() const { return m_template; }
+    // File Save and Save As when nobody mapped them.
+    BOOL OnCmdMsg(UINT id, UINT code) override;
 
 private:
     friend class CDocTemplate;

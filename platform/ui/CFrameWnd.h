@@ -43,6 +43,9 @@ public:
     void SetMessageText(const char* text);
     void OnUpdateFrameTitle(BOOL addToTitle);
     void InitialUpdateFrame(CDocument* document, BOOL makeVisible);
+    // Shows the recent files in place of the menu's "Recent File" item.
+    void RefreshRecentFiles(const class CRecentFileList& files);
+    CStatusBar* GetStatusBar() const;
 
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -55,6 +58,8 @@ protected:
 private:
     std::unique_ptr<CMenu> m_menuBar;
     std::vector<ACCEL> m_accelerators;
+    bool RouteCommand(UINT id, UINT code);
+    std::vector<plat::MenuItem> m_recentMenu;
     CView* m_view = nullptr;
     CString m_title;
 };

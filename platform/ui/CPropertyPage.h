@@ -37,9 +37,11 @@ public:
     const CString& GetTitle() const { return m_title; }
     // The sheet while the page belongs to one.
     CPropertySheet* GetSheet() const { return m_sheet; }
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 private:
     friend class CPropertySheet;
     CString m_title;
     CPropertySheet* m_sheet = nullptr;
+    bool m_firstSetActive = true;
 };

@@ -4,8 +4,9 @@
 // ID_WIZNEXT, ID_WIZFINISH and IDCANCEL, so a display shows them as it shows any button and a
 // page may enable them through GetDlgItem. SetWizardButtons sets their state: Back is enabled
 // with PSWIZB_BACK; with PSWIZB_FINISH or PSWIZB_DISABLEDFINISH, Finish replaces Next (enabled
-// with PSWIZB_FINISH only), otherwise Next shows, enabled with PSWIZB_NEXT. Each activation of a
-// page resets them to Back (unless on the first page) and Next (or Finish on the last page).
+// with PSWIZB_FINISH only), otherwise Next shows, enabled with PSWIZB_NEXT. A wizard starts with
+// Back and Next enabled; pages set the buttons they want in OnSetActive (Back on the first page
+// and Next on the last do nothing).
 //
 // Pages are borrowed: AddPage and RemovePage never delete them. Pages may be added and removed
 // while the sheet runs; removing the active page activates a neighbour.
@@ -80,6 +81,8 @@ private:
     void DestroyPageWindows();
     void UpdateCaption();
     void ApplyWizardButtons();
+    int RunModalLoop();
+    CRect PageArea() const;
 
     std::vector<CPropertyPage*> m_pages;
     std::vector<std::unique_ptr<CWnd>> m_buttons;

@@ -15,7 +15,20 @@ class CWnd;
 
 namespace plat {
 struct ThreadEndState;
-}
+
+// Lets an owner wait for a thread's end after the thread object may have deleted itself.
+class ThreadEndHandle {
+public:
+    ThreadEndHandle() = default;
+    explicit ThreadEndHandle(std::shared_ptr<ThreadEndState> state) : m_state(std::move(state)) {}
+    bool Ended() const;
+    // False on time-out.
+    bool Wait(DWORD timeoutMs) const;
+
+private:
+    std::shared_ptr<ThreadEndState> m_state;
+};
+}  // namespace plat
 
 class CWinThread : public CCmdTarget {
 public:
@@ -38,9 +51,10 @@ public:
     BOOL m_bAutoDelete = TRUE;
     CWnd* m_pMainWnd = nullptr;
 
-    // Waits until the thread has ended (safe after the object deleted itself): returns false on
-    // time-out. For owners that must not outlive their thread.
+    // Waits until the thread has ended; false on time-out. With m_bAutoDelete take the handle
+    // before the thread can end and wait on it instead.
     bool WaitForEnd(DWORD timeoutMs) const;
+    plat::ThreadEndHandle GetEndHandle() const { return plat::ThreadEndHandle(m_end); }
     // The thread object running on the calling thread, or null.
     static CWinThread* Current();
 
@@ -50,6 +64,7 @@ public:
 private:
     void ThreadMain();
     std::shared_ptr<plat::ThreadEndState> m_end;
+    int m_quitCode = 0;
 };
 
 CWinThread* AfxGetThread();

@@ -222,6 +222,12 @@ public:
     plat::WindowKind GetKind() const;
     // A copy of this window's model.
     plat::WindowState Snapshot() const;
+    // Reads the model under the lock.
+    template <typename F>
+    auto ReadModel(F&& read) const {
+        std::lock_guard<std::recursive_mutex> lock(plat::ModelMutex());
+        return read(m_model);
+    }
 
 protected:
     // For the framework's classes: create the window from a filled-in state (kind, style, text,
@@ -229,18 +235,15 @@ protected:
     BOOL CreateFromState(plat::WindowState state, CWnd* parent);
     // Changes the model under the lock and tells the display which parts changed.
     void UpdateModel(unsigned changed, const std::function<void(plat::WindowState&)>& change);
-    // Reads the model under the lock.
-    template <typename F>
-    auto ReadModel(F&& read) const {
-        std::lock_guard<std::recursive_mutex> lock(plat::ModelMutex());
-        return read(m_model);
-    }
     // Sends a WM_COMMAND notification to the parent (only on the owning thread).
     void NotifyParent(UINT code);
     // The kind-specific handling of a user's input message; TRUE when it was input.
     virtual BOOL HandleInput(const MSG& msg);
     // Called after the object was bound to an existing control.
     virtual void OnSubclassed();
+    // The state a control of `kind` starts with (styles, text and rectangles filled in).
+    static plat::WindowState InitialState(plat::WindowKind kind, const char* text, DWORD style, const RECT& rect,
+                                          UINT id);
     // Paints now: clears the display list, runs OnEraseBkgnd, OnPaint (or DrawItem for owner
     // draw) and stores what was drawn; then the children.
     void PaintNow();
@@ -248,8 +251,14 @@ protected:
 private:
     friend class plat::WindowRegistry;
     friend class CDC;
+    friend class CMenu;
+    void EvaluateColors();
+    void DestroyChildren();
     plat::WindowState m_model;
-    bool m_paintPending = false;
+    CWnd* m_parent = nullptr;
+    CWnd* m_owner = nullptr;
+    std::vector<CWnd*> m_children;
+    bool m_inPaint = false;
     std::unique_ptr<CMenu> m_systemMenu;
     CMenu* m_menu = nullptr;
     std::vector<std::unique_ptr<CDC>> m_dcs;

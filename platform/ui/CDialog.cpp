@@ -1,0 +1,337 @@
+#include "platform/ui/CDialog.h"
+
+#include <algorithm>
+
+#include "platform/ui/CButton.h"
+#include "platform/ui/CComboBox.h"
+#include "platform/ui/CEdit.h"
+#include "platform/ui/CListBox.h"
+#include "platform/ui/CProgressCtrl.h"
+#include "platform/ui/CSpinButtonCtrl.h"
+#include "platform/ui/CStatic.h"
+#include "platform/ui/CWinThread.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/WindowRegistry_p.h"
+
+using plat::WindowKind;
+using plat::WindowState;
+
+namespace {
+
+std::unique_ptr<CWnd> MakeControl(WindowKind kind) {
+    switch (kind) {
+    case WindowKind::Static:
+    case WindowKind::Icon:
+        return std::make_unique<CStatic>();
+    case WindowKind::Edit:
+        return std::make_unique<CEdit>();
+    case WindowKind::PushButton:
+    case WindowKind::CheckBox:
+    case WindowKind::RadioButton:
+    case WindowKind::GroupBox:
+    case WindowKind::BitmapButton:
+        return std::make_unique<CButton>();
+    case WindowKind::ListBox:
+        return std::make_unique<CListBox>();
+    case WindowKind::ComboBox:
+        return std::make_unique<CComboBox>();
+    case WindowKind::Spin:
+        return std::make_unique<CSpinButtonCtrl>();
+    case WindowKind::Progress:
+        return std::make_unique<CProgressCtrl>();
+    default:
+        return std::make_unique<CWnd>();
+    }
+}
+
+bool IsDescendant(const CWnd* ancestor, const CWnd* window) {
+    for (const CWnd* w = window; w; w = w->GetParent()) {
+        if (w == ancestor)
+            return true;
+        if (!(w->GetStyle() & WS_CHILD))
+            return false;
+    }
+    return false;
+}
+
+bool IsPushButton(const CWnd* w) {
+    if (!w)
+        return false;
+    WindowKind kind = w->GetKind();
+    return kind == WindowKind::PushButton || kind == WindowKind::BitmapButton;
+}
+
+CWnd* DefaultButton(const CWnd* dialog) {
+    for (CWnd* child : dialog->GetChildren())
+        if (child->ReadModel([](const WindowState& s) { return s.defaultButton; }))
+            return child;
+    return nullptr;
+}
+
+std::vector<CWnd*> TabStops(const CWnd* dialog) {
+    std::vector<CWnd*> stops;
+    for (CWnd* child : dialog->GetChildren())
+        if ((child->GetStyle() & WS_TABSTOP) && plat::AcceptsInput(child))
+            stops.push_back(child);
+    return stops;
+}
+
+}  // namespace
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_pParentWnd(parent), m_templateId(templateId) {}
+
+BOOL CDialog::CreateFromTemplate(const plat::DialogTemplate& dialog, CWnd* parent, bool forceChild) {
+    bool child = forceChild || (dialog.style & WS_CHILD);
+    DWORD style = (dialog.style & ~WS_VISIBLE) | (child ? WS_CHILD : 0);
+    CRect pixels(0, 0, dialog.width, dialog.height);
+    MapDialogRect(&pixels);
+    if (!child) {
+        CRect area;
+        plat::DialogUnitMetrics m = plat::CurrentMetrics();
+        if (parent && parent->IsWindow())
+            parent->GetTopLevelParent()->GetWindowRect(&area);
+        else
+            area = CRect(0, 0, m.screenWidth, m.screenHeight);
+        pixels.OffsetRect(area.left + (area.Width() - pixels.Width()) / 2,
+                          area.top + (area.Height() - pixels.Height()) / 2);
+    }
+    WindowState s = InitialState(WindowKind::Dialog, dialog.caption, style, pixels, 0);
+    s.templateId = dialog.id;
+    s.dluRect = CRect(0, 0, dialog.width, dialog.height);
+    m_templateId = dialog.id;
+    if (!CreateFromState(std::move(s), parent))
+        return FALSE;
+
+    CWnd* previous = nullptr;
+    for (const plat::ControlTemplate& c : dialog.controls) {
+        CRect r = c.rect;
+        MapDialogRect(&r);
+        WindowState cs = InitialState(c.kind, c.text, c.style, r, static_cast<UINT>(c.id));
+        cs.dluRect = c.rect;
+        cs.defaultButton = c.kind == WindowKind::PushButton && (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        cs.itemHeight = plat::CurrentMetrics().baseUnitY;
+        if (c.kind == WindowKind::Spin && (c.style & UDS_AUTOBUDDY) && previous)
+            cs.buddy = plat::ToWindowId(previous->GetSafeHwnd());
+        std::unique_ptr<CWnd> control = MakeControl(c.kind);
+        if (!plat::WindowRegistry::Create(control.get(), std::move(cs), this))
+            continue;
+        previous = control.get();
+        m_templateControls.push_back(std::move(control));
+    }
+
+    BOOL focusDefault = OnInitDialog();
+    if (!m_hWnd)
+        return FALSE;
+    if (focusDefault && !child) {
+        std::vector<CWnd*> stops = TabStops(this);
+        if (!stops.empty())
+            stops.front()->SetFocus();
+    }
+    if (dialog.style & WS_VISIBLE)
+        ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    const plat::DialogTemplate* dialog = plat::FindDialogTemplate(templateId);
+    if (!dialog)
+        return FALSE;
+    m_pParentWnd = parent;
+    m_endRequested = false;
+    return CreateFromTemplate(*dialog, parent);
+}
+
+INT_PTR CDialog::DoModal() {
+    const plat::DialogTemplate* dialog = plat::FindDialogTemplate(m_templateId);
+    if (!dialog)
+        return -1;
+    CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : nullptr;
+    if (!owner) {
+        CWinThread* thread = CWinThread::Current();
+        owner = thread && thread->m_pMainWnd && thread->m_pMainWnd->IsWindow() ? thread->m_pMainWnd
+                                                                                : CWnd::GetActiveWindow();
+    }
+    bool reenable = owner && owner->IsWindowEnabled();
+    if (owner)
+        owner->EnableWindow(FALSE);
+    m_endRequested = false;
+    m_modalResult = -1;
+    plat::DialogTemplate modal = *dialog;
+    modal.style &= ~WS_CHILD;
+    if (CreateFromTemplate(modal, owner)) {
+        UpdateModel(plat::ChangeZOrder, [](WindowState& s) { s.modal = true; });
+        if (!m_endRequested) {
+            ShowWindow(SW_SHOW);
+            RunModalLoop();
+        }
+    }
+    if (owner && reenable) {
+        owner->EnableWindow(TRUE);
+        owner->BringWindowToTop();
+    }
+    DestroyWindow();
+    return m_modalResult;
+}
+
+int CDialog::RunModalLoop() {
+    m_inModalLoop = true;
+    while (!m_endRequested && m_hWnd) {
+        MSG msg;
+        if (!plat::GetMessage(&msg)) {
+            // Quit ends this loop and every loop around it.
+            plat::PostQuitMessage(static_cast<int>(msg.wParam));
+            m_modalResult = -1;
+            break;
+        }
+        if (plat::CallMsgFilter(&msg, MSGF_DIALOGBOX))
+            continue;
+        CWinThread* thread = CWinThread::Current();
+        BOOL handled = thread ? thread->PreTranslateMessage(&msg) : plat::TranslateDialogMessage(&msg);
+        if (!handled)
+            plat::DispatchMessage(&msg);
+    }
+    m_inModalLoop = false;
+    return m_modalResult;
+}
+
+void CDialog::EndDialog(int result) {
+    m_modalResult = result;
+    m_endRequested = true;
+    if (!m_inModalLoop && m_hWnd) {
+        ShowWindow(SW_HIDE);
+        return;
+    }
+    // Wakes the loop when the end comes from outside a message (a hook, a box's loop).
+    PostMessage(WM_NULL);
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (CWnd::OnCommand(wParam, lParam))
+        return TRUE;
+    if (HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        OnOK();
+        return TRUE;
+    case IDCANCEL:
+        OnCancel();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void CDialog::OnClose() {
+    CWnd* cancel = GetDlgItem(IDCANCEL);
+    if (!cancel || cancel->IsWindowEnabled())
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+}
+
+void CDialog::OnSysCommand(UINT id, LPARAM lParam) { CWnd::OnSysCommand(id, lParam); }
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+    bool keyOrMouse = (msg->message >= WM_KEYDOWN && msg->message <= WM_CHAR) ||
+                      msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP;
+    if (!keyOrMouse || (GetStyle() & WS_CHILD))
+        return FALSE;
+    return IsDialogMessage(msg);
+}
+
+BOOL CDialog::IsDialogMessage(MSG* msg) {
+    CWnd* target = FromHandle(msg->hwnd);
+    if (!target || !IsDescendant(this, target))
+        return FALSE;
+    if (msg->message == WM_KEYDOWN && plat::AcceptsInput(target)) {
+        switch (msg->wParam) {
+        case VK_RETURN: {
+            if ((target->GetStyle() & ES_WANTRETURN) && target->GetKind() == WindowKind::Edit)
+                break;
+            CWnd* focus = GetFocus();
+            CWnd* button = IsPushButton(focus) && IsDescendant(this, focus) ? focus : DefaultButton(this);
+            if (!button) {
+                CWnd* ok = GetDlgItem(IDOK);
+                if (!ok || plat::AcceptsInput(ok))
+                    SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+                return TRUE;
+            }
+            if (plat::AcceptsInput(button))
+                button->GetParent()->SendMessage(WM_COMMAND,
+                                                 MAKEWPARAM(static_cast<unsigned>(button->GetDlgCtrlID()), BN_CLICKED),
+                                                 reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+            return TRUE;
+        }
+        case VK_ESCAPE: {
+            CWnd* cancel = GetDlgItem(IDCANCEL);
+            if (!cancel || cancel->IsWindowEnabled())
+                SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+            return TRUE;
+        }
+        case VK_TAB:
+            if ((msg->lParam >> 16) & plat::KeyModShift)
+                PrevDlgCtrl();
+            else
+                NextDlgCtrl();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    plat::DispatchMessage(msg);
+    return TRUE;
+}
+
+void CDialog::NextDlgCtrl() {
+    std::vector<CWnd*> stops = TabStops(this);
+    if (stops.empty())
+        return;
+    CWnd* focus = GetFocus();
+    auto it = std::find(stops.begin(), stops.end(), focus);
+    CWnd* next = (it == stops.end() || it + 1 == stops.end()) ? stops.front() : *(it + 1);
+    next->SetFocus();
+}
+
+void CDialog::PrevDlgCtrl() {
+    std::vector<CWnd*> stops = TabStops(this);
+    if (stops.empty())
+        return;
+    CWnd* focus = GetFocus();
+    auto it = std::find(stops.begin(), stops.end(), focus);
+    CWnd* previous = (it == stops.end() || it == stops.begin()) ? stops.back() : *(it - 1);
+    previous->SetFocus();
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control) {
+    if (control)
+        control->SetFocus();
+}
+
+void CDialog::SetDefID(UINT id) {
+    for (CWnd* child : GetChildren()) {
+        if (!IsPushButton(child))
+            continue;
+        bool isDefault = child->GetDlgCtrlID() == static_cast<int>(id);
+        if (auto* button = dynamic_cast<CButton*>(child))
+            if (child->GetKind() == WindowKind::PushButton)
+                button->SetButtonStyle(isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    }
+}
+
+DWORD CDialog::GetDefID() const {
+    CWnd* button = DefaultButton(this);
+    constexpr DWORD hasDefId = 0x534B;
+    return button ? (static_cast<DWORD>(button->GetDlgCtrlID()) | (hasDefId << 16)) : 0;
+}

@@ -1,0 +1,98 @@
+#include "platform/ui/CFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+CFile::~CFile() { Close(); }
+
+BOOL CFile::Open(const char* path, UINT flags, CString* error) {
+    Close();
+    const char* mode = "rb";
+    if (flags & modeCreate)
+        mode = (flags & modeReadWrite) ? "w+b" : "wb";
+    else if (flags & (modeWrite | modeReadWrite))
+        mode = "r+b";
+    m_file = std::fopen(path, mode);
+    if (!m_file) {
+        if (error)
+            *error = std::strerror(errno);
+        return FALSE;
+    }
+    m_path = path;
+    return TRUE;
+}
+
+void CFile::Close() {
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+    return m_file ? static_cast<UINT>(std::fread(buffer, 1, count, m_file)) : 0;
+}
+
+BOOL CFile::Write(const void* buffer, UINT count) {
+    return m_file && std::fwrite(buffer, 1, count, m_file) == count ? TRUE : FALSE;
+}
+
+unsigned long long CFile::GetLength() const {
+    if (!m_file)
+        return 0;
+    long here = std::ftell(m_file);
+    std::fseek(m_file, 0, SEEK_END);
+    long end = std::ftell(m_file);
+    std::fseek(m_file, here, SEEK_SET);
+    return end < 0 ? 0 : static_cast<unsigned long long>(end);
+}
+
+BOOL CFile::Flush() { return m_file && std::fflush(m_file) == 0 ? TRUE : FALSE; }
+
+CArchive::CArchive(CFile* file, UINT mode) : m_file(file), m_mode(static_cast<int>(mode)) {}
+
+CArchive& CArchive::operator<<(uint32_t value) {
+    unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    Write(bytes, 4);
+    return *this;
+}
+
+CArchive& CArchive::operator<<(int32_t value) { return *this << static_cast<uint32_t>(value); }
+
+CArchive& CArchive::operator>>(uint32_t& value) {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    if (Read(bytes, 4) == 4)
+        value = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    return *this;
+}
+
+CArchive& CArchive::operator>>(int32_t& value) {
+    uint32_t u = static_cast<uint32_t>(value);
+    *this >> u;
+    value = static_cast<int32_t>(u);
+    return *this;
+}
+
+void CArchive::Write(const void* buffer, UINT count) {
+    if (m_failed || !IsStoring() || !m_file || !m_file->Write(buffer, count))
+        m_failed = true;
+}
+
+UINT CArchive::Read(void* buffer, UINT count) {
+    if (m_failed || !IsLoading() || !m_file) {
+        m_failed = true;
+        return 0;
+    }
+    UINT got = m_file->Read(buffer, count);
+    if (got < count)
+        m_failed = true;
+    return got;
+}
+
+void CArchive::Flush() {
+    if (m_file && IsStoring() && !m_file->Flush())
+        m_failed = true;
+}
+
+void CArchive::Close() { Flush(); }
