@@ -27,6 +27,18 @@ std::string SuffixOf(const std::string& section)
     return dot == std::string::npos ? std::string() : section.substr(dot + 1);
 }
 
+// A scenario number that must fit its field; outside the range it is a problem of the scenario.
+int64_t Bounded(BenchContext& context, const std::string& section, const char* key,
+                int64_t fallback, int64_t minimum, int64_t maximum)
+{
+    int64_t value = context.scenario().Integer(section, key, fallback);
+    if (value >= minimum && value <= maximum)
+        return value;
+    context.Problem("[" + section + "] " + key + ": " + std::to_string(value) + " is outside " +
+                    std::to_string(minimum) + ".." + std::to_string(maximum));
+    return fallback;
+}
+
 struct FaultKindName {
     const char* name;
     SimFrameFault::Kind kind;
@@ -96,7 +108,7 @@ bool SimFrameComponent::AddFrames(BenchContext& context)
         frame.host = LowerName(scenario.Text(section, "host", "local"));
         int onHost = static_cast<int>(std::count_if(
             m_frames.begin(), m_frames.end(), [&](const Frame& f) { return f.host == frame.host; }));
-        frame.interfaceNumber = static_cast<int>(scenario.Integer(section, "interface", onHost));
+        frame.interfaceNumber = static_cast<int>(Bounded(context, section, "interface", onHost, 0, 255));
         m_frames.push_back(frame);
     }
     for (const Frame& frame : m_frames)
@@ -113,6 +125,7 @@ bool SimFrameComponent::AddModules(BenchContext& context)
     for (const std::string& section : scenario.SectionsWithPrefix("resource."))
         sections.push_back(section);
     int index = 0;
+    std::vector<std::string> taken;
     for (const std::string& section : sections) {
         std::string frameSection = "frame." + scenario.Text(section, "frame", "0");
         auto frame = std::find_if(m_frames.begin(), m_frames.end(),
@@ -122,15 +135,21 @@ bool SimFrameComponent::AddModules(BenchContext& context)
             return false;
         }
         auto resource = std::make_unique<SimFrameResource>();
-        resource->slot = static_cast<int16_t>(scenario.Integer(section, "slot", 1 + 2 * index));
+        resource->slot = static_cast<int16_t>(Bounded(context, section, "slot", 1 + 2 * index, 0, 255));
         resource->interfaceNumber = static_cast<uint16_t>(frame->interfaceNumber);
-        resource->manfId = static_cast<uint16_t>(scenario.Integer(section, "manf_id", kDefaultManfId));
-        resource->modelCode =
-            static_cast<uint16_t>(scenario.Integer(section, "model_code", kDefaultModelCode));
+        resource->manfId =
+            static_cast<uint16_t>(Bounded(context, section, "manf_id", kDefaultManfId, 0, 0xFFFF));
+        resource->modelCode = static_cast<uint16_t>(
+            Bounded(context, section, "model_code", kDefaultModelCode, 0, 0xFFFF));
         resource->openable = scenario.Flag(section, "openable", true);
         resource->name = plat::FormatC("VXI%d::%d::INSTR", frame->interfaceNumber, resource->slot);
         std::string source = frame->host == "local" ? resource->name
                                                     : frame->host + "/" + resource->name;
+        if (std::find(taken.begin(), taken.end(), source) != taken.end()) {
+            context.Problem("[" + section + "] takes " + source + ", which another section has");
+            return false;
+        }
+        taken.push_back(source);
         std::string device =
             scenario.Text(section, "device", section.starts_with("module.") ? "module" : "echo");
         if (device == "module") {
@@ -166,9 +185,9 @@ bool SimFrameComponent::AddFaults(BenchContext& context)
         fault.section = section;
         fault.resource = scenario.Text(section, "resource");
         fault.match = scenario.Text(section, "match");
-        fault.after = static_cast<int>(scenario.Integer(section, "after", 0));
-        fault.count = static_cast<int>(scenario.Integer(section, "count", 0));
-        fault.delayMs = static_cast<int>(scenario.Integer(section, "delay_ms", 1000));
+        fault.after = static_cast<int>(Bounded(context, section, "after", 0, 0, 1000000));
+        fault.count = static_cast<int>(Bounded(context, section, "count", 0, 0, 1000000));
+        fault.delayMs = static_cast<int>(Bounded(context, section, "delay_ms", 1000, 0, 600000));
         HostFor(context, LowerName(scenario.Text(section, "host", "local"))).AddFault(std::move(fault));
     }
     return true;

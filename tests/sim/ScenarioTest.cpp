@@ -82,24 +82,31 @@ TEST(Scenario, ValuesThatDoNotParseAreProblems)
 
 TEST(Bench, RefusesToStartOnAScenarioProblem)
 {
-    sim::Scenario scenario;
-    std::string error;
-    ASSERT_TRUE(scenario.Parse("[module.0]\nslot = three\n", error));
+    struct Case {
+        const char* scenario;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"[module.0]\nslot = three\n", "[module.0] slot: 'three' is not an integer"},
+        {"[frame.0]\n[module.0]\nframe = 4\n", "[module.0] names [frame.4], which is missing"},
+        {"[module.0]\nslot = 300\n", "[module.0] slot: 300 is outside 0..255"},
+        {"[module.0]\nmodel_code = 0x10000\n", "[module.0] model_code: 65536 is outside 0..65535"},
+        {"[module.0]\nslot = 3\n[resource.0]\nslot = 3\n",
+         "[resource.0] takes VXI0::3::INSTR, which another section has"},
+        {"[module.0]\ndevice = toaster\n", "[module.0] device 'toaster' is neither module nor echo"},
+        {"[fault.0]\ntarget = frame\nkind = melt\n",
+         "[fault.0] kind 'melt' is none of refuse, silent, drop, delay"},
+    };
     char pattern[] = "/tmp/ostra-test.XXXXXX";
     ASSERT_TRUE(::mkdtemp(pattern));
-    {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        sim::Scenario scenario;
+        std::string error;
+        ASSERT_TRUE(scenario.Parse(c.scenario, error));
         sim::Bench bench(scenario);
         EXPECT_FALSE(bench.Start(pattern, error));
-        EXPECT_NE(error.find("[module.0] slot: 'three' is not an integer"), std::string::npos)
-            << error;
-    }
-    {
-        sim::Scenario missingFrame;
-        ASSERT_TRUE(missingFrame.Parse("[frame.0]\n[module.0]\nframe = 4\n", error));
-        sim::Bench bench(missingFrame);
-        EXPECT_FALSE(bench.Start(pattern, error));
-        EXPECT_NE(error.find("[module.0] names [frame.4], which is missing"), std::string::npos)
-            << error;
+        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
     }
     std::filesystem::remove_all(pattern);
 }
