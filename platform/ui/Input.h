@@ -6,6 +6,7 @@
 // auto check box toggles, a radio button checks itself and clears its group, and the parent
 // gets the notification (BN_CLICKED, EN_CHANGE, LBN_SELCHANGE, CBN_SELCHANGE, UDN_DELTAPOS, ...).
 #include "platform/ui/UiTypes.h"
+#include "platform/ui/WinMessages.h"
 #include "platform/os/CString.h"
 
 namespace plat {

@@ -57,7 +57,8 @@ public:
     DWORD DefaultTimeout() const { return m_timeout; }
     ScriptedDisplay& Display() { return m_display; }
 
-    // Program.
+    // Program. `args` are the arguments after the program's name (argv[0], "program" unless set).
+    void SetProgramName(const std::string& name) { m_programName = name; }
     Result Start(ProgramEntry entry, const std::vector<std::string>& args = {});
     Result WaitIdle(DWORD timeoutMs = 0);
     Result WaitExit(int* exitCode = nullptr, DWORD timeoutMs = 0);
@@ -120,11 +121,13 @@ private:
     DWORD Limit(DWORD timeoutMs) const { return timeoutMs ? timeoutMs : m_timeout; }
     Result WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs, const std::string& what);
     Result InputTarget(int controlId, WindowId& out) const;
+    Result Act(const std::function<bool()>& post, const std::string& what);
     std::string BlockingInfo() const;
     DWORD m_timeout;
     ScriptedDisplay m_display;
     ProgramThread m_program;
     unsigned long long m_lastBox = 0;
+    std::string m_programName = "program";
 };
 
 }  // namespace plat::scripted

@@ -74,8 +74,21 @@ public:
     int BeepCount() const;
 
 private:
-    void Changed();
+    // What the trace needs to know of each window.
+    struct Tracked {
+        WindowId id = 0;
+        WindowId parent = 0;
+        WindowKind kind = WindowKind::Window;
+        UINT templateId = 0;
+        int controlId = 0;
+        CString caption;
+        CString text;
+        bool announced = false;
+    };
+    std::string TopCaptionLocked(WindowId id) const;
+    void TraceWindowLocked(const Tracked& w);
     DialogUnitMetrics m_metrics;
+    std::map<WindowId, Tracked> m_windows;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<BoxInfo> m_boxes;

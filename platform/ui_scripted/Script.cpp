@@ -1,0 +1,370 @@
+#include "platform/ui_scripted/Script.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace plat::scripted {
+namespace {
+
+// Splits a line into words; quoted strings keep their blanks; '#' outside quotes ends the line.
+bool Tokenize(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted, std::string& error) {
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        if (c == '#')
+            break;
+        if (c == '"') {
+            std::string word;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    word += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                    continue;
+                }
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                word += d;
+            }
+            if (!closed) {
+                error = "unterminated string";
+                return false;
+            }
+            words.push_back(word);
+            quoted.push_back(true);
+            continue;
+        }
+        size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != '#')
+            ++i;
+        words.push_back(line.substr(start, i - start));
+        quoted.push_back(false);
+    }
+    return true;
+}
+
+bool ParseInt(const std::string& word, int& out) {
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    long value = std::strtol(word.c_str(), &end, 0);
+    if (!end || *end != '\0')
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+struct KeyName {
+    const char* name;
+    UINT key;
+};
+const KeyName kKeys[] = {{"Enter", VK_RETURN}, {"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Esc", VK_ESCAPE},
+                         {"Tab", VK_TAB},      {"Space", VK_SPACE},   {"Up", VK_UP},         {"Down", VK_DOWN},
+                         {"Left", VK_LEFT},    {"Right", VK_RIGHT},   {"Home", VK_HOME},     {"End", VK_END},
+                         {"Delete", VK_DELETE}, {"Insert", VK_INSERT}, {"Backspace", VK_BACK}, {"PageUp", VK_PRIOR},
+                         {"PageDown", VK_NEXT}};
+
+// "Ctrl+Shift+N", "Enter", "F6", "A".
+bool ParseKey(const std::string& text, UINT& key, UINT& modifiers) {
+    modifiers = 0;
+    std::string rest = text;
+    for (;;) {
+        size_t plus = rest.find('+');
+        if (plus == std::string::npos || plus == rest.size() - 1)
+            break;
+        CString mod(rest.substr(0, plus).c_str());
+        if (mod.CompareNoCase("ctrl") == 0 || mod.CompareNoCase("control") == 0)
+            modifiers |= KeyModControl;
+        else if (mod.CompareNoCase("shift") == 0)
+            modifiers |= KeyModShift;
+        else if (mod.CompareNoCase("alt") == 0)
+            modifiers |= KeyModAlt;
+        else
+            return false;
+        rest = rest.substr(plus + 1);
+    }
+    for (const KeyName& k : kKeys) {
+        if (CString(rest.c_str()).CompareNoCase(k.name) == 0) {
+            key = k.key;
+            return true;
+        }
+    }
+    if ((rest[0] == 'F' || rest[0] == 'f') && rest.size() > 1) {
+        int n = 0;
+        if (ParseInt(rest.substr(1), n) && n >= 1 && n <= 12) {
+            key = VK_F1 + static_cast<UINT>(n - 1);
+            return true;
+        }
+    }
+    if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) {
+        key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(rest[0])));
+        return true;
+    }
+    return false;
+}
+
+struct Verb {
+    const char* name;
+    size_t minArgs;
+    size_t maxArgs;
+};
+const Verb kVerbs[] = {{"wait", 1, 2},  {"answer", 1, 1}, {"click", 1, 1}, {"type", 2, 2},   {"select", 2, 2},
+                       {"check", 2, 2}, {"spin", 2, 2},   {"focus", 1, 1}, {"key", 1, 2},    {"next", 0, 0},
+                       {"back", 0, 0},  {"finish", 0, 0}, {"cancel", 0, 0}, {"close", 0, 0}, {"expect", 2, 3},
+                       {"save-as", 1, 1}, {"timeout", 1, 1}, {"sysmenu", 1, 1}, {"menu", 1, 1}, {"sleep", 1, 1}};
+
+Result Fail(const std::string& message) { return Result::Fail(message); }
+
+Result ControlId(const ScriptStep& step, size_t index, int& id) {
+    if (index >= step.words.size() || !ParseInt(step.words[index], id))
+        return Fail("\"" + (index < step.words.size() ? step.words[index] : std::string()) + "\" is not a control id");
+    return {};
+}
+
+Result Flag(const ScriptStep& step, size_t index, int& value) {
+    if (!ParseInt(step.words[index], value))
+        return Fail("\"" + step.words[index] + "\" is not a number");
+    return {};
+}
+
+Result RunWait(Driver& driver, const ScriptStep& step, DWORD timeoutMs) {
+    const std::string& what = step.words[0];
+    if (what == "window") {
+        if (step.words.size() < 2)
+            return Fail("wait window needs a caption or a template id");
+        int templateId = 0;
+        if (!step.quoted[1] && ParseInt(step.words[1], templateId))
+            return driver.WaitWindow(static_cast<UINT>(templateId), nullptr, timeoutMs);
+        return driver.WaitWindow(step.words[1].c_str(), nullptr, timeoutMs);
+    }
+    if (what == "box")
+        return driver.WaitBox(nullptr, step.words.size() > 1 ? step.words[1].c_str() : nullptr, timeoutMs);
+    if (what == "idle")
+        return driver.WaitIdle(timeoutMs);
+    if (what == "exit")
+        return driver.WaitExit(nullptr, timeoutMs);
+    if (what == "save-as")
+        return driver.WaitFileDialog(nullptr, timeoutMs);
+    return Fail("unknown wait \"" + what + "\" (window, box, idle, exit, save-as)");
+}
+
+Result RunExpect(Driver& driver, const ScriptStep& step) {
+    const std::string& what = step.words[0];
+    if (what == "exit") {
+        int code = 0;
+        if (Result r = Flag(step, 1, code); !r)
+            return r;
+        if (!driver.Ended())
+            return Fail("the program has not ended");
+        if (driver.ExitCode() != code)
+            return Fail("exit code is " + std::to_string(driver.ExitCode()) + ", not " + std::to_string(code));
+        return {};
+    }
+    if (what == "caption") {
+        WindowId top = driver.TopWindow();
+        CString caption = top ? driver.Caption(top) : CString();
+        if (caption != step.words[1].c_str())
+            return Fail("the top window's caption is \"" + caption.str() + "\", not \"" + step.words[1] + "\"");
+        return {};
+    }
+    if (step.words.size() < 3)
+        return Fail("expect " + what + " needs a control id and a value");
+    int id = 0;
+    if (Result r = ControlId(step, 1, id); !r)
+        return r;
+    WindowState s;
+    if (Result r = driver.State(id, s); !r)
+        return r;
+    const std::string& want = step.words[2];
+    std::string control = "control " + std::to_string(id);
+    if (what == "text") {
+        if (s.text != want.c_str())
+            return Fail(control + " shows \"" + s.text.str() + "\", not \"" + want + "\"");
+        return {};
+    }
+    if (what == "contains") {
+        if (s.text.Find(want.c_str()) < 0)
+            return Fail(control + " shows \"" + s.text.str() + "\", which does not contain \"" + want + "\"");
+        return {};
+    }
+    int value = 0;
+    if (Result r = Flag(step, 2, value); !r)
+        return r;
+    int actual = 0;
+    if (what == "enabled")
+        actual = s.enabled ? 1 : 0;
+    else if (what == "visible")
+        actual = driver.IsVisible(id) ? 1 : 0;
+    else if (what == "checked")
+        actual = s.check;
+    else if (what == "selection")
+        actual = s.selection;
+    else if (what == "count")
+        actual = static_cast<int>(s.items.size());
+    else
+        return Fail("unknown expectation \"" + what + "\" (text, contains, enabled, visible, checked, selection, count, caption, exit)");
+    if (actual != value)
+        return Fail(control + " has " + what + " " + std::to_string(actual) + ", not " + std::to_string(value));
+    return {};
+}
+
+}  // namespace
+
+bool Script::Parse(const std::string& text, std::string& error) {
+    m_steps.clear();
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        ScriptStep step;
+        step.line = number;
+        std::vector<std::string> words;
+        std::vector<bool> quoted;
+        std::string why;
+        if (!Tokenize(line, words, quoted, why)) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        }
+        if (words.empty())
+            continue;
+        step.verb = words[0];
+        step.words.assign(words.begin() + 1, words.end());
+        step.quoted.assign(quoted.begin() + 1, quoted.end());
+        const Verb* verb = nullptr;
+        for (const Verb& v : kVerbs)
+            if (step.verb == v.name)
+                verb = &v;
+        if (!verb) {
+            error = "line " + std::to_string(number) + ": unknown action \"" + step.verb + "\"";
+            return false;
+        }
+        if (step.words.size() < verb->minArgs || step.words.size() > verb->maxArgs) {
+            error = "line " + std::to_string(number) + ": wrong number of arguments for \"" + step.verb + "\"";
+            return false;
+        }
+        m_steps.push_back(std::move(step));
+    }
+    return true;
+}
+
+bool Script::Load(const char* path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = std::string("cannot read the script ") + path;
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    return Parse(text.str(), error);
+}
+
+Result Script::RunStep(Driver& driver, const ScriptStep& step, DWORD& timeoutMs) {
+    const std::string& v = step.verb;
+    int id = 0;
+    int value = 0;
+    if (v == "timeout") {
+        if (!ParseInt(step.words[0], value) || value <= 0)
+            return Fail("timeout needs a number of seconds");
+        timeoutMs = static_cast<DWORD>(value) * 1000;
+        driver.SetDefaultTimeout(timeoutMs);
+        return {};
+    }
+    if (v == "sleep") {
+        if (!ParseInt(step.words[0], value) || value < 0)
+            return Fail("sleep needs a number of milliseconds");
+        std::this_thread::sleep_for(std::chrono::milliseconds(value));
+        return {};
+    }
+    if (v == "wait")
+        return RunWait(driver, step, timeoutMs);
+    if (v == "expect")
+        return RunExpect(driver, step);
+    if (v == "answer") {
+        int answer = AnswerFromName(step.words[0]);
+        if (!answer)
+            return Fail("\"" + step.words[0] + "\" is not an answer (OK Cancel Yes No Retry Abort Ignore)");
+        return driver.AnswerBox(answer);
+    }
+    if (v == "next")
+        return driver.Wizard(WizardButton::Next);
+    if (v == "back")
+        return driver.Wizard(WizardButton::Back);
+    if (v == "finish")
+        return driver.Wizard(WizardButton::Finish);
+    if (v == "cancel")
+        return driver.Wizard(WizardButton::Cancel);
+    if (v == "close")
+        return driver.Close();
+    if (v == "save-as") {
+        if (!step.quoted[0] && step.words[0] == "cancel")
+            return driver.CancelSaveAs();
+        return driver.AnswerSaveAs(step.words[0].c_str());
+    }
+    if (v == "sysmenu" || v == "menu") {
+        if (!ParseInt(step.words[0], value))
+            return Fail("\"" + step.words[0] + "\" is not a command id");
+        return v == "menu" ? driver.Menu(static_cast<UINT>(value)) : driver.SystemMenu(static_cast<UINT>(value));
+    }
+    if (v == "key") {
+        UINT key = 0, modifiers = 0;
+        if (!ParseKey(step.words[0], key, modifiers))
+            return Fail("\"" + step.words[0] + "\" is not a key");
+        if (step.words.size() > 1)
+            if (Result r = ControlId(step, 1, id); !r)
+                return r;
+        return driver.Key(key, modifiers, id);
+    }
+    if (Result r = ControlId(step, 0, id); !r)
+        return r;
+    if (v == "click")
+        return driver.Click(id);
+    if (v == "focus")
+        return driver.Focus(id);
+    if (v == "type")
+        return driver.Type(id, step.words[1].c_str());
+    if (Result r = Flag(step, 1, value); !r)
+        return r;
+    if (v == "select")
+        return driver.Select(id, value);
+    if (v == "check")
+        return driver.Check(id, value);
+    if (v == "spin")
+        return driver.Spin(id, value);
+    return Fail("unknown action \"" + v + "\"");
+}
+
+Result Script::Run(Driver& driver, int* failedLine) const {
+    DWORD timeoutMs = driver.DefaultTimeout();
+    for (const ScriptStep& step : m_steps) {
+        if (step.verb != "wait" && step.verb != "timeout" && step.verb != "sleep" && driver.Ended() &&
+            !(step.verb == "expect" && !step.words.empty() && step.words[0] == "exit")) {
+            if (failedLine)
+                *failedLine = step.line;
+            return Fail("the program has ended (exit code " + std::to_string(driver.ExitCode()) + ")");
+        }
+        Result r = RunStep(driver, step, timeoutMs);
+        if (!r) {
+            if (failedLine)
+                *failedLine = step.line;
+            return r;
+        }
+    }
+    return {};
+}
+
+}  // namespace plat::scripted
