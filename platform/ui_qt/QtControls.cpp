@@ -15,6 +15,26 @@ namespace plat {
 namespace {
 
 constexpr const char* kIdProperty = "ostraWindowId";
+constexpr const char* kOverlayProperty = "ostraOverlay";
+
+class SunkenBorder : public QWidget {
+public:
+    explicit SunkenBorder(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        MarkOverlay(*this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        PaintOp edge;
+        edge.kind = PaintOp::Kind::Edge;
+        edge.rect = CRect(0, 0, width(), height());
+        edge.format = EDGE_SUNKEN;
+        PaintDisplayList(painter, DisplayList{edge});
+    }
+};
 
 void AddMenuItems(QMenu& menu, const std::vector<MenuItem>& items, const std::function<void(UINT)>& choose) {
     for (const MenuItem& item : items) {
@@ -40,6 +60,15 @@ void AddMenuItems(QMenu& menu, const std::vector<MenuItem>& items, const std::fu
 
 void SetMirroredId(QObject& widget, WindowId id) { widget.setProperty(kIdProperty, QVariant::fromValue(id)); }
 
+void MarkOverlay(QWidget& widget) { widget.setProperty(kOverlayProperty, true); }
+
+void RaiseOverlays(QWidget& parent) {
+    for (QObject* child : parent.children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->property(kOverlayProperty).toBool())
+            widget->raise();
+    }
+}
+
 WindowId MirroredId(const QObject* widget) {
     if (!widget)
         return 0;
@@ -62,23 +91,28 @@ void PaintedWidget::SetBackground(COLORREF color) {
 }
 
 void PaintedWidget::SetSunkenBorder(bool sunken) {
-    if (sunken == m_sunken)
+    if (sunken == (m_border != nullptr))
         return;
-    m_sunken = sunken;
-    update();
+    if (!sunken) {
+        delete m_border;
+        m_border = nullptr;
+        return;
+    }
+    m_border = new SunkenBorder(this);
+    m_border->setGeometry(rect());
+    m_border->show();
+}
+
+void PaintedWidget::resizeEvent(QResizeEvent* event) {
+    if (m_border)
+        m_border->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
 
 void PaintedWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), m_background == CLR_NONE ? palette().color(QPalette::Window) : ToQColor(m_background));
     PaintDisplayList(painter, m_list);
-    if (!m_sunken)
-        return;
-    PaintOp edge;
-    edge.kind = PaintOp::Kind::Edge;
-    edge.rect = CRect(0, 0, width(), height());
-    edge.format = EDGE_SUNKEN;
-    PaintDisplayList(painter, DisplayList{edge});
 }
 
 void PaintedWidget::mousePressEvent(QMouseEvent* event) {

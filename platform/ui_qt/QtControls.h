@@ -21,6 +21,10 @@ namespace plat {
 void SetMirroredId(QObject& widget, WindowId id);
 WindowId MirroredId(const QObject* widget);
 
+// Widgets of the display's own that lie above a window's children (scroll bars, borders).
+void MarkOverlay(QWidget& widget);
+void RaiseOverlays(QWidget& parent);
+
 // Windows that show what they painted: plain windows, dialogs, pages, views, owner-drawn
 // buttons, icons. The background (the model's brush, else the palette's) comes first, then
 // the display list; child widgets lie above both.
@@ -30,6 +34,7 @@ public:
 
     void SetDisplayList(DisplayList list);
     void SetBackground(COLORREF color);  // CLR_NONE: the palette's window colour
+    // A sunken border drawn above the children, which fill the whole window.
     void SetSunkenBorder(bool sunken);
     // Owner-drawn buttons and statics with SS_NOTIFY report a click (press and release inside).
     std::function<void()> onClick;
@@ -38,11 +43,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     DisplayList m_list;
     COLORREF m_background = CLR_NONE;
-    bool m_sunken = false;
+    QWidget* m_border = nullptr;
     bool m_pressed = false;
 };
 

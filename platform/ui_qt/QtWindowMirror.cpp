@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/ui/Input.h"
+#include "platform/ui/ProgramThread.h"
 #include "platform/ui/WinMessages.h"
 #include "platform/ui_qt/DisplayListPainter.h"
 #include "platform/ui_qt/QtControls.h"
@@ -31,6 +32,10 @@ namespace plat {
 namespace {
 
 constexpr int kScrollBarExtent = 16;
+// When the shown picture is taken if the program does not become idle.
+constexpr qint64 kSettleQuietMs = 150;
+constexpr qint64 kSettleLimitMs = 1000;
+constexpr int kSettlePollMs = 10;
 constexpr DWORD kStaticTypeMask = 0x1F;
 
 // Widget changes made while the model's state is written into them (focus moving away from a
@@ -189,15 +194,20 @@ bool DialogKeyOf(const QKeyEvent& key, UINT& virtualKey, UINT& modifiers) {
 }  // namespace
 
 QtWindowMirror::QtWindowMirror(QFont dialogFont, SnapshotWriter* snapshots)
-    : m_font(std::move(dialogFont)), m_snapshots(snapshots) {
+    : m_font(std::move(dialogFont)), m_snapshots(snapshots), m_settleTimer(new QTimer(this)) {
+    m_clock.start();
+    m_settleTimer->setInterval(kSettlePollMs);
+    QObject::connect(m_settleTimer, &QTimer::timeout, this, [this] { CheckSettled(); });
     qApp->installEventFilter(this);
 }
 
 QtWindowMirror::~QtWindowMirror() {
     qApp->removeEventFilter(this);
     for (auto& [id, mirror] : m_windows) {
-        if (mirror.state.parent == 0)
-            SaveClosed(mirror);
+        if (mirror.state.parent != 0)
+            continue;
+        FinishShown(id);
+        SaveClosed(mirror);
     }
     for (auto& [id, mirror] : m_windows) {
         if (mirror.state.parent == 0 && mirror.widget)
@@ -272,11 +282,8 @@ void QtWindowMirror::Created(const WindowState& state) {
     }
     Apply(mirror, ChangeAll, true);
     if (state.parent != 0) {
-        Mirror* parent = Find(state.parent);
-        for (QScrollBar* bar : {parent->vbar.data(), parent->hbar.data()}) {
-            if (bar)
-                bar->raise();
-        }
+        if (Mirror* parent = Find(state.parent); parent && parent->widget)
+            RaiseOverlays(*parent->widget);
     }
     TreeChanged(state.id);
 }
@@ -296,20 +303,24 @@ void QtWindowMirror::Destroyed(WindowId id) {
     if (!mirror)
         return;
     if (mirror->state.parent == 0) {
+        FinishShown(id);
         SaveClosed(*mirror);
-    } else if (Mirror* top = TopLevelOf(id);
-               top && top->shownOnce && top->beforeTeardown.isNull() && m_snapshots && m_snapshots->IsEnabled() &&
-               top->widget) {
+    } else if (Mirror* top = TopLevelOf(id); top) {
+        FinishShown(top->state.id);
         // A closing window loses its children first; the closed picture shows it whole.
-        top->beforeTeardown = top->widget->grab();
+        if (top->shownOnce && top->beforeTeardown.isNull() && m_snapshots && m_snapshots->IsEnabled() && top->widget)
+            top->beforeTeardown = top->widget->grab();
     }
     ApplyingScope applying(g_applyingDepth);
     RemoveTree(id);
 }
 
 void QtWindowMirror::TreeChanged(WindowId id) {
-    if (Mirror* top = TopLevelOf(id))
-        top->beforeTeardown = QPixmap();
+    Mirror* top = TopLevelOf(id);
+    if (!top)
+        return;
+    top->beforeTeardown = QPixmap();
+    top->lastChange = m_clock.elapsed();
 }
 
 void QtWindowMirror::RemoveTree(WindowId id) {
@@ -330,12 +341,50 @@ void QtWindowMirror::RemoveTree(WindowId id) {
         m_windows.erase(gone);
 }
 
-void QtWindowMirror::SaveShown(Mirror& topLevel) {
+void QtWindowMirror::WindowShown(Mirror& topLevel) {
     if (topLevel.shownOnce)
         return;
     topLevel.shownOnce = true;
-    if (m_snapshots && topLevel.widget)
-        m_snapshots->Save(*topLevel.widget, SnapshotName(topLevel.state), QStringLiteral("shown"));
+    if (!m_snapshots || !m_snapshots->IsEnabled())
+        return;
+    topLevel.shownPending = true;
+    topLevel.shownAt = topLevel.lastChange = m_clock.elapsed();
+    if (!m_settleTimer->isActive())
+        m_settleTimer->start();
+}
+
+void QtWindowMirror::CheckSettled() {
+    const bool idle = IsUiIdle();
+    const qint64 now = m_clock.elapsed();
+    bool waiting = false;
+    for (auto& [id, mirror] : m_windows) {
+        if (!mirror.shownPending || mirror.shownQueued)
+            continue;
+        if (idle) {
+            // Everything the program did before it went idle is queued ahead of this call.
+            mirror.shownQueued = true;
+            const WindowId top = id;
+            QMetaObject::invokeMethod(this, [this, top] { FinishShown(top); }, Qt::QueuedConnection);
+            continue;
+        }
+        if (now - mirror.lastChange >= kSettleQuietMs || now - mirror.shownAt >= kSettleLimitMs) {
+            FinishShown(id);
+            continue;
+        }
+        waiting = true;
+    }
+    if (!waiting)
+        m_settleTimer->stop();
+}
+
+void QtWindowMirror::FinishShown(WindowId topLevel) {
+    Mirror* mirror = Find(topLevel);
+    if (!mirror || !mirror->shownPending)
+        return;
+    mirror->shownPending = false;
+    mirror->shownQueued = false;
+    if (m_snapshots && mirror->widget)
+        m_snapshots->Save(*mirror->widget, SnapshotName(mirror->state), QStringLiteral("shown"));
 }
 
 void QtWindowMirror::SaveClosed(Mirror& topLevel) {
@@ -733,6 +782,7 @@ void QtWindowMirror::UpdateScrollBar(Mirror& mirror, QPointer<QScrollBar>& bar, 
     if (!bar) {
         bar = new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal, mirror.widget);
         bar->setFocusPolicy(Qt::NoFocus);
+        MarkOverlay(*bar);
         QScrollBar* created = bar;
         const int which = vertical ? SB_VERT : SB_HORZ;
         QObject::connect(created, &QScrollBar::actionTriggered, this, [this, id, created, which](int action) {
@@ -769,13 +819,12 @@ void QtWindowMirror::PlaceScrollBars(Mirror& mirror) {
     if (vertical) {
         mirror.vbar->setGeometry(widget->width() - kScrollBarExtent, 0, kScrollBarExtent,
                                  widget->height() - (horizontal ? kScrollBarExtent : 0));
-        mirror.vbar->raise();
     }
     if (horizontal) {
         mirror.hbar->setGeometry(0, widget->height() - kScrollBarExtent,
                                  widget->width() - (vertical ? kScrollBarExtent : 0), kScrollBarExtent);
-        mirror.hbar->raise();
     }
+    RaiseOverlays(*widget);
 }
 
 void QtWindowMirror::ApplyScrollBars(Mirror& mirror) {
@@ -850,7 +899,7 @@ void QtWindowMirror::ApplyVisible(Mirror& mirror) {
         return;
     widget->show();
     widget->raise();
-    SaveShown(mirror);
+    WindowShown(mirror);
 }
 
 void QtWindowMirror::ApplyFocus(Mirror& mirror) {

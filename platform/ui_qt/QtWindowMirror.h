@@ -3,11 +3,16 @@
 // rectangle the framework computed with this display's dialog units, and updated from the
 // snapshots the program threads send. Everything here runs on the Qt thread only.
 //
+// Snapshots: a window paints after it is shown (its owning thread paints when its queue is
+// empty), so the "shown" picture is taken once the program is idle, or once nothing in the
+// window has changed for a moment (a busy program thread), at the latest a second after showing.
+//
 // Input: widgets never change themselves. A click, a typed text, a chosen item, a key that
 // dialogs handle (Tab, Enter, Escape), the close box and scroll bar actions are posted to the
 // window's owning thread; the model's answer arrives as a new state, which replaces what the
 // widget shows. Edits keep the text being typed until the model has caught up with it, so typing
 // stays possible while the program thread is busy.
+#include <QElapsedTimer>
 #include <QFont>
 #include <QObject>
 #include <QPixmap>
@@ -21,6 +26,7 @@
 
 class QMenuBar;
 class QScrollBar;
+class QTimer;
 class QWidget;
 
 namespace plat {
@@ -59,6 +65,10 @@ private:
         QPointer<QScrollBar> hbar;
         std::deque<QString> pendingTexts;  // edit texts posted and not yet seen in the model
         bool shownOnce = false;
+        bool shownPending = false;  // the shown picture waits for the window's first paint
+        bool shownQueued = false;   // ... and is queued behind the program's last changes
+        qint64 shownAt = 0;
+        qint64 lastChange = 0;      // of anything in the window's tree
         bool closedSaved = false;
         QPixmap beforeTeardown;  // top-levels: the picture before the first child went
     };
@@ -90,12 +100,16 @@ private:
     Mirror* TopLevelOf(WindowId id);
     WindowId TopLevelIdOf(const QObject* object) const;
     void TreeChanged(WindowId id);
-    void SaveShown(Mirror& topLevel);
+    void WindowShown(Mirror& topLevel);
+    void CheckSettled();
+    void FinishShown(WindowId topLevel);
     void SaveClosed(Mirror& topLevel);
     void RemoveTree(WindowId id);
 
     QFont m_font;
     SnapshotWriter* m_snapshots;
+    QElapsedTimer m_clock;
+    QTimer* m_settleTimer;
     std::unordered_map<WindowId, Mirror> m_windows;
 };
 

@@ -218,7 +218,11 @@ TEST_F(QtDisplayTest, SaveAsDialogIsAnsweredByPostingBack) {
         EXPECT_EQ(fileDialog->nameFilters(),
                   QStringList({QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")}));
         if (c.accept) {
-            fileDialog->selectFile(QDir(directory).filePath(QStringLiteral("run1")));
+            // Typed into the name field, as a user does.
+            auto* name = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), QStringLiteral("results"));
+            name->setText(QStringLiteral("run1"));
             static_cast<QDialog*>(fileDialog)->accept();  // as the Save button does
         } else {
             fileDialog->reject();
@@ -226,7 +230,7 @@ TEST_F(QtDisplayTest, SaveAsDialogIsAnsweredByPostingBack) {
         ASSERT_TRUE(WaitForProgramEnd()) << plat::DescribeUiActivity();
         EXPECT_EQ(ExitCode(), c.result);
         const QString expected = c.accept ? QDir(directory).filePath(QStringLiteral("run1.txt")) : QString();
-        EXPECT_EQ(QString::fromUtf8(chosen->GetString()), expected);
+        EXPECT_EQ(std::string(chosen->GetString()), expected.toStdString());
     }
 }
 

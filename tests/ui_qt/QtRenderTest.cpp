@@ -116,17 +116,25 @@ TEST_F(QtDisplayTest, ColouredStaticAndColourKeyedLampAreDrawnFromTheModel) {
     const QImage shown = WaitForSnapshot(QStringLiteral("9001-Qt_Gallery-shown-1.png"));
     ASSERT_FALSE(shown.isNull());
 
+    // Yellow background, text in red (anti-aliased into the yellow at its edges).
     const QRect pass = RectInTopLevel(FindControl(dialog, kColoredStatic));
     EXPECT_GT(CountPixels(shown, pass, ToRgb(kPassYellow)), pass.width() * pass.height() / 2);
-    EXPECT_GT(CountPixels(shown, pass, ToRgb(kPassRed)), 0);
+    int reddish = 0;
+    for (int y = pass.top(); y <= pass.bottom(); ++y) {
+        for (int x = pass.left(); x <= pass.right(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            reddish += c.red() > 150 && c.green() < 100 && c.blue() < 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(reddish, 5);
 
-    // The lamp's light grey is the transparent key: none of it reaches the screen, its black
-    // bar (6 x 5 pixels in the lower part) does.
+    // The lamp's light grey is the transparent key: the button's green shows through it, its
+    // black bar (6 x 5 pixels in the lower part) is drawn.
     const QRect lamp = RectInTopLevel(FindControl(dialog, kLamp));
     const QRect bitmap(lamp.topLeft(), QSize(10, 16));
     EXPECT_EQ(CountPixels(shown, bitmap, ToRgb(kKeyGrey)), 0);
-    EXPECT_EQ(CountPixels(shown, bitmap.adjusted(2, 10, -2, -1), qRgb(0, 0, 0)), 30);
-    EXPECT_EQ(CountPixels(shown, QRect(bitmap.topLeft(), QSize(10, 9)), qRgb(0, 0, 0)), 0);
+    EXPECT_EQ(CountPixels(shown, bitmap, ToRgb(kLampBackground)), 160 - 30);
+    EXPECT_EQ(CountPixels(shown, QRect(bitmap.left() + 2, bitmap.top() + 10, 6, 5), qRgb(0, 0, 0)), 30);
 }
 
 TEST_F(QtDisplayTest, WizardSheetShowsItsPagesAndButtons) {

@@ -81,7 +81,26 @@ plat::DialogTemplate PageTemplate(UINT id, const char* title, const char* text) 
     return t;
 }
 
-class LampButton : public CBitmapButton {};
+// A lamp as the wizard's lamps are drawn: the bitmap over the button's background with its light
+// grey left out.
+class LampButton : public CBitmapButton {
+public:
+    void DrawItem(LPDRAWITEMSTRUCT dis) override {
+        CDC* dc = CDC::FromHandle(dis->hDC);
+        CRect item(dis->rcItem);
+        dc->FillSolidRect(&item, kLampBackground);
+        CDC memory;
+        memory.CreateCompatibleDC(dc);
+        CBitmap* old = memory.SelectObject(&m_bitmap);
+        if (!old)
+            return;
+        BITMAP info;
+        m_bitmap.GetBitmap(&info);
+        dc->TransparentBlt(item.left, item.top, info.bmWidth, info.bmHeight, &memory, 0, 0, info.bmWidth,
+                           info.bmHeight, kKeyGrey);
+        memory.SelectObject(old);
+    }
+};
 
 class GalleryDialog : public CDialog {
 public:
@@ -171,14 +190,16 @@ private:
 
 class TextPage : public CPropertyPage {
 public:
-    TextPage(UINT templateId, bool last) : CPropertyPage(templateId), m_last(last) {}
+    enum class Place { First, Middle, Last };
+    TextPage(UINT templateId, Place place) : CPropertyPage(templateId), m_place(place) {}
     BOOL OnSetActive() override {
-        GetSheet()->SetWizardButtons(m_last ? (PSWIZB_BACK | PSWIZB_FINISH) : (PSWIZB_BACK | PSWIZB_NEXT));
+        const DWORD back = m_place == Place::First ? 0 : PSWIZB_BACK;
+        GetSheet()->SetWizardButtons(back | (m_place == Place::Last ? PSWIZB_FINISH : PSWIZB_NEXT));
         return CPropertyPage::OnSetActive();
     }
 
 private:
-    bool m_last;
+    Place m_place;
 };
 
 }  // namespace
@@ -205,9 +226,9 @@ int RunGallery(GalleryRecord& record) {
 
 int RunWizard() {
     InstallTestResources();
-    TextPage one(kPage1Template, false);
-    TextPage two(kPage2Template, false);
-    TextPage three(kPage3Template, true);
+    TextPage one(kPage1Template, TextPage::Place::First);
+    TextPage two(kPage2Template, TextPage::Place::Middle);
+    TextPage three(kPage3Template, TextPage::Place::Last);
     CPropertySheet sheet("Test Wizard");
     sheet.AddPage(&one);
     sheet.AddPage(&two);

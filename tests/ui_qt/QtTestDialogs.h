@@ -43,6 +43,7 @@ constexpr int kSpinBuddyDlu[4] = {196, 110, 30, 12};
 constexpr UINT kLampLowBitmap = 9113;
 constexpr UINT kLampHighBitmap = 9112;
 constexpr COLORREF kKeyGrey = RGB(192, 192, 192);
+constexpr COLORREF kLampBackground = RGB(0, 160, 0);
 constexpr COLORREF kPassRed = RGB(200, 0, 0);
 constexpr COLORREF kPassYellow = RGB(255, 255, 0);
 

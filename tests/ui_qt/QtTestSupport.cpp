@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -39,6 +40,11 @@ void QtDisplayTest::TearDownTestSuite() {
 void QtDisplayTest::SetUp() {
     m_snapshotDir = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(m_snapshotDir->isValid());
+    // To look at the pictures: OSTRA_UI_QT_TEST_KEEP=1 keeps each test's directory.
+    if (qEnvironmentVariableIsSet("OSTRA_UI_QT_TEST_KEEP")) {
+        m_snapshotDir->setAutoRemove(false);
+        std::printf("snapshots: %s\n", qPrintable(m_snapshotDir->path()));
+    }
     m_display = std::make_unique<plat::QtDisplay>(m_snapshotDir->path());
     plat::SetDisplay(m_display.get());
     m_program = std::make_unique<plat::ProgramThread>();
