@@ -62,7 +62,7 @@ private:
     CProgressDlg* m_owner;
 };
 
-CProgressDlg::CProgressDlg() : m_ended(std::make_shared<plat::Event>(true))
+CProgressDlg::CProgressDlg()
 {
     // The callers post to the thread's queue, which exists only once the thread runs; waiting for
     // its start-up here keeps a Show right after construction from being lost.
@@ -73,10 +73,7 @@ CProgressDlg::CProgressDlg() : m_ended(std::make_shared<plat::Event>(true))
     m_ready.Wait(kStartLimitMs);
 }
 
-CProgressDlg::~CProgressDlg()
-{
-    m_ended->Set();
-}
+CProgressDlg::~CProgressDlg() = default;
 
 BOOL CProgressDlg::InitInstance()
 {
@@ -112,8 +109,10 @@ int CProgressDlg::Run()
     MSG msg;
     int quitCode = 0;
     for (;;) {
-        if (!plat::GetMessage(&msg))
-            return static_cast<int>(msg.wParam);
+        if (!plat::GetMessage(&msg)) {
+            quitCode = static_cast<int>(msg.wParam);
+            break;
+        }
         if (msg.hwnd == nullptr) {
             switch (msg.message) {
             case kShowMessage:
@@ -130,7 +129,7 @@ int CProgressDlg::Run()
                     plat::KillTimer(nullptr, msg.wParam);
                     m_delayTimer.store(0);
                     if (m_dialog && !RunVisibleLoop(quitCode))
-                        return quitCode;
+                        break;
                     continue;
                 }
                 break;
@@ -146,6 +145,8 @@ int CProgressDlg::Run()
             continue;
         plat::DispatchMessage(&msg);
     }
+    ExitInstance();
+    return quitCode;
 }
 
 void CProgressDlg::OnShowRequest()
@@ -181,10 +182,8 @@ bool CProgressDlg::RunVisibleLoop(int& quitCode)
             Answer();
             continue;
         }
-        if (msg.hwnd == nullptr && msg.message == kHideMessage) {
-            Answer();
+        if (msg.hwnd == nullptr && msg.message == kHideMessage)
             break;
-        }
         if (msg.hwnd == nullptr && msg.message == kQuitMessage) {
             plat::PostQuitMessage(0);
             continue;
@@ -198,12 +197,13 @@ bool CProgressDlg::RunVisibleLoop(int& quitCode)
         const bool escape = msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
         if (pushed || escape)
             OnUserAbort();
-        if (g_hideMessageDropped.exchange(false)) {
-            Answer();
+        if (g_hideMessageDropped.exchange(false))
             break;
-        }
     }
+    // The window goes before the answer, so that Hide returns with it gone.
     ResetWindow();
+    if (running)
+        Answer();
     return running;
 }
 
@@ -349,8 +349,9 @@ void CProgressDlg::DisableAbort()
 
 bool CProgressDlg::Shutdown(DWORD waitMs)
 {
-    std::shared_ptr<plat::Event> ended = m_ended;
+    // Taken before the request: the object may be gone as soon as the thread sees it.
+    plat::ThreadEndHandle ended = GetEndHandle();
     if (!PostThreadMessage(kQuitMessage))
-        return ended->IsSet();
-    return ended->Wait(waitMs);
+        return ended.Ended();
+    return ended.Wait(waitMs);
 }

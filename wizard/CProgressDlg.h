@@ -88,8 +88,6 @@ private:
     std::unique_ptr<CProgressAbortDialog> m_dialog;
     plat::Semaphore m_semaphore{0, 1};
     plat::Event m_ready{true};
-    // Set when the object is gone, for Shutdown's wait.
-    std::shared_ptr<plat::Event> m_ended;
     // Serialises the callers' handshakes (Show and Hide from more than one thread).
     mutable std::mutex m_callerLock;
     int m_showCount = 0;  // guarded by m_callerLock

@@ -10,6 +10,7 @@
 #include "platform/ui/WinMessages.h"
 #include "resources/dialogs/OstracalDialogs.h"
 #include "tests/progress/FakeDisplay.h"
+#include "tests/progress/ThreadQueueGone.h"
 
 namespace {
 
@@ -26,8 +27,10 @@ protected:
     void TearDown() override
     {
         // The object deletes itself on its thread.
+        const DWORD thread = m_progress->m_nThreadID;
         EXPECT_TRUE(m_progress->Shutdown(kWatchdogMs));
         m_progress = nullptr;
+        EXPECT_TRUE(WaitThreadQueueGone(thread, kWatchdogMs));
         plat::RestoreWaitCursor();
     }
 
