@@ -3,7 +3,9 @@
 // NMUPDOWN with the current position and the step) to the parent; the handler usually writes
 // the buddy itself and sets *result to 1. When nobody refuses, the position moves by the step
 // within the range (wrapping with UDS_WRAP) and, with UDS_SETBUDDYINT, the buddy shows it in
-// the spin's base. Then the parent gets WM_VSCROLL (WM_HSCROLL with UDS_HORZ) SB_THUMBPOSITION.
+// the spin's base. Then the parent gets WM_VSCROLL (WM_HSCROLL with UDS_HORZ) SB_THUMBPOSITION with
+// the spin's handle in lParam; it reaches handlers mapped with MapMessage, not OnVScroll (which
+// is for scroll bars).
 #include "platform/ui/CWnd.h"
 
 class CSpinButtonCtrl : public CWnd {

@@ -110,14 +110,24 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         OnDestroy();
         return 0;
-    case WM_VSCROLL:
-        OnVScroll(LOWORD(wParam), HIWORD(wParam),
-                  static_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam))));
+    case WM_VSCROLL: {
+        // From a control that is not a scroll bar (a spin): only mapped handlers see it.
+        CWnd* from = FromHandle(reinterpret_cast<HWND>(lParam));
+        auto* bar = dynamic_cast<CScrollBar*>(from);
+        if (from && !bar)
+            return 0;
+        OnVScroll(LOWORD(wParam), HIWORD(wParam), bar);
         return 0;
-    case WM_HSCROLL:
-        OnHScroll(LOWORD(wParam), HIWORD(wParam),
-                  static_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam))));
+    }
+    case WM_HSCROLL: {
+        // From a control that is not a scroll bar (a spin): only mapped handlers see it.
+        CWnd* from = FromHandle(reinterpret_cast<HWND>(lParam));
+        auto* bar = dynamic_cast<CScrollBar*>(from);
+        if (from && !bar)
+            return 0;
+        OnHScroll(LOWORD(wParam), HIWORD(wParam), bar);
         return 0;
+    }
     case WM_SETFOCUS:
         OnSetFocus(FromHandle(reinterpret_cast<HWND>(wParam)));
         return 0;

@@ -18,7 +18,10 @@ bool InRange(UINT message, UINT minFilter, UINT maxFilter) {
 }
 
 // Takes the next message for the filter, in the order posted, quit, paint, timers.
-bool RetrieveLocked(ThreadQueue& q, MSG* out, WindowId window, UINT minFilter, UINT maxFilter, bool remove) {
+// GetMessage sees quit whatever its filter; PeekMessage only when WM_QUIT is in its range, so a
+// loop that drains one range (registered messages, say) never swallows a quit.
+bool RetrieveLocked(ThreadQueue& q, MSG* out, WindowId window, UINT minFilter, UINT maxFilter, bool remove,
+                    bool quitAlways = true) {
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (window && ToWindowId(it->hwnd) != window)
             continue;
@@ -29,7 +32,7 @@ bool RetrieveLocked(ThreadQueue& q, MSG* out, WindowId window, UINT minFilter, U
             q.posted.erase(it);
         return true;
     }
-    if (q.quit) {
+    if (q.quit && (quitAlways || InRange(WM_QUIT, minFilter, maxFilter))) {
         *out = MSG{};
         out->message = WM_QUIT;
         out->wParam = static_cast<WPARAM>(q.quitCode);
@@ -179,7 +182,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT removeFlags) {
     auto q = CurrentQueue();
     std::lock_guard<std::mutex> lock(QueueMutex());
-    return RetrieveLocked(*q, msg, ToWindowId(hwnd), minFilter, maxFilter, (removeFlags & PM_REMOVE) != 0);
+    return RetrieveLocked(*q, msg, ToWindowId(hwnd), minFilter, maxFilter, (removeFlags & PM_REMOVE) != 0, false);
 }
 
 BOOL WaitMessage() {

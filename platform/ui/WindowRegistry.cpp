@@ -103,7 +103,7 @@ std::vector<WindowId> ChildWindows(WindowId parent) {
 
 bool AcceptsInput(const CWnd* window) {
     std::lock_guard<std::recursive_mutex> lock(ModelMutex());
-    for (const CWnd* w = window; w; w = w->GetParent()) {
+    for (const CWnd* w = window; w; w = WindowRegistry::ParentOf(w)) {
         const WindowState& s = WindowRegistry::Model(w);
         if (!s.visible || !s.enabled || !w->m_hWnd)
             return false;

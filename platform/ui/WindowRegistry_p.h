@@ -23,6 +23,8 @@ public:
     static const WindowState& Model(const CWnd* window) { return window->m_model; }
     static bool HandleInput(CWnd* window, const MSG& msg) { return window->HandleInput(msg) != FALSE; }
     static unsigned long long NextZOrder();
+    // The parent window proper (never the owner of a top-level window).
+    static CWnd* ParentOf(const CWnd* window) { return window->m_parent; }
     static BOOL Create(CWnd* window, WindowState state, CWnd* parent) {
         return window->CreateFromState(std::move(state), parent);
     }
