@@ -127,6 +127,24 @@ bool WaitForUiIdle(DWORD timeoutMs) {
     return true;
 }
 
+bool IsThreadIdle(DWORD threadId) {
+    std::lock_guard<std::mutex> lock(QueueMutex());
+    return ThreadIdleLocked(threadId);
+}
+
+bool WaitForThreadIdle(DWORD threadId, DWORD timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lock(QueueMutex());
+    while (!ThreadIdleLocked(threadId)) {
+        auto now = Clock::now();
+        if (now >= deadline)
+            return false;
+        auto slice = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(10));
+        ActivityChanged().wait_for(lock, slice);
+    }
+    return true;
+}
+
 std::string DescribeUiActivity() {
     std::lock_guard<std::mutex> lock(QueueMutex());
     std::string busy;

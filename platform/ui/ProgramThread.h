@@ -46,6 +46,10 @@ private:
 };
 
 bool IsUiIdle();
+// The same for one thread: blocked on an empty queue (or in a box's loop). A thread without a
+// queue counts as idle.
+bool IsThreadIdle(DWORD threadId);
+bool WaitForThreadIdle(DWORD threadId, DWORD timeoutMs);
 // Waits until IsUiIdle(); false on time-out.
 bool WaitForUiIdle(DWORD timeoutMs);
 // For failure messages: which threads are busy and what they last did.

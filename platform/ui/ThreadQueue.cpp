@@ -172,6 +172,11 @@ bool AllIdleLocked(std::string* busy) {
     return idle;
 }
 
+bool ThreadIdleLocked(DWORD threadId) {
+    ThreadQueue* q = FindQueueLocked(threadId);
+    return !q || (q->waiting && !HasAvailableLocked(*q, Clock::now()));
+}
+
 void NoteActivity(const char* what) {
     auto q = CurrentQueue();
     std::lock_guard<std::mutex> lock(QueueMutex());

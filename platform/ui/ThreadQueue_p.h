@@ -71,5 +71,6 @@ void NoteActivity(const char* what);
 // Whether every counted thread is idle; `busy` (when given) lists the others. Caller holds
 // QueueMutex.
 bool AllIdleLocked(std::string* busy);
+bool ThreadIdleLocked(DWORD threadId);
 
 }  // namespace plat

@@ -3,6 +3,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
 
 #include "platform/ui_qt/DialogUnits.h"
 #include "platform/ui_qt/QtRequestPresenter.h"
@@ -20,7 +27,7 @@ QFont QtDisplay::DialogFont() {
 QtDisplay::QtDisplay(const QString& snapshotDirectory)
     : m_snapshots(std::make_unique<SnapshotWriter>(snapshotDirectory)),
       m_mirror(std::make_unique<QtWindowMirror>(DialogFont(), m_snapshots.get())),
-      m_requests(std::make_unique<QtRequestPresenter>(m_snapshots.get())), m_context(std::make_unique<QObject>()) {
+      m_requests(std::make_unique<QtRequestPresenter>(m_snapshots.get())) {
     const DialogBaseUnits base = MeasureDialogFont(DialogFont());
     m_metrics.baseUnitX = base.charWidth;
     m_metrics.baseUnitY = base.charHeight;
@@ -28,20 +35,55 @@ QtDisplay::QtDisplay(const QString& snapshotDirectory)
         m_metrics.screenWidth = screen->geometry().width();
         m_metrics.screenHeight = screen->geometry().height();
     }
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0) {
+        std::perror("eventfd for the Qt display");
+    } else {
+        m_wakeNotifier = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
+        QObject::connect(m_wakeNotifier.get(), &QSocketNotifier::activated, [this] { RunQueuedWork(); });
+    }
+    m_mirror->SetPendingWorkRunner([this] { RunQueuedWork(); });
 }
 
 QtDisplay::~QtDisplay() {
-    // Work still queued refers to the parts below; it goes with its context.
-    m_context.reset();
+    m_wakeNotifier.reset();
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
+    // Work still queued refers to the parts below; it is dropped with them.
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_queue.clear();
+    }
     if (m_waitCursorShown)
         QApplication::restoreOverrideCursor();
     m_requests.reset();
     m_mirror.reset();
 }
 
-template <typename Work>
-void QtDisplay::OnQtThread(Work work) {
-    QMetaObject::invokeMethod(m_context.get(), std::move(work), Qt::QueuedConnection);
+void QtDisplay::OnQtThread(std::function<void()> work) {
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_queue.push_back(std::move(work));
+    }
+    const uint64_t one = 1;
+    // Only the wake-up can fail (the counter is full, so a wake-up is pending anyway).
+    [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
+}
+
+void QtDisplay::RunQueuedWork() {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(m_wakeFd, &count, sizeof count);
+    for (;;) {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            batch.swap(m_queue);
+        }
+        if (batch.empty())
+            return;
+        for (auto& work : batch)
+            work();
+    }
 }
 
 DialogUnitMetrics QtDisplay::Metrics() { return m_metrics; }

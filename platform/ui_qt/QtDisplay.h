@@ -2,17 +2,24 @@
 // The display in real windows (Qt 6 Widgets). Construct it on the Qt thread (the process's main
 // thread, after QApplication); the framework may then call it from any thread. Each call copies
 // what it was given and queues it to the Qt thread, so a program thread never waits for Qt and Qt
-// never waits for a program thread.
+// never waits for a program thread. The queue is our own (a lock and a wake-up descriptor the
+// Qt thread watches), not Qt's cross-thread events: nothing of Qt is allocated on a program
+// thread, and the hand-over is one the thread sanitizer can see.
+// Remove it with SetDisplay(nullptr) before destroying it.
 //
 // OSTRA_UI_SNAPSHOTS, when set, names a directory for PNGs of every window when it is first
 // shown and when it is closed (see SnapshotWriter.h); it works with QT_QPA_PLATFORM=offscreen.
 #include <QFont>
 #include <QObject>
 
-#include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/ui/Display.h"
+
+class QSocketNotifier;
 
 namespace plat {
 
@@ -49,16 +56,20 @@ public:
     bool WaitCursorShown() const { return m_waitCursorShown; }
     int BeepCount() const { return m_beeps; }
 
+    // Runs the work queued so far (Qt thread).
+    void RunQueuedWork();
+
 private:
-    template <typename Work>
-    void OnQtThread(Work work);
+    void OnQtThread(std::function<void()> work);
 
     DialogUnitMetrics m_metrics;
     std::unique_ptr<SnapshotWriter> m_snapshots;
     std::unique_ptr<QtWindowMirror> m_mirror;
     std::unique_ptr<QtRequestPresenter> m_requests;
-    // Receives the queued work; lives on the Qt thread.
-    std::unique_ptr<QObject> m_context;
+    std::mutex m_queueLock;
+    std::deque<std::function<void()>> m_queue;  // guarded by m_queueLock
+    int m_wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> m_wakeNotifier;
     bool m_waitCursorShown = false;
     int m_beeps = 0;
 };

@@ -146,7 +146,6 @@ void QtRequestPresenter::ShowMessageBox(const MessageBoxRequest& request) {
     });
     m_boxes[id] = box;
     box->show();
-    box->raise();
     box->activateWindow();
     if (m_snapshots)
         m_snapshots->Save(*box, QStringLiteral("box-") + ToQString(request.caption), QStringLiteral("shown"));

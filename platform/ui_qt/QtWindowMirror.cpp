@@ -55,6 +55,12 @@ int g_applyingDepth = 0;
 
 bool IsApplying() { return g_applyingDepth > 0; }
 
+// Platforms without a window stack (offscreen, minimal) only complain when asked to raise one.
+bool PlatformStacksWindows() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
 bool IsMultiLineEdit(const WindowState& state) {
     return state.kind == WindowKind::Edit && (state.style & ES_MULTILINE);
 }
@@ -354,25 +360,34 @@ void QtWindowMirror::WindowShown(Mirror& topLevel) {
 }
 
 void QtWindowMirror::CheckSettled() {
-    const bool idle = IsUiIdle();
-    const qint64 now = m_clock.elapsed();
-    bool waiting = false;
-    for (auto& [id, mirror] : m_windows) {
-        if (!mirror.shownPending || mirror.shownQueued)
-            continue;
-        if (idle) {
-            // Everything the program did before it went idle is queued ahead of this call.
-            mirror.shownQueued = true;
-            const WindowId top = id;
-            QMetaObject::invokeMethod(this, [this, top] { FinishShown(top); }, Qt::QueuedConnection);
-            continue;
+    if (IsUiIdle()) {
+        // Everything the program did before it went idle is queued by now: apply it, then the
+        // windows show what the program painted.
+        if (m_runPendingWork)
+            m_runPendingWork();
+        std::vector<WindowId> pending;
+        for (const auto& [id, mirror] : m_windows) {
+            if (mirror.shownPending)
+                pending.push_back(id);
         }
-        if (now - mirror.lastChange >= kSettleQuietMs || now - mirror.shownAt >= kSettleLimitMs) {
+        for (WindowId id : pending)
             FinishShown(id);
-            continue;
-        }
-        waiting = true;
+        m_settleTimer->stop();
+        return;
     }
+    const qint64 now = m_clock.elapsed();
+    std::vector<WindowId> settled;
+    bool waiting = false;
+    for (const auto& [id, mirror] : m_windows) {
+        if (!mirror.shownPending)
+            continue;
+        if (now - mirror.lastChange >= kSettleQuietMs || now - mirror.shownAt >= kSettleLimitMs)
+            settled.push_back(id);
+        else
+            waiting = true;
+    }
+    for (WindowId id : settled)
+        FinishShown(id);
     if (!waiting)
         m_settleTimer->stop();
 }
@@ -382,7 +397,6 @@ void QtWindowMirror::FinishShown(WindowId topLevel) {
     if (!mirror || !mirror->shownPending)
         return;
     mirror->shownPending = false;
-    mirror->shownQueued = false;
     if (m_snapshots && mirror->widget)
         m_snapshots->Save(*mirror->widget, SnapshotName(mirror->state), QStringLiteral("shown"));
 }
@@ -898,7 +912,8 @@ void QtWindowMirror::ApplyVisible(Mirror& mirror) {
     if (widget->isVisible())
         return;
     widget->show();
-    widget->raise();
+    if (PlatformStacksWindows())
+        widget->raise();
     WindowShown(mirror);
 }
 
@@ -918,6 +933,8 @@ void QtWindowMirror::ApplyFocus(Mirror& mirror) {
 }
 
 void QtWindowMirror::ApplyZOrder() {
+    if (!PlatformStacksWindows())
+        return;
     std::vector<Mirror*> tops;
     for (auto& [id, mirror] : m_windows) {
         if (mirror.state.parent == 0 && mirror.widget && mirror.widget->isVisible())

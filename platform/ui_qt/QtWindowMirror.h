@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <unordered_map>
 
 #include "platform/ui/WindowState.h"
@@ -49,6 +50,10 @@ public:
     const WindowState* StateOf(WindowId id) const;
     size_t WindowCount() const { return m_windows.size(); }
 
+    // Runs the display's work queued so far; the shown picture uses it to catch up with the
+    // program once it is idle.
+    void SetPendingWorkRunner(std::function<void()> runner) { m_runPendingWork = std::move(runner); }
+
     // The name snapshots of a window carry: "<template id>-<caption>" or the caption.
     static QString SnapshotName(const WindowState& state);
 
@@ -66,7 +71,6 @@ private:
         std::deque<QString> pendingTexts;  // edit texts posted and not yet seen in the model
         bool shownOnce = false;
         bool shownPending = false;  // the shown picture waits for the window's first paint
-        bool shownQueued = false;   // ... and is queued behind the program's last changes
         qint64 shownAt = 0;
         qint64 lastChange = 0;      // of anything in the window's tree
         bool closedSaved = false;
@@ -110,6 +114,7 @@ private:
     SnapshotWriter* m_snapshots;
     QElapsedTimer m_clock;
     QTimer* m_settleTimer;
+    std::function<void()> m_runPendingWork;
     std::unordered_map<WindowId, Mirror> m_windows;
 };
 

@@ -170,7 +170,7 @@ Result Driver::WaitWindow(UINT templateId, WindowId* found, DWORD timeoutMs) {
         return r;
     if (found)
         *found = id;
-    return WaitIdle(timeoutMs);
+    return WaitThreadOf(id, timeoutMs);
 }
 
 Result Driver::WaitWindow(const char* caption, WindowId* found, DWORD timeoutMs) {
@@ -181,7 +181,7 @@ Result Driver::WaitWindow(const char* caption, WindowId* found, DWORD timeoutMs)
         return r;
     if (found)
         *found = id;
-    return WaitIdle(timeoutMs);
+    return WaitThreadOf(id, timeoutMs);
 }
 
 Result Driver::WaitWindowGone(WindowId window, DWORD timeoutMs) {
@@ -234,46 +234,71 @@ Result Driver::InputTarget(int controlId, WindowId& out) const {
     return {};
 }
 
-Result Driver::Act(const std::function<bool()>& post, const std::string& what) {
+Result Driver::WaitThreadOf(WindowId window, DWORD timeoutMs) {
+    DWORD thread = StateOf(window).thread;
+    DWORD limit = Limit(timeoutMs);
+    if (!thread || WaitForThreadIdle(thread, limit))
+        return {};
+    return Result::Fail("the window's thread did not become idle within " + std::to_string(limit) + " ms; " +
+                        BlockingInfo());
+}
+
+Result Driver::PrepareInput(int controlId, WindowId& out) {
+    WindowId found = 0;
+    Result r = WaitUntil(
+        [&] {
+            found = FindControl(controlId, true);
+            if (!found)
+                found = FindControl(controlId, false);
+            return found && EffectivelyVisible(found) && IsThreadIdle(StateOf(found).thread);
+        },
+        0, Describe(controlId) + " shown and ready");
+    if (!r && !found)
+        return InputTarget(controlId, out);
+    if (!r)
+        return r;
+    return InputTarget(controlId, out);
+}
+
+Result Driver::Act(WindowId target, const std::function<bool()>& post, const std::string& what) {
+    DWORD thread = StateOf(target).thread;
     if (!post())
         return Result::Fail("could not " + what + " (the window has gone)");
-    return WaitIdle();
+    DWORD limit = Limit(0);
+    if (!thread || WaitForThreadIdle(thread, limit))
+        return {};
+    return Result::Fail("the program did not take \"" + what + "\" within " + std::to_string(limit) + " ms; " +
+                        BlockingInfo());
 }
 
 Result Driver::Click(int controlId) {
-    if (Result r = WaitIdle(); !r)
-        return r;
     WindowId target = 0;
-    if (Result r = InputTarget(controlId, target); !r)
+    if (Result r = PrepareInput(controlId, target); !r)
         return r;
-    return Act([&] { return PostClick(target); }, "click " + Describe(controlId));
+    return Act(target, [&] { return PostClick(target); }, "click " + Describe(controlId));
 }
 
 Result Driver::ClickWindow(WindowId window) {
-    if (Result r = WaitIdle(); !r)
+    if (Result r = WaitThreadOf(window); !r)
         return r;
-    return Act([&] { return PostClick(window); }, "click window " + std::to_string(window));
+    return Act(window, [&] { return PostClick(window); }, "click window " + std::to_string(window));
 }
 
 Result Driver::Type(int controlId, const CString& text) {
-    if (Result r = WaitIdle(); !r)
-        return r;
     WindowId target = 0;
-    if (Result r = InputTarget(controlId, target); !r)
+    if (Result r = PrepareInput(controlId, target); !r)
         return r;
     WindowState s = StateOf(target);
     if (s.kind != WindowKind::Edit)
         return Result::Fail(Describe(controlId) + " is a " + WindowKindName(s.kind) + ", not an edit");
     if (s.style & ES_READONLY)
         return Result::Fail(Describe(controlId) + " is read-only");
-    return Act([&] { return PostTextInput(target, text); }, "type into " + Describe(controlId));
+    return Act(target, [&] { return PostTextInput(target, text); }, "type into " + Describe(controlId));
 }
 
 Result Driver::Select(int controlId, int index) {
-    if (Result r = WaitIdle(); !r)
-        return r;
     WindowId target = 0;
-    if (Result r = InputTarget(controlId, target); !r)
+    if (Result r = PrepareInput(controlId, target); !r)
         return r;
     WindowState s = StateOf(target);
     if (s.kind != WindowKind::ListBox && s.kind != WindowKind::ComboBox)
@@ -281,21 +306,19 @@ Result Driver::Select(int controlId, int index) {
     if (index < 0 || index >= static_cast<int>(s.items.size()))
         return Result::Fail(Describe(controlId) + " has " + std::to_string(s.items.size()) + " items, no item " +
                             std::to_string(index));
-    return Act([&] { return PostSelectInput(target, index); }, "select in " + Describe(controlId));
+    return Act(target, [&] { return PostSelectInput(target, index); }, "select in " + Describe(controlId));
 }
 
 Result Driver::Check(int controlId, int state) {
-    if (Result r = WaitIdle(); !r)
-        return r;
     WindowId target = 0;
-    if (Result r = InputTarget(controlId, target); !r)
+    if (Result r = PrepareInput(controlId, target); !r)
         return r;
     WindowState s = StateOf(target);
     if (s.kind != WindowKind::CheckBox && s.kind != WindowKind::RadioButton)
         return Result::Fail(Describe(controlId) + " is a " + WindowKindName(s.kind) + ", not a check box");
     if (s.check == state)
         return {};
-    if (Result r = Act([&] { return PostClick(target); }, "check " + Describe(controlId)); !r)
+    if (Result r = Act(target, [&] { return PostClick(target); }, "check " + Describe(controlId)); !r)
         return r;
     int now = StateOf(target).check;
     if (now != state)
@@ -304,33 +327,29 @@ Result Driver::Check(int controlId, int state) {
 }
 
 Result Driver::Spin(int controlId, int step) {
-    if (Result r = WaitIdle(); !r)
-        return r;
     WindowId target = 0;
-    if (Result r = InputTarget(controlId, target); !r)
+    if (Result r = PrepareInput(controlId, target); !r)
         return r;
     if (StateOf(target).kind != WindowKind::Spin)
         return Result::Fail(Describe(controlId) + " is not a spin control");
-    return Act([&] { return PostSpinInput(target, step); }, "spin " + Describe(controlId));
+    return Act(target, [&] { return PostSpinInput(target, step); }, "spin " + Describe(controlId));
 }
 
 Result Driver::Focus(int controlId) {
-    if (Result r = WaitIdle(); !r)
-        return r;
     WindowId target = 0;
-    if (Result r = InputTarget(controlId, target); !r)
+    if (Result r = PrepareInput(controlId, target); !r)
         return r;
-    return Act([&] { return PostFocusInput(target); }, "focus " + Describe(controlId));
+    return Act(target, [&] { return PostFocusInput(target); }, "focus " + Describe(controlId));
 }
 
 Result Driver::Key(UINT virtualKey, UINT modifiers, int controlId) {
-    if (Result r = WaitIdle(); !r)
-        return r;
     WindowId target = 0;
     if (controlId) {
-        if (Result r = InputTarget(controlId, target); !r)
+        if (Result r = PrepareInput(controlId, target); !r)
             return r;
     } else {
+        if (Result r = WaitIdle(); !r)
+            return r;
         target = TopWindow();
         if (!target)
             return Result::Fail("no window to press a key in");
@@ -338,7 +357,7 @@ Result Driver::Key(UINT virtualKey, UINT modifiers, int controlId) {
         if (!EffectivelyEnabled(target, &disabled))
             return Result::Fail("the top window cannot take input: " + disabled + " is disabled; " + BlockingInfo());
     }
-    return Act([&] { return PostKeyInput(target, virtualKey, modifiers); }, "press a key");
+    return Act(target, [&] { return PostKeyInput(target, virtualKey, modifiers); }, "press a key");
 }
 
 Result Driver::Wizard(WizardButton button) {
@@ -361,7 +380,7 @@ Result Driver::Wizard(WizardButton button) {
         if (!EffectivelyEnabled(target, &disabled))
             return Result::Fail("the wizard's " + name + " button cannot be pressed: " + disabled + " is disabled; " +
                                 BlockingInfo());
-        return Act([&] { return PostClick(target); }, "press " + name);
+        return Act(target, [&] { return PostClick(target); }, "press " + name);
     }
     return Result::Fail("no wizard is shown; " + BlockingInfo());
 }
@@ -375,7 +394,7 @@ Result Driver::Close(WindowId window) {
     std::string disabled;
     if (!EffectivelyEnabled(target, &disabled))
         return Result::Fail("cannot close \"" + Caption(target).str() + "\": it is disabled; " + BlockingInfo());
-    return Act([&] { return PostCloseInput(target); }, "close the window");
+    return Act(target, [&] { return PostCloseInput(target); }, "close the window");
 }
 
 Result Driver::SystemMenu(UINT commandId, WindowId window) {
@@ -384,7 +403,7 @@ Result Driver::SystemMenu(UINT commandId, WindowId window) {
     WindowId target = window ? window : TopWindow();
     if (!target || !EffectivelyEnabled(target, nullptr))
         return Result::Fail("no window whose system menu can be used; " + BlockingInfo());
-    return Act([&] { return PostSystemMenuInput(target, commandId); }, "use the system menu");
+    return Act(target, [&] { return PostSystemMenuInput(target, commandId); }, "use the system menu");
 }
 
 Result Driver::Menu(UINT commandId, WindowId frame) {
@@ -399,7 +418,7 @@ Result Driver::Menu(UINT commandId, WindowId frame) {
             }
     if (!target || !EffectivelyEnabled(target, nullptr))
         return Result::Fail("no frame whose menu can be used; " + BlockingInfo());
-    return Act([&] { return PostMenuInput(target, commandId); }, "use the menu");
+    return Act(target, [&] { return PostMenuInput(target, commandId); }, "use the menu");
 }
 
 Result Driver::State(int controlId, WindowState& out) const {
@@ -486,9 +505,13 @@ Result Driver::AnswerBox(int answer) {
     if (!box.Offers(answer))
         return Result::Fail("the message box \"" + box.text.str() + "\" has no " + AnswerName(answer) +
                             " button (its buttons: " + box.Buttons().str() + ")");
+    DWORD thread = box.thread;
     if (!m_display.Answer(box.id, answer))
         return Result::Fail("the message box \"" + box.text.str() + "\" closed before it was answered");
-    return WaitIdle();
+    if (!WaitForThreadIdle(thread, m_timeout))
+        return Result::Fail("the program did not take the answer within " + std::to_string(m_timeout) + " ms; " +
+                            BlockingInfo());
+    return {};
 }
 
 Result Driver::WaitFileDialog(FileDialogInfo* info, DWORD timeoutMs) {
@@ -513,7 +536,8 @@ Result Driver::AnswerSaveAs(const CString& path) {
         return r;
     if (!m_display.AnswerFile(info.id, true, path))
         return Result::Fail("the file dialog closed before it was answered");
-    return WaitIdle();
+    WaitForThreadIdle(info.request.thread, m_timeout);
+    return {};
 }
 
 Result Driver::CancelSaveAs() {
@@ -522,7 +546,8 @@ Result Driver::CancelSaveAs() {
         return r;
     if (!m_display.AnswerFile(info.id, false, CString()))
         return Result::Fail("the file dialog closed before it was answered");
-    return WaitIdle();
+    WaitForThreadIdle(info.request.thread, m_timeout);
+    return {};
 }
 
 }  // namespace plat::scripted

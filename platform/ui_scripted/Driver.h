@@ -4,7 +4,9 @@
 // bounded (the driver's default limit unless one is given) and a failure says what did not
 // happen.
 //
-// Controls are named by their control id; the driver looks in the top-level windows from front
+// An action waits (bounded) until its control is shown and the thread that owns it is idle, then
+// acts, then waits until that thread is idle again; so a progress window's Abort can be pressed
+// while the program thread is busy. Controls are named by their control id; the driver looks in the top-level windows from front
 // to back (skipping disabled ones for actions), inside pages and child dialogs, preferring a
 // visible control. Windows are found by template id or by caption.
 //
@@ -121,7 +123,10 @@ private:
     DWORD Limit(DWORD timeoutMs) const { return timeoutMs ? timeoutMs : m_timeout; }
     Result WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs, const std::string& what);
     Result InputTarget(int controlId, WindowId& out) const;
-    Result Act(const std::function<bool()>& post, const std::string& what);
+    Result Act(WindowId target, const std::function<bool()>& post, const std::string& what);
+    // Waits until the control is shown and its thread idle, then checks that it takes input.
+    Result PrepareInput(int controlId, WindowId& out);
+    Result WaitThreadOf(WindowId window, DWORD timeoutMs = 0);
     std::string BlockingInfo() const;
     DWORD m_timeout;
     ScriptedDisplay m_display;
