@@ -311,7 +311,7 @@ kind = delay
 resource = VXI0::3::INSTR
 match = *IDN?
 count = 1
-delay_ms = 600
+delay_ms = 1500
 )");
     ViSession session = OpenOrFail("VXI0::3::INSTR");
     ASSERT_EQ(viSetAttribute(session, VI_ATTR_TMO_VALUE, 50), VI_SUCCESS);

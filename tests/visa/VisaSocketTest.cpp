@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -99,10 +100,13 @@ protected:
 
 TEST_F(VisaSocket, SendsExactlyTheBytesAndFramesReplies)
 {
-    ScriptedPeer peer([](ScriptedPeer& p) {
+    std::promise<void> timedOut;
+    std::future<void> rest = timedOut.get_future();
+    ScriptedPeer peer([&rest](ScriptedPeer& p) {
         p.received = p.Receive(6);
         p.Send("part");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The rest only once the client has timed out on the first part.
+        rest.wait_for(std::chrono::seconds(10));
         p.Send("ial\n#14\n\n\n\n\n");
         p.received += p.Receive(1); // wait until the client is done
     });
@@ -125,6 +129,7 @@ TEST_F(VisaSocket, SendsExactlyTheBytesAndFramesReplies)
     EXPECT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count),
               VI_ERROR_TMO);
     EXPECT_EQ(count, 0u);
+    timedOut.set_value();
     ASSERT_EQ(viSetAttribute(session, VI_ATTR_TMO_VALUE, 10000), VI_SUCCESS);
     ASSERT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count),
               VI_SUCCESS);
