@@ -1,6 +1,7 @@
 #pragma once
 // Every dialog template of OSTRACAL. The program calls Register() once at start-up, before its
-// first window; each dialog family adds its templates in AddAll.
+// first window. A dialog family is a file pair <Family>.h/.cpp in this folder whose .cpp defines
+// ostra::Add<Family>(plat::DialogTemplateTable&); the build registers every such file by name.
 #include "platform/ui/DialogTemplate.h"
 
 namespace ostra {

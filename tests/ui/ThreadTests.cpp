@@ -1,0 +1,152 @@
+// A window on a user-interface thread of its own, worked from a busy program thread, and a box
+// from a worker thread.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/ui/CButton.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/CProgressCtrl.h"
+#include "platform/ui/CWinThread.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace {
+
+using plat::scripted::Driver;
+using namespace uitest;
+
+constexpr UINT kShow = WM_USER + 2;
+constexpr UINT kHide = WM_USER + 1;
+
+// The handshake the program thread waits on (a semaphore in the product).
+class Handshake {
+public:
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
+        m_cv.notify_all();
+    }
+    bool Wait(int ms) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_count > 0; }))
+            return false;
+        --m_count;
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_count = 0;
+};
+
+class ProgressWindow : public CDialog {
+public:
+    ProgressWindow() : CDialog(kProgressDialog) { MapClick(1035, [this] { aborted = true; }); }
+    std::atomic<bool> aborted{false};
+};
+
+class ProgressThread : public CWinThread {
+public:
+    ProgressThread() {
+        MapMessage(kShow, [this](WPARAM, LPARAM) {
+            window.ShowWindow(SW_SHOW);
+            handshake.Release();
+            return 0;
+        });
+        MapMessage(kHide, [this](WPARAM, LPARAM) {
+            window.ShowWindow(SW_HIDE);
+            handshake.Release();
+            return 0;
+        });
+    }
+    BOOL InitInstance() override { return window.Create(kProgressDialog) ? TRUE : FALSE; }
+    int ExitInstance() override {
+        window.DestroyWindow();
+        return CWinThread::ExitInstance();
+    }
+    ProgressWindow window;
+    Handshake handshake;
+};
+
+TEST(Threads, ProgressWindowOnItsOwnThreadTakesInputWhileTheProgramThreadIsBusy) {
+    TestResources resources;
+    Driver d(10000);
+    std::atomic<int> polls{0};
+    ASSERT_UI(d.Start([&](int, char**) {
+        auto* progress = new ProgressThread;
+        plat::ThreadEndHandle ended = progress->GetEndHandle();
+        progress->CreateThread();
+        if (!progress->PostThreadMessage(kShow) || !progress->handshake.Wait(5000))
+            return 1;
+        // Set from this thread, as the product's callers do.
+        progress->window.SetDlgItemText(1037, "Measuring");
+        static_cast<CProgressCtrl*>(progress->window.GetDlgItem(1038))->SetPos(50);
+        // Busy, as on an instrument, until the user presses Abort.
+        while (!progress->window.aborted && polls < 1000) {
+            ++polls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        bool aborted = progress->window.aborted;
+        progress->PostThreadMessage(kHide);
+        progress->handshake.Wait(5000);
+        progress->PostThreadMessage(WM_QUIT);  // it deletes itself when its thread ends
+        if (!ended.Wait(5000))
+            return 3;
+        return aborted ? 0 : 2;
+    }));
+    plat::WindowId window = 0;
+    ASSERT_UI(d.WaitWindow(kProgressDialog, &window));
+    EXPECT_FALSE(plat::IsUiIdle());  // the program thread is busy
+    EXPECT_EQ(d.Text(1037), "Measuring");
+    plat::WindowState bar;
+    ASSERT_UI(d.State(1038, bar));
+    EXPECT_EQ(bar.position, 50);
+    EXPECT_UI(d.Click(1035));
+    int code = -1;
+    ASSERT_UI(d.WaitExit(&code));
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Threads, MessageBoxFromAWorkerThreadLeavesTheDialogWorking) {
+    TestResources resources;
+    Driver d(10000);
+    std::atomic<int> workerAnswer{0};
+    std::thread worker;
+    ASSERT_UI(d.Start([&](int, char**) {
+        CDialog dialog(kSimpleDialog);
+        dialog.MapMessage(WM_USER + 1, [&](WPARAM, LPARAM) {
+            worker = std::thread([&] { workerAnswer = AfxMessageBox("Fixture lost", MB_OKCANCEL | MB_ICONSTOP); });
+            return 0;
+        });
+        dialog.MapClick(IDOK, [&] {
+            if (workerAnswer != 0)
+                dialog.EndDialog(IDOK);
+        });
+        INT_PTR r = dialog.DoModal();
+        return static_cast<int>(r);
+    }));
+    plat::WindowId window = 0;
+    ASSERT_UI(d.WaitWindow(kSimpleDialog, &window));
+    ASSERT_TRUE(plat::PostMessage(plat::ToHwnd(window), WM_USER + 1));
+    plat::scripted::BoxInfo box;
+    ASSERT_UI(d.WaitBox(&box, "Fixture lost"));
+    EXPECT_EQ(box.Icon(), "stop");
+    EXPECT_NE(box.thread, d.ProgramThreadId());
+    // The dialog on the program thread still works while the worker's box is open.
+    EXPECT_TRUE(d.StateOf(window).enabled);
+    EXPECT_UI(d.Click(IDOK));
+    EXPECT_NE(d.FindWindowByTemplate(kSimpleDialog), 0u);
+    EXPECT_UI(d.AnswerBox(IDCANCEL));
+    EXPECT_UI(d.Click(IDOK));
+    int code = 0;
+    ASSERT_UI(d.WaitExit(&code));
+    worker.join();
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(workerAnswer.load(), IDCANCEL);
+}
+
+}  // namespace
