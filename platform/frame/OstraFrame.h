@@ -8,6 +8,8 @@
 //     Host.lab2=10.0.0.12:40123  frame server of each named host
 //     ConnectTimeout=3000        milliseconds allowed for reaching a frame server and for its
 //                                first answer (1..600000, default 3000)
+//     LastHost=lab2              written by the host-selection component: the host last opened
+//                                from its host list, offered first next time
 // A host name that is not configured may be typed as "address:port" (an IPv4 address). Opening a
 // session to a host whose server refuses, does not exist or does not answer fails within
 // ConnectTimeout. Once a session is open, the VISA layer reaches VXI resources through that
