@@ -1,4 +1,4 @@
-#include "module/CStopwatch.h"
+#include "app/CStopwatch.h"
 
 #include "platform/os/Clock.h"
 

@@ -27,9 +27,14 @@ function(ostra_test name)
             add_dependencies(ostra_threaded_tests ${name})
         endif()
     endif()
+    # An empty LABELS value would swallow the next property name, so it is set only when present.
+    set(properties TIMEOUT 300)
+    if(labels)
+        list(APPEND properties LABELS "${labels}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels}" TIMEOUT 300
+        PROPERTIES ${properties}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

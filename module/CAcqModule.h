@@ -13,7 +13,7 @@
 
 #include "app/InstrumentType.h"
 #include "module/AcqProbeChannels.h"
-#include "module/CStopwatch.h"
+#include "app/CStopwatch.h"
 #include "module/WeldCalTypes.h"
 #include "platform/os/CString.h"
 #include "platform/visa/Visa.h"
