@@ -264,11 +264,19 @@ Result Driver::Act(WindowId target, const std::function<bool()>& post, const std
     DWORD thread = StateOf(target).thread;
     if (!post())
         return Result::Fail("could not " + what + " (the window has gone)");
-    DWORD limit = Limit(0);
-    if (!thread || WaitForThreadIdle(thread, limit))
-        return {};
-    return Result::Fail("the program did not take \"" + what + "\" within " + std::to_string(limit) + " ms; " +
-                        BlockingInfo());
+    if (thread)
+        WaitForThreadIdle(thread, std::min(m_settle, Limit(0)));
+    return {};
+}
+
+Result Driver::WaitControlIdle(int controlId, DWORD timeoutMs) {
+    WindowId found = 0;
+    return WaitUntil(
+        [&] {
+            found = FindControl(controlId, false);
+            return found && IsThreadIdle(StateOf(found).thread);
+        },
+        timeoutMs, Describe(controlId) + " with its window's thread idle");
 }
 
 Result Driver::Click(int controlId) {

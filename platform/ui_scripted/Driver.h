@@ -5,8 +5,10 @@
 // happen.
 //
 // An action waits (bounded) until its control is shown and the thread that owns it is idle, then
-// acts, then waits until that thread is idle again; so a progress window's Abort can be pressed
-// while the program thread is busy. Controls are named by their control id; the driver looks in the top-level windows from front
+// acts, then lets the program settle: it waits until that thread is idle again, but no longer
+// than the settle time (1 s); a program still busy then (a long measurement) is left working, and
+// the next step waits for what it needs. So a progress window's Abort can be pressed while the
+// program thread is busy. Reads do not wait; WaitIdle or WaitThreadIdle first when needed. Controls are named by their control id; the driver looks in the top-level windows from front
 // to back (skipping disabled ones for actions), inside pages and child dialogs, preferring a
 // visible control. Windows are found by template id or by caption.
 //
@@ -56,6 +58,9 @@ public:
     Driver& operator=(const Driver&) = delete;
 
     void SetDefaultTimeout(DWORD ms) { m_timeout = ms; }
+    void SetSettleTime(DWORD ms) { m_settle = ms; }
+    // Waits until the thread that owns `controlId`'s window is idle.
+    Result WaitControlIdle(int controlId, DWORD timeoutMs = 0);
     DWORD DefaultTimeout() const { return m_timeout; }
     ScriptedDisplay& Display() { return m_display; }
 
@@ -129,6 +134,7 @@ private:
     Result WaitThreadOf(WindowId window, DWORD timeoutMs = 0);
     std::string BlockingInfo() const;
     DWORD m_timeout;
+    DWORD m_settle = 1000;
     ScriptedDisplay m_display;
     ProgramThread m_program;
     unsigned long long m_lastBox = 0;

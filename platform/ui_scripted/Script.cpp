@@ -173,6 +173,8 @@ Result RunExpect(Driver& driver, const ScriptStep& step) {
         return {};
     }
     if (what == "caption") {
+        if (Result r = driver.WaitIdle(); !r)
+            return r;
         WindowId top = driver.TopWindow();
         CString caption = top ? driver.Caption(top) : CString();
         if (caption != step.words[1].c_str())
@@ -183,6 +185,8 @@ Result RunExpect(Driver& driver, const ScriptStep& step) {
         return Fail("expect " + what + " needs a control id and a value");
     int id = 0;
     if (Result r = ControlId(step, 1, id); !r)
+        return r;
+    if (Result r = driver.WaitControlIdle(id); !r)
         return r;
     WindowState s;
     if (Result r = driver.State(id, s); !r)

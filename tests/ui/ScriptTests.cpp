@@ -1,0 +1,167 @@
+// The script language and the trace, end to end: the gallery program run with OSTRA_UI_SCRIPT and
+// OSTRA_UI_TRACE, as an unattended run would be.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui_scripted/Script.h"
+#include "platform/ui_scripted/TraceWriter.h"
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::vector<std::string> trace;
+    std::string stderrText;
+};
+
+std::string TempPath(const std::string& name) {
+    return testing::TempDir() + "ostra_ui_script_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// Runs the gallery with the script; the process is killed by its own step limits, and the
+// test's timeout (ctest) guards the rest.
+RunResult RunGallery(const std::string& script) {
+    std::string scriptPath = TempPath("script.txt");
+    std::string tracePath = TempPath("trace.jsonl");
+    std::string errPath = TempPath("stderr.txt");
+    std::ofstream(scriptPath) << script;
+    std::vector<std::string> env = {"OSTRA_DISPLAY=scripted", "OSTRA_UI_SCRIPT=" + scriptPath,
+                                    "OSTRA_UI_TRACE=" + tracePath, "OSTRA_UI_TIMEOUT=10"};
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("OSTRA_UI_", 0) != 0 && entry.rfind("OSTRA_DISPLAY=", 0) != 0)
+            env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = OSTRA_GALLERY_PATH;
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    RunResult result;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        return result;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream trace(tracePath);
+    for (std::string line; std::getline(trace, line);)
+        result.trace.push_back(line);
+    std::stringstream err;
+    err << std::ifstream(errPath).rdbuf();
+    result.stderrText = err.str();
+    return result;
+}
+
+bool HasLine(const RunResult& r, const std::string& line) {
+    for (const std::string& l : r.trace)
+        if (l == line)
+            return true;
+    return false;
+}
+
+TEST(Script, AWholeRunIsPlayedAndTraced) {
+    RunResult r = RunGallery(R"(# open every kind of window once
+wait window "Gallery"
+click 1601
+wait window 601
+type 1611 "a name that is far too long"
+expect text 1611 "a name that "
+type 1627 "42"
+click 1
+wait box "between 1 and 10"
+answer OK
+expect visible 1627 1
+type 1627 "4"
+click 1
+expect text 1606 "Controls: OK, name a name that "
+click 1603
+wait window "Start"
+check 1641 1
+next
+expect caption "Optional"
+next
+finish
+click 1605
+wait box "worker"
+answer OK
+click 1
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(HasLine(r, R"({"event":"window","caption":"Gallery","template":600,"window":1,"kind":"dialog"})"));
+    EXPECT_TRUE(HasLine(r, R"({"event":"box","text":"Please enter an integer between 1 and 10.","caption":"Gallery","buttons":"OK","icon":"exclamation","systemModal":false,"answer":"OK"})"));
+    EXPECT_TRUE(HasLine(r, R"({"event":"text","window":"Gallery","id":1606,"text":"Wizard: finished"})"));
+    ASSERT_FALSE(r.trace.empty());
+    EXPECT_EQ(r.trace.back(), R"({"event":"exit","code":0})");
+}
+
+TEST(Script, AFailedStepEndsTheRunWithCode3NamingTheLine) {
+    RunResult r = RunGallery("wait window \"Gallery\"\n\nexpect text 1606 \"Busy\"\nclick 1\n");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.stderrText.find(":3: control 1606 shows \"Ready\", not \"Busy\""), std::string::npos) << r.stderrText;
+    ASSERT_GE(r.trace.size(), 2u);
+    EXPECT_EQ(r.trace[r.trace.size() - 2].rfind(R"({"event":"error","line":3,)", 0), 0u) << r.trace[r.trace.size() - 2];
+    EXPECT_EQ(r.trace.back(), R"({"event":"exit","code":3})");
+}
+
+TEST(Script, OnceUnattendedBoxesGetTheirDefaultAnswerAndAreTraced) {
+    std::string tracePath = TempPath("auto.jsonl");
+    int code = -1;
+    {
+        plat::scripted::TraceWriter trace;
+        std::string error;
+        ASSERT_TRUE(trace.Open(tracePath.c_str(), error)) << error;
+        plat::scripted::Driver d(10000, &trace);
+        ASSERT_TRUE(d.Start([](int, char**) {
+            return AfxMessageBox("Overwrite \"x\"?", MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
+        }).ok());
+        ASSERT_TRUE(d.WaitBox().ok());
+        d.Display().SetAutoAnswer(true);
+        ASSERT_TRUE(d.WaitExit(&code).ok());
+    }
+    EXPECT_EQ(code, IDNO);
+    std::ifstream trace(tracePath);
+    std::string line;
+    std::getline(trace, line);
+    EXPECT_EQ(line, R"({"event":"box","text":"Overwrite \"x\"?","caption":"","buttons":"YesNo","icon":"question","systemModal":false,"answer":"No"})");
+}
+
+TEST(Script, ParseErrorsNameTheLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"click 1\nfrobnicate 3\n", "line 2: unknown action \"frobnicate\""},
+        {"type 1046 \"3\n", "line 1: unterminated string"},
+        {"wait\n", "line 1: wrong number of arguments for \"wait\""},
+        {"# only a comment\n\nclick 1002 # a comment after the action\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        plat::scripted::Script script;
+        std::string error;
+        bool ok = script.Parse(c.text, error);
+        EXPECT_EQ(ok, *c.error == '\0');
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#pragma once
+// Installs the gallery's templates and bitmaps (call once at start-up).
+namespace gallery {
+
+void RegisterResources();
+
+}  // namespace gallery
