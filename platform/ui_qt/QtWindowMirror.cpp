@@ -315,7 +315,7 @@ void QtWindowMirror::Destroyed(WindowId id) {
         FinishShown(top->state.id);
         // A closing window loses its children first; the closed picture shows it whole.
         if (top->shownOnce && top->beforeTeardown.isNull() && m_snapshots && m_snapshots->IsEnabled() && top->widget)
-            top->beforeTeardown = top->widget->grab();
+            top->beforeTeardown = SnapshotWriter::Picture(*top->widget);
     }
     ApplyingScope applying(g_applyingDepth);
     RemoveTree(id);
@@ -325,7 +325,7 @@ void QtWindowMirror::TreeChanged(WindowId id) {
     Mirror* top = TopLevelOf(id);
     if (!top)
         return;
-    top->beforeTeardown = QPixmap();
+    top->beforeTeardown = QImage();
     top->lastChange = m_clock.elapsed();
 }
 
@@ -405,7 +405,8 @@ void QtWindowMirror::SaveClosed(Mirror& topLevel) {
     if (!topLevel.shownOnce || topLevel.closedSaved || !m_snapshots || !topLevel.widget)
         return;
     topLevel.closedSaved = true;
-    const QPixmap picture = topLevel.beforeTeardown.isNull() ? topLevel.widget->grab() : topLevel.beforeTeardown;
+    const QImage picture =
+        topLevel.beforeTeardown.isNull() ? SnapshotWriter::Picture(*topLevel.widget) : topLevel.beforeTeardown;
     m_snapshots->SavePicture(picture, SnapshotName(topLevel.state), QStringLiteral("closed"));
 }
 

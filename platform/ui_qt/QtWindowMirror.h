@@ -15,7 +15,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QObject>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 
@@ -74,7 +74,7 @@ private:
         qint64 shownAt = 0;
         qint64 lastChange = 0;      // of anything in the window's tree
         bool closedSaved = false;
-        QPixmap beforeTeardown;  // top-levels: the picture before the first child went
+        QImage beforeTeardown;   // top-levels: the picture before the first child went
     };
 
     QWidget* MakeWidget(Mirror& mirror, QWidget* parentClient);

@@ -1,7 +1,7 @@
 #include "platform/ui_qt/SnapshotWriter.h"
 
 #include <QDir>
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include <cstdio>
@@ -29,10 +29,17 @@ QString SnapshotWriter::SafeName(const QString& name) {
 QString SnapshotWriter::Save(QWidget& window, const QString& name, const QString& event) {
     if (!IsEnabled())
         return {};
-    return SavePicture(window.grab(), name, event);
+    return SavePicture(Picture(window), name, event);
 }
 
-QString SnapshotWriter::SavePicture(const QPixmap& picture, const QString& name, const QString& event) {
+QImage SnapshotWriter::Picture(QWidget& window) {
+    QImage picture(window.size(), QImage::Format_RGB32);
+    picture.fill(window.palette().color(QPalette::Window));
+    window.render(&picture);
+    return picture;
+}
+
+QString SnapshotWriter::SavePicture(const QImage& picture, const QString& name, const QString& event) {
     if (!IsEnabled() || picture.isNull())
         return {};
     const QString stem = SafeName(name) + u'-' + event;

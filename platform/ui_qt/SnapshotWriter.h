@@ -7,7 +7,7 @@
 
 #include <map>
 
-class QPixmap;
+class QImage;
 class QWidget;
 
 namespace plat {
@@ -20,7 +20,12 @@ public:
     bool IsEnabled() const { return !m_directory.isEmpty(); }
     // Returns the path written, or an empty string when disabled or the picture could not be saved.
     QString Save(QWidget& window, const QString& name, const QString& event);
-    QString SavePicture(const QPixmap& picture, const QString& name, const QString& event);
+    QString SavePicture(const QImage& picture, const QString& name, const QString& event);
+
+    // The window as it shows now. Drawn straight into an opaque image of the format the PNG
+    // writer takes as it is, so no format conversion runs (Qt spreads large conversions over
+    // worker threads).
+    static QImage Picture(QWidget& window);
 
     // Letters, digits, '-' and '_' kept, everything else becomes '_'; never empty.
     static QString SafeName(const QString& name);

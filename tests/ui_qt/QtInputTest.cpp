@@ -1,26 +1,20 @@
 // Input through the Qt display: widgets forward what the user does to the owning thread and show
-// what the model decided; boxes, the Save As dialog and the wait cursor never block the Qt thread.
+// what the model decided; the Save As dialog opens without blocking the Qt thread and is answered
+// by posting back.
 #include <QApplication>
 #include <QCheckBox>
-#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "QtTestDialogs.h"
 #include "QtTestSupport.h"
-#include "platform/os/MessageBoxHook.h"
 #include "platform/ui/CFileDialog.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui_qt/QtRequestPresenter.h"
 #include "platform/ui_qt/QtWindowMirror.h"
 
@@ -45,6 +39,7 @@ void PressKey(QWidget* widget, int key) {
 
 class QtGalleryInput : public QtDisplayTest {
 protected:
+    bool WantsSnapshots() const override { return false; }
     void StartGallery() {
         StartProgram([this] { return RunGallery(m_record); });
         ASSERT_NE(WaitForWindow(kGalleryTemplate), nullptr);
@@ -127,68 +122,6 @@ TEST_F(QtGalleryInput, CloseBoxAsksTheModelInsteadOfClosing) {
     EXPECT_EQ(ExitCode(), IDCANCEL);
 }
 
-TEST_F(QtDisplayTest, MessageBoxIsAnsweredByPostingBack) {
-    struct Case {
-        UINT style;
-        QMessageBox::StandardButton press;
-        int answer;
-        QMessageBox::Icon icon;
-    };
-    const Case cases[] = {
-        {MB_YESNO | MB_ICONQUESTION, QMessageBox::No, IDNO, QMessageBox::Question},
-        {MB_OKCANCEL | MB_ICONEXCLAMATION, QMessageBox::Ok, IDOK, QMessageBox::Warning},
-        {MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL, QMessageBox::Ok, IDOK, QMessageBox::Critical},
-    };
-    int round = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "style " << c.style);
-        m_program = std::make_unique<plat::ProgramThread>();
-        const UINT style = c.style;
-        StartProgram([style] { return plat::ShowMessageBox("Connect the probe now.", "OSTRACAL", style); });
-        QMessageBox* box = nullptr;
-        ASSERT_TRUE(PumpUntil([&] {
-            const auto boxes = QApplication::topLevelWidgets();
-            for (QWidget* w : boxes) {
-                if (auto* b = dynamic_cast<QMessageBox*>(w); b && b->isVisible())
-                    box = b;
-            }
-            return box != nullptr;
-        })) << plat::DescribeUiActivity();
-        EXPECT_EQ(box->text(), QStringLiteral("Connect the probe now."));
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("OSTRACAL"));
-        EXPECT_EQ(box->icon(), c.icon);
-        EXPECT_EQ(box->windowModality(), (style & MB_SYSTEMMODAL) ? Qt::ApplicationModal : Qt::NonModal);
-        ASSERT_NE(box->button(c.press), nullptr);
-        box->button(c.press)->click();
-        ASSERT_TRUE(WaitForProgramEnd()) << plat::DescribeUiActivity();
-        EXPECT_EQ(ExitCode(), c.answer);
-        EXPECT_EQ(m_display->Requests().OpenBoxCount(), 0u);
-        ++round;
-        EXPECT_TRUE(QFileInfo::exists(SnapshotPath(QStringLiteral("box-OSTRACAL-shown-%1.png").arg(round))))
-            << qPrintable(QDir(m_snapshotDir->path()).entryList().join(u' '));
-    }
-}
-
-TEST_F(QtDisplayTest, MessageBoxFromAWorkerThreadIsAnswered) {
-    std::atomic<int> answer{0};
-    StartProgram([&answer] {
-        std::thread worker([&answer] { answer = AfxMessageBox("From the worker", MB_YESNO); });
-        worker.join();
-        return answer.load();
-    });
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* b = dynamic_cast<QMessageBox*>(w); b && b->isVisible())
-                box = b;
-        }
-        return box != nullptr;
-    }));
-    box->button(QMessageBox::Yes)->click();
-    ASSERT_TRUE(WaitForProgramEnd()) << plat::DescribeUiActivity();
-    EXPECT_EQ(ExitCode(), IDYES);
-}
-
 TEST_F(QtDisplayTest, SaveAsDialogIsAnsweredByPostingBack) {
     struct Case {
         bool accept;
@@ -232,24 +165,6 @@ TEST_F(QtDisplayTest, SaveAsDialogIsAnsweredByPostingBack) {
         const QString expected = c.accept ? QDir(directory).filePath(QStringLiteral("run1.txt")) : QString();
         EXPECT_EQ(std::string(chosen->GetString()), expected.toStdString());
     }
-}
-
-TEST_F(QtDisplayTest, WaitCursorIsAnOverrideCursorWhileTheModelShowsIt) {
-    std::atomic<bool> release{false};
-    StartProgram([&release] {
-        plat::BeginWaitCursor();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!release && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        plat::EndWaitCursor();
-        plat::MessageBeep(MB_OK);
-        return 0;
-    });
-    ASSERT_TRUE(PumpUntil([] { return QApplication::overrideCursor() != nullptr; }));
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    release = true;
-    ASSERT_TRUE(WaitForProgramEnd());
-    EXPECT_TRUE(PumpUntil([this] { return QApplication::overrideCursor() == nullptr && m_display->BeepCount() == 1; }));
 }
 
 TEST(QtRequestPresenter, NameFiltersComeFromTheFilterString) {

@@ -45,7 +45,7 @@ void QtDisplayTest::SetUp() {
         m_snapshotDir->setAutoRemove(false);
         std::printf("snapshots: %s\n", qPrintable(m_snapshotDir->path()));
     }
-    m_display = std::make_unique<plat::QtDisplay>(m_snapshotDir->path());
+    m_display = std::make_unique<plat::QtDisplay>(WantsSnapshots() ? m_snapshotDir->path() : QString());
     plat::SetDisplay(m_display.get());
     m_program = std::make_unique<plat::ProgramThread>();
 }

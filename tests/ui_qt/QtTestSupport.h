@@ -28,6 +28,9 @@ public:
     static void TearDownTestSuite();
 
 protected:
+    // Tests of input need no pictures (and painting large pictures spreads over Qt's own worker
+    // threads, which the thread sanitizer cannot follow).
+    virtual bool WantsSnapshots() const { return true; }
     void SetUp() override;
     void TearDown() override;
 
