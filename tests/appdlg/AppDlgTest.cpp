@@ -19,6 +19,7 @@
 #include "resources/dialogs/AppDialogTemplates.h"
 #include "resources/dialogs/OstracalDialogs.h"
 #include "tests/os/FakeClock.h"
+#include "tests/progress/ThreadQueueGone.h"
 #include "tests/sim/BenchFixture.h"
 #include "wizard/CProgressDlg.h"
 
@@ -59,6 +60,7 @@ struct RunResult {
     UserType finalUser = UserCustomer;
     INT_PTR modalResult = 0;
     int quitCode = -1000;
+    bool progressThreadEnded = false;
 };
 
 using DialogOptions = std::function<void(CAppDlg&)>;
@@ -68,16 +70,22 @@ plat::ProgramEntry MainDialog(UserType user, DialogOptions options, RunResult& r
     return [user, options, &result](int, char**) {
         ostra::OstracalStrings::Register();
         ostra::OstracalDialogs::Register();
-        CAppDlg dialog(user);
-        if (options)
-            options(dialog);
-        result.modalResult = dialog.DoModal();
-        result.launches = dialog.PreparedLaunches();
-        result.finalUser = dialog.GetUserType();
-        // A quit ends the modal loop and stays pending for the loop around it.
-        MSG msg;
-        if (result.modalResult == -1 && !plat::GetMessage(&msg))
-            result.quitCode = static_cast<int>(msg.wParam);
+        DWORD progressThread = 0;
+        {
+            CAppDlg dialog(user);
+            progressThread = dialog.ProgressDialog()->m_nThreadID;
+            if (options)
+                options(dialog);
+            result.modalResult = dialog.DoModal();
+            result.launches = dialog.PreparedLaunches();
+            result.finalUser = dialog.GetUserType();
+            // A quit ends the modal loop and stays pending for the loop around it.
+            MSG msg;
+            if (result.modalResult == -1 && !plat::GetMessage(&msg))
+                result.quitCode = static_cast<int>(msg.wParam);
+        }
+        // The dialog has let its progress thread go; it must really end.
+        result.progressThreadEnded = WaitThreadQueueGone(progressThread, 5000);
         return 0;
     };
 }
@@ -103,6 +111,7 @@ protected:
         EXPECT_TRUE(closed) << closed.error();
         auto exited = m_driver.WaitExit();
         EXPECT_TRUE(exited) << exited.error();
+        EXPECT_TRUE(m_result.progressThreadEnded);
     }
     // Answers the boxes in order, each expected to contain its text.
     void ExpectBoxes(const std::vector<std::string>& texts)
