@@ -1,0 +1,79 @@
+// A program's main through the display selector: the chosen display runs the entry on the
+// program thread and returns its exit code; Qt's own options never reach the program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/ui_qt/RunWithDisplay.h"
+
+namespace {
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old, m_hadOld = true;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (m_hadOld)
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_hadOld = false;
+};
+
+std::vector<std::string> g_seenArguments;
+std::string g_seenNumericLocale;
+
+int RecordingEntry(int argc, char** argv) {
+    g_seenArguments.assign(argv, argv + argc);
+    g_seenNumericLocale = std::setlocale(LC_NUMERIC, nullptr);
+    return 42;
+}
+
+int RunMain(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return plat::RunWithDisplay(static_cast<int>(arguments.size()), argv.data(), &RecordingEntry);
+}
+
+TEST(RunWithDisplay, QtRunsTheEntryWithoutQtsOptionsAndWithCNumbers) {
+    ScopedEnvironment display("OSTRA_DISPLAY", "qt");
+    ScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+    g_seenArguments.clear();
+    EXPECT_EQ(RunMain({"ostracal", "-style", "fusion", "/UserType", "Service"}), 42);
+    EXPECT_EQ(g_seenArguments, (std::vector<std::string>{"ostracal", "/UserType", "Service"}));
+    EXPECT_EQ(g_seenNumericLocale, "C");
+}
+
+TEST(RunWithDisplay, ScriptedRunsTheEntryUnattended) {
+    ScopedEnvironment display("OSTRA_DISPLAY", "scripted");
+    ScopedEnvironment script("OSTRA_UI_SCRIPT", nullptr);
+    g_seenArguments.clear();
+    EXPECT_EQ(RunMain({"ostracal", "/UserType", "Service"}), 42);
+    EXPECT_EQ(g_seenArguments, (std::vector<std::string>{"ostracal", "/UserType", "Service"}));
+}
+
+TEST(RunWithDisplay, UnknownDisplayEndsWithCodeTwoAndRunsNothing) {
+    ScopedEnvironment display("OSTRA_DISPLAY", "windows");
+    g_seenArguments.clear();
+    EXPECT_EQ(RunMain({"ostracal"}), 2);
+    EXPECT_TRUE(g_seenArguments.empty());
+}
+
+}  // namespace
