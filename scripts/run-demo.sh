@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
-# The main job on the virtual bench: the bench with its default scenario, and OSTRACAL against
-# it. In a real window when a display is available (closing the main dialog ends both); without
-# one, unattended through the scripted display, which waits for the main dialog and closes it.
-# Arguments go to OSTRACAL (for example: Manufacturing).
+# The main job on the virtual bench: a mainframe with two modules and the second fixture model,
+# and OSTRACAL against it for a Manufacturing user. In a real window when a display is available
+# (closing the main dialog ends both); without one, unattended through the scripted display,
+# which presses Adjustment, watches the fixture check's progress dialog and closes the dialog.
+# Arguments go to OSTRACAL (default: Manufacturing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/bin
+scenario=sim/scenarios/manufacturing-two-modules.scenario
+if [ "$#" -eq 0 ]; then
+    set -- Manufacturing
+fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     echo "Starting the virtual bench and OSTRACAL in a window; close the main dialog to end."
-    exec "$bin/ostra-bench" run -- "$bin/ostracal" "$@"
+    exec "$bin/ostra-bench" run "$scenario" -- "$bin/ostracal" "$@"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-demo.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cat > "$work/demo.script" <<'EOF'
-# Wait for the main dialog, check it is the one expected, close it.
+# The main dialog with both modules; Adjustment checks the fixture behind the progress dialog.
 timeout 60
 wait window 102
 expect caption "OSTRACAL"
+expect count 1005 2
+click 1002
+wait window 129
+wait idle
 click 1
 wait exit
 expect exit 0
@@ -27,7 +36,7 @@ EOF
 echo "No display: running OSTRACAL on the virtual bench unattended, through the scripted display."
 status=0
 OSTRA_DISPLAY=scripted OSTRA_UI_SCRIPT="$work/demo.script" OSTRA_UI_TRACE="$work/trace.jsonl" \
-    "$bin/ostra-bench" run --keep "$work/bench" -- "$bin/ostracal" "$@" 2>"$work/bench.log" || status=$?
+    "$bin/ostra-bench" run "$scenario" --keep "$work/bench" -- "$bin/ostracal" "$@" 2>"$work/bench.log" || status=$?
 grep -v 'private directory kept' "$work/bench.log" >&2 || true
 
 echo "What OSTRACAL showed:"
