@@ -51,10 +51,6 @@ private:
     int& m_depth;
 };
 
-int g_applyingDepth = 0;
-
-bool IsApplying() { return g_applyingDepth > 0; }
-
 // Platforms without a window stack (offscreen, minimal) only complain when asked to raise one.
 bool PlatformStacksWindows() {
     const QString platform = QGuiApplication::platformName();
@@ -281,7 +277,7 @@ void QtWindowMirror::Created(const WindowState& state) {
     }
     Mirror& mirror = m_windows[state.id];
     mirror.state = state;
-    ApplyingScope applying(g_applyingDepth);
+    ApplyingScope applying(m_applyingDepth);
     if (!MakeWidget(mirror, parentClient)) {
         m_windows.erase(state.id);
         return;
@@ -299,7 +295,7 @@ void QtWindowMirror::Changed(const WindowState& state, unsigned changed) {
     if (!mirror)
         return Created(state);
     mirror->state = state;
-    ApplyingScope applying(g_applyingDepth);
+    ApplyingScope applying(m_applyingDepth);
     Apply(*mirror, changed, false);
     TreeChanged(state.id);
 }
@@ -317,7 +313,7 @@ void QtWindowMirror::Destroyed(WindowId id) {
         if (top->shownOnce && top->beforeTeardown.isNull() && m_snapshots && m_snapshots->IsEnabled() && top->widget)
             top->beforeTeardown = SnapshotWriter::Picture(*top->widget);
     }
-    ApplyingScope applying(g_applyingDepth);
+    ApplyingScope applying(m_applyingDepth);
     RemoveTree(id);
 }
 
@@ -745,7 +741,7 @@ void QtWindowMirror::RevertSelection(WindowId id) {
     Mirror* mirror = Find(id);
     if (!mirror)
         return;
-    ApplyingScope applying(g_applyingDepth);
+    ApplyingScope applying(m_applyingDepth);
     ApplyItems(*mirror);
 }
 
@@ -808,7 +804,7 @@ void QtWindowMirror::UpdateScrollBar(Mirror& mirror, QPointer<QScrollBar>& bar, 
             // The slider moves itself after this signal; the model's position replaces it.
             QTimer::singleShot(0, created, [this, id] {
                 if (Mirror* current = Find(id)) {
-                    ApplyingScope applying(g_applyingDepth);
+                    ApplyingScope applying(m_applyingDepth);
                     ApplyScrollBars(*current);
                 }
             });

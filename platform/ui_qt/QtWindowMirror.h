@@ -99,6 +99,10 @@ private:
     void PlaceScrollBars(Mirror& mirror);
     void RevertSelection(WindowId id);
 
+    // True while the model's state is being written into widgets: what the widgets report
+    // meanwhile is the display's own doing, not the user's.
+    bool IsApplying() const { return m_applyingDepth > 0; }
+
     Mirror* Find(WindowId id);
     const Mirror* Find(WindowId id) const;
     Mirror* TopLevelOf(WindowId id);
@@ -115,6 +119,7 @@ private:
     QElapsedTimer m_clock;
     QTimer* m_settleTimer;
     std::function<void()> m_runPendingWork;
+    int m_applyingDepth = 0;
     std::unordered_map<WindowId, Mirror> m_windows;
 };
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 
@@ -103,6 +104,21 @@ TEST_F(QtGalleryInput, TypedTextReachesTheModelAndSpinHandlerWritesTheBuddy) {
     ASSERT_NE(buddy, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return buddy->text() == QStringLiteral("6"); })) << qPrintable(buddy->text());
     EXPECT_EQ(m_record.spinSteps.load(), 1);
+}
+
+TEST_F(QtGalleryInput, ScrollBarActionIsPostedAndTheModelsPositionStays) {
+    StartGallery();
+    QWidget* pane = Widget(kScroller);
+    ASSERT_NE(pane, nullptr);
+    QScrollBar* bar = pane->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 0);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_TRUE(PumpUntil([&] { return m_record.scrolls.load() == 1; }));
+    EXPECT_EQ(m_record.lastScrollCode.load(), static_cast<int>(SB_LINEDOWN));
+    // The pane did not scroll, so neither does its bar.
+    EXPECT_TRUE(PumpUntil([&] { return bar->value() == 0; }));
 }
 
 TEST_F(QtGalleryInput, EnterPressesTheDefaultButton) {

@@ -102,9 +102,24 @@ public:
     }
 };
 
+// The pane only records its scroll messages; it never moves, so the display must keep showing
+// the model's position whatever the scroll bar did.
+class ScrollPane : public CWnd {
+public:
+    explicit ScrollPane(GalleryRecord& record) : m_record(record) {}
+    void OnVScroll(UINT code, UINT, CScrollBar*) override {
+        m_record.lastScrollCode = static_cast<int>(code);
+        ++m_record.scrolls;
+    }
+
+private:
+    GalleryRecord& m_record;
+};
+
 class GalleryDialog : public CDialog {
 public:
-    explicit GalleryDialog(GalleryRecord& record) : CDialog(kGalleryTemplate), m_record(record) {
+    explicit GalleryDialog(GalleryRecord& record)
+        : CDialog(kGalleryTemplate), m_record(record), m_scroller(record) {
         MapClick(kCounterButton, [this] { ++m_record.counterClicks; });
         MapClick(kCheck, [this] { ++m_record.checkClicks; });
         MapCommand(kList, LBN_SELCHANGE, [this] { ++m_record.listChanges; });
@@ -183,7 +198,7 @@ private:
     int m_spinValue = 5;
     CBrush m_yellow{kPassYellow};
     LampButton m_lamp;
-    CWnd m_scroller;
+    ScrollPane m_scroller;
     std::vector<std::unique_ptr<CDialog>> m_rows;
     std::vector<std::unique_ptr<LampButton>> m_rowLamps;
 };

@@ -56,6 +56,8 @@ struct GalleryRecord {
     std::atomic<int> checkClicks{0};
     std::atomic<int> listChanges{0};
     std::atomic<int> spinSteps{0};
+    std::atomic<int> scrolls{0};
+    std::atomic<int> lastScrollCode{-1};
 };
 
 // Runs the gallery dialog modally; returns DoModal's result.
