@@ -111,7 +111,7 @@ void PaintedWidget::resizeEvent(QResizeEvent* event) {
 
 void PaintedWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_background == CLR_NONE ? palette().color(QPalette::Window) : ToQColor(m_background));
+    painter.fillRect(rect(), m_background == CLR_NONE ? palette().color(m_defaultRole) : ToQColor(m_background));
     PaintDisplayList(painter, m_list);
 }
 

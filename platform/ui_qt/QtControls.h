@@ -33,7 +33,9 @@ public:
     explicit PaintedWidget(QWidget* parent, Qt::WindowFlags flags = {});
 
     void SetDisplayList(DisplayList list);
-    void SetBackground(COLORREF color);  // CLR_NONE: the palette's window colour
+    void SetBackground(COLORREF color);  // CLR_NONE: the palette's colour of the role below
+    // Views are white like documents, everything else has the dialog colour.
+    void SetDefaultBackgroundRole(QPalette::ColorRole role) { m_defaultRole = role; }
     // A sunken border drawn above the children, which fill the whole window.
     void SetSunkenBorder(bool sunken);
     // Owner-drawn buttons and statics with SS_NOTIFY report a click (press and release inside).
@@ -48,6 +50,7 @@ protected:
 private:
     DisplayList m_list;
     COLORREF m_background = CLR_NONE;
+    QPalette::ColorRole m_defaultRole = QPalette::Window;
     QWidget* m_border = nullptr;
     bool m_pressed = false;
 };

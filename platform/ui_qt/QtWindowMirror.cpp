@@ -524,6 +524,8 @@ QWidget* QtWindowMirror::MakeControl(Mirror& mirror, QWidget* parent) {
     default: {
         auto* painted = new PaintedWidget(parent);
         painted->SetSunkenBorder((state.style & WS_BORDER) || (state.exStyle & WS_EX_CLIENTEDGE));
+        if (state.kind == WindowKind::View)
+            painted->SetDefaultBackgroundRole(QPalette::Base);
         return painted;
     }
     }

@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QWidget>
 
+#include <atomic>
 #include <map>
 
 #include "QtTestDialogs.h"
@@ -165,6 +168,41 @@ TEST_F(QtDisplayTest, WizardSheetShowsItsPagesAndButtons) {
     EXPECT_EQ(ExitCode(), static_cast<int>(ID_WIZFINISH));
     EXPECT_FALSE(WaitForSnapshot(QStringLiteral("Step_Three-closed-1.png")).isNull())
         << qPrintable(QDir(m_snapshotDir->path()).entryList().join(u' '));
+}
+
+TEST_F(QtDisplayTest, FrameShowsItsMenuViewAndStatusBar) {
+    std::atomic<int> opened{0};
+    StartProgram([&opened] { return RunFrame(opened); });
+    plat::WindowId frame = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (plat::WindowId id : plat::TopLevelWindows()) {
+            if (ModelOf(id).kind == plat::WindowKind::Frame && ShownWidget(id))
+                frame = id;
+        }
+        return frame != 0;
+    })) << plat::DescribeUiActivity();
+    QWidget* window = ShownWidget(frame);
+    auto* menuBar = window->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    ASSERT_TRUE(menuBar->isVisible());
+    ASSERT_EQ(menuBar->actions().size(), 1);
+    EXPECT_EQ(menuBar->actions()[0]->text(), QStringLiteral("&File"));
+    QMenu* file = menuBar->actions()[0]->menu();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->actions().size(), 2);
+    EXPECT_EQ(file->actions()[0]->text(), QStringLiteral("&Open..."));
+
+    // The client area lies below the menu bar, the size the model gave it.
+    const plat::WindowState model = ModelOf(frame);
+    EXPECT_EQ(window->size(), QSize(model.rect.Width(), model.rect.Height() + menuBar->height()));
+    const QImage shown = WaitForSnapshot(QStringLiteral("window-shown-1.png"));
+    ASSERT_FALSE(shown.isNull()) << qPrintable(QDir(m_snapshotDir->path()).entryList().join(u' '));
+    const QRect status = RectInTopLevel(FindControl(frame, 0xE801)).translated(0, menuBar->height());
+    EXPECT_TRUE(HasSeveralColours(shown, status)) << "status bar blank";
+    EXPECT_TRUE(HasSeveralColours(shown, QRect(0, menuBar->height(), 320, 40))) << "view text missing";
+
+    file->actions()[0]->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return opened.load() == 1; }));
 }
 
 TEST(DialogUnits, ConvertTheEdgesOfATemplateRectangle) {

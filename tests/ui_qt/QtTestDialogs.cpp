@@ -7,6 +7,9 @@
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CEdit.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/CView.h"
 #include "platform/ui/CListBox.h"
 #include "platform/ui/CProgressCtrl.h"
 #include "platform/ui/CPropertySheet.h"
@@ -217,6 +220,35 @@ private:
     Place m_place;
 };
 
+bool LookupMenu(UINT id, std::vector<plat::MenuItem>& out) {
+    if (id != kFrameResource)
+        return false;
+    plat::MenuItem file;
+    file.text = "&File";
+    plat::MenuItem open;
+    open.id = ID_FILE_OPEN;
+    open.text = "&Open...\tCtrl+O";
+    plat::MenuItem exit;
+    exit.id = ID_APP_EXIT;
+    exit.text = "E&xit";
+    file.popup = {open, exit};
+    out = {file};
+    return true;
+}
+
+class TextView : public CView {
+public:
+    void OnDraw(CDC* dc) override {
+        CRect area(10, 10, 300, 30);
+        dc->DrawText("The document view", &area, DT_LEFT | DT_SINGLELINE);
+    }
+};
+
+class TestFrame : public CFrameWnd {
+public:
+    explicit TestFrame(std::atomic<int>& opened) { MapClick(ID_FILE_OPEN, [&opened] { ++opened; }); }
+};
+
 }  // namespace
 
 void InstallTestResources() {
@@ -237,6 +269,28 @@ int RunGallery(GalleryRecord& record) {
     InstallTestResources();
     GalleryDialog dialog(record);
     return static_cast<int>(dialog.DoModal());
+}
+
+int RunFrame(std::atomic<int>& opened) {
+    plat::SetMenuLookup(&LookupMenu);
+    TestFrame frame(opened);
+    if (!frame.LoadFrame(kFrameResource))
+        return 1;
+    TextView view;
+    view.CreateView(&frame, nullptr);
+    frame.SetActiveView(&view);
+    CStatusBar status;
+    status.Create(&frame);
+    const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS};
+    status.SetIndicators(indicators, 2);
+    frame.SetMessageText("Ready");
+    frame.RecalcLayout();
+    frame.ActivateFrame();
+    int code = 0;
+    while (plat::PumpMessage(&code)) {
+    }
+    frame.DestroyWindow();
+    return code;
 }
 
 int RunWizard() {

@@ -62,6 +62,11 @@ struct GalleryRecord {
 
 // Runs the gallery dialog modally; returns DoModal's result.
 int RunGallery(GalleryRecord& record);
+// A main frame with a File menu (Open, Exit), a view that draws a line of text and a status bar
+// reading "Ready"; runs its loop until quit. `opened` counts the Open commands.
+constexpr UINT kFrameResource = 9100;
+int RunFrame(std::atomic<int>& opened);
+
 // Runs a three-page wizard ("Step One", "Step Two", "Step Three"); returns the sheet's result.
 int RunWizard();
 
