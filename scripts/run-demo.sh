@@ -17,8 +17,11 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$bin/ostra-bench" run "$scenario" -- "$bin/ostracal" "$@"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-demo.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# What the run leaves (script, trace, bench configuration, module logs, bench transcript) stays in
+# build/demo for inspection; each run starts it anew.
+work=build/demo
+rm -rf "$work"
+mkdir -p "$work"
 cat > "$work/demo.script" <<'EOF'
 # The main dialog with both modules; Adjustment checks the fixture behind the progress dialog.
 timeout 60
@@ -41,7 +44,12 @@ grep -v 'private directory kept' "$work/bench.log" >&2 || true
 
 echo "What OSTRACAL showed:"
 sed 's/^/  /' "$work/trace.jsonl" 2>/dev/null || echo "  (no trace)"
-echo "What the bench exchanged with it:"
-sed 's/^/  /' "$work/bench/bench-transcript.txt" 2>/dev/null || echo "  (no transcript)"
+transcript="$work/bench/bench-transcript.txt"
+if [ -f "$transcript" ]; then
+    echo "What the bench exchanged with it (first 40 of $(wc -l < "$transcript") lines; all in $transcript):"
+    head -n 40 "$transcript" | sed 's/^/  /'
+else
+    echo "  (no bench transcript)"
+fi
 echo "OSTRACAL ended with exit code $status."
 exit "$status"
