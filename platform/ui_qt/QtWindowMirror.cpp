@@ -919,11 +919,15 @@ void QtWindowMirror::ApplyVisible(Mirror& mirror) {
 void QtWindowMirror::ApplyFocus(Mirror& mirror) {
     const WindowId top = mirror.state.parent == 0 ? mirror.state.id : 0;
     if (top != 0) {
-        // A window just shown: give the focus to the control the model has focused.
+        // A window just shown: the control the model has focused gets the focus; when the model
+        // has focused none, the window itself keeps it, so Qt does not pick a control of its own.
+        QWidget* focus = mirror.widget;
         for (auto& [id, other] : m_windows) {
             if (other.state.focused && other.widget && other.widget->isVisible() && TopLevelOf(id) == &mirror)
-                other.widget->setFocus(Qt::OtherFocusReason);
+                focus = other.widget;
         }
+        if (!focus->hasFocus())
+            focus->setFocus(Qt::OtherFocusReason);
         return;
     }
     QWidget* widget = mirror.widget;
@@ -966,16 +970,22 @@ bool QtWindowMirror::eventFilter(QObject* watched, QEvent* event) {
         PostKeyInput(top, virtualKey, modifiers);
         return true;
     }
-    if (event->type() == QEvent::FocusIn && !IsApplying()) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::MouseFocusReason && reason != Qt::ShortcutFocusReason)
-            return false;
-        for (QObject* object = watched; object; object = object->parent()) {
-            if (const WindowId id = MirroredId(object); id != 0 && Find(id) && Find(id)->state.parent != 0) {
-                PostFocusInput(id);
-                break;
-            }
-        }
+    // A press into a control that takes the focus on a click focuses it in the model, whatever
+    // Qt's own focus is; a mnemonic that moves the focus does too.
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool shortcutFocus = event->type() == QEvent::FocusIn &&
+                               static_cast<QFocusEvent*>(event)->reason() == Qt::ShortcutFocusReason;
+    if ((!press && !shortcutFocus) || IsApplying())
+        return false;
+    for (QObject* object = watched; object; object = object->parent()) {
+        const WindowId id = MirroredId(object);
+        const Mirror* control = id ? Find(id) : nullptr;
+        if (!control || control->state.parent == 0)
+            continue;
+        const auto* widget = static_cast<const QWidget*>(object);
+        if (!control->state.focused && (shortcutFocus || (widget->focusPolicy() & Qt::ClickFocus)))
+            PostFocusInput(id);
+        break;
     }
     return false;
 }

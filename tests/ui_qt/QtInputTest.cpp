@@ -121,6 +121,26 @@ TEST_F(QtGalleryInput, ScrollBarActionIsPostedAndTheModelsPositionStays) {
     EXPECT_TRUE(PumpUntil([&] { return bar->value() == 0; }));
 }
 
+TEST_F(QtGalleryInput, ClickAndTabMoveTheModelsFocusAndTheWidgetsFollow) {
+    StartGallery();
+    QWidget* name = Widget(kNameEdit);
+    Click(name);  // a click into the edit focuses it, in the model too
+    ASSERT_TRUE(PumpUntil([&] { return Model(kNameEdit).focused && name->hasFocus(); }));
+    PressKey(name, Qt::Key_Tab);
+    EXPECT_TRUE(name->hasFocus()) << "Tab goes to the model, not to Qt's focus chain";
+    plat::WindowId focused = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (plat::WindowId child : plat::ChildWindows(m_dialog)) {
+            if (ModelOf(child).focused)
+                focused = child;
+        }
+        return focused != 0 && focused != FindControl(m_dialog, kNameEdit);
+    }));
+    QWidget* next = m_display->Mirror().WidgetFor(focused);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return next->hasFocus(); })) << "control " << ModelOf(focused).controlId;
+}
+
 TEST_F(QtGalleryInput, EnterPressesTheDefaultButton) {
     StartGallery();
     QWidget* name = Widget(kNameEdit);
