@@ -1,7 +1,7 @@
 #pragma once
-// Runs the virtual bench in-process for a test: a scenario, a private directory that is removed
-// afterwards, and the environment (OSTRA_WINDIR, OSTRA_REGISTRY) pointing the platform layers at
-// it. One bench per test; the environment is restored when it ends.
+// Runs the virtual bench in-process for a test: a scenario, a private directory (under TMPDIR)
+// that is removed afterwards, and the environment (OSTRA_WINDIR, OSTRA_REGISTRY) pointing the
+// platform layers at it. One bench per test; the environment is restored when it ends.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,8 +20,10 @@ public:
     // Starts the bench; a failure to start fails the test (check Started()).
     explicit ScopedBench(const std::string& scenarioText)
     {
-        char pattern[] = "/tmp/ostra-test.XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
+        // Under TMPDIR, so a test that points TMPDIR into its own directory (for its death
+        // tests' children) gets the bench's directory removed with it.
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostra-test.XXXXXX").string();
+        const char* dir = ::mkdtemp(pattern.data());
         if (!dir) {
             ADD_FAILURE() << "cannot create a temporary directory";
             return;
