@@ -30,6 +30,8 @@ int RunProgram(int argc, char** argv, ProgramEntry entry) {
         std::fprintf(stderr, "OSTRA_UI_TRACE: %s\n", error.c_str());
         return 3;
     }
+    // The fatal internal error ends the process at once; the trace still ends with its code.
+    trace.WriteExitOnProcessExit();
     Script script;
     bool scripted = scriptPath && *scriptPath;
     if (scripted && !script.Load(scriptPath, error)) {

@@ -28,11 +28,15 @@ public:
     bool IsOpen() const;
     // Writes one line: the members given as already-encoded "key":value pairs.
     void Write(const std::string& members);
+    // Until this trace is closed, a process ended through plat::ExitProcessNow (the fatal path)
+    // still gets its {"event":"exit","code":N} line here. One trace at a time: the last wins.
+    void WriteExitOnProcessExit();
     void Close();
 
     static std::string Quote(const CString& text);
 
 private:
+    void CloseLocked();
     mutable std::mutex m_mutex;
     std::FILE* m_file = nullptr;
 };

@@ -1,0 +1,99 @@
+// The trace of a run that ends on the fatal path (a box, then the process ends at once) still
+// ends with the exit line and its code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/os/Process.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui_scripted/RunProgram.h"
+#include "platform/ui_scripted/TraceWriter.h"
+
+namespace {
+
+constexpr const char* kTracePathVariable = "OSTRA_EXIT_TEST_TRACE";
+
+// The death test's child runs the test again from its start: it takes the path its parent chose.
+std::string TracePath() {
+    if (const char* inherited = std::getenv(kTracePathVariable))
+        return inherited;
+    std::string path = testing::TempDir() + "ostra_exit_trace_" + std::to_string(::getpid()) + ".jsonl";
+    ::setenv(kTracePathVariable, path.c_str(), 1);
+    return path;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+int FatalProgram(int, char**) {
+    AfxMessageBox("Internal error", MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
+    plat::ExitProcessNow(1);
+}
+
+// Runs the program unattended, as a production run does, tracing to `tracePath`.
+void RunFatalProgram(const std::string& tracePath) {
+    ::unsetenv("OSTRA_UI_SCRIPT");
+    ::setenv("OSTRA_UI_TRACE", tracePath.c_str(), 1);
+    char name[] = "fatal";
+    char* argv[] = {name, nullptr};
+    plat::scripted::RunProgram(1, argv, &FatalProgram);
+}
+
+TEST(ExitTrace, TheFatalPathEndsTheTraceWithItsExitCode) {
+    std::string path = TracePath();
+    std::remove(path.c_str());
+    EXPECT_EXIT(RunFatalProgram(path), testing::ExitedWithCode(1), "");
+    ::unsetenv(kTracePathVariable);
+
+    std::vector<std::string> lines = ReadLines(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind(R"({"event":"box","text":"Internal error",)", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], R"({"event":"exit","code":1})");
+}
+
+TEST(ExitTrace, AClosedTraceGetsNoExitLine) {
+    std::string path = TracePath();
+    std::remove(path.c_str());
+    EXPECT_EXIT(
+        {
+            plat::scripted::TraceWriter trace;
+            std::string error;
+            if (!trace.Open(path.c_str(), error))
+                plat::ExitProcessNow(10);
+            trace.WriteExitOnProcessExit();
+            trace.Write("\"event\":\"beep\"");
+            trace.Close();
+            plat::ExitProcessNow(2);
+        },
+        testing::ExitedWithCode(2), "");
+    ::unsetenv(kTracePathVariable);
+
+    std::vector<std::string> lines = ReadLines(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(lines, std::vector<std::string>{R"({"event":"beep"})"});
+}
+
+TEST(ExitTrace, TheObserverIsCalledOnceEvenWhenItEndsTheProcessItself) {
+    EXPECT_EXIT(
+        {
+            static int calls = 0;
+            plat::SetExitObserver([](int code) {
+                ++calls;
+                plat::ExitProcessNow(calls == 1 ? code + 1 : 99);
+            });
+            plat::ExitProcessNow(4);
+        },
+        testing::ExitedWithCode(5), "");
+}
+
+}  // namespace
