@@ -35,6 +35,10 @@ CSingleDocTemplate::~CSingleDocTemplate() {
 }
 
 CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, BOOL makeVisible) {
+    // The one document is about to be replaced (File New, File Open): its changes are offered
+    // for saving first, and a Cancel keeps it.
+    if (m_document && m_frame && m_frame->IsWindow() && !m_document->SaveModified())
+        return nullptr;
     bool newFrame = false;
     if (!m_document) {
         m_document = m_documentFactory();

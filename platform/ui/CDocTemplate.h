@@ -33,7 +33,8 @@ public:
 
     BOOL GetDocString(CString& out, DocStringIndex index) const;
     UINT GetResourceId() const { return m_resourceId; }
-    // Makes a new document (path null) or opens `path`; FALSE (null) when it fails.
+    // Makes a new document (path null) or opens `path`; null when it fails or when the user
+    // cancels saving the changes of the document it would replace.
     virtual CDocument* OpenDocumentFile(const char* path, BOOL makeVisible = TRUE) = 0;
 
 protected:

@@ -1,6 +1,7 @@
 #include "platform/ui/CDocument.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/CFile.h"
@@ -20,20 +21,28 @@ BOOL CDocument::OnNewDocument() {
 
 BOOL CDocument::OnOpenDocument(const char* path) {
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) {
-        AfxMessageBox(CString("Failed to open document.\n") + path, MB_ICONEXCLAMATION);
+    CString reason;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary, &reason)) {
+        AfxMessageBox(CString("Failed to open document.\n") + path + "\n" + reason, MB_ICONEXCLAMATION);
         return FALSE;
     }
+    // A short or malformed file must not cost the document that is open: its contents are kept
+    // and put back when the load fails.
+    std::vector<unsigned char> kept;
+    CArchive keep(&kept, CArchive::store);
+    Serialize(keep);
     DeleteContents();
     CArchive ar(&file, CArchive::load);
     Serialize(ar);
-    if (ar.Failed()) {
-        AfxMessageBox(CString("Unexpected file format.\n") + path, MB_ICONEXCLAMATION);
-        DeleteContents();
-        return FALSE;
+    if (!ar.Failed()) {
+        SetModifiedFlag(FALSE);
+        return TRUE;
     }
-    SetModifiedFlag(FALSE);
-    return TRUE;
+    AfxMessageBox(CString("Unexpected file format.\n") + path, MB_ICONEXCLAMATION);
+    DeleteContents();
+    CArchive restore(&kept, CArchive::load);
+    Serialize(restore);
+    return FALSE;
 }
 
 BOOL CDocument::OnSaveDocument(const char* path) {
@@ -108,7 +117,7 @@ void CDocument::SetTitle(const char* title) {
 }
 
 void CDocument::SetPathName(const char* path, BOOL addToRecentList) {
-    m_path = path ? path : "";
+    m_path = plat::FullPath(path);
     std::string name = m_path.str();
     auto slash = name.find_last_of("/\\");
     SetTitle(slash == std::string::npos ? name.c_str() : name.substr(slash + 1).c_str());

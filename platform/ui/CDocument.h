@@ -1,7 +1,10 @@
 #pragma once
 // A document of a single-document program. OnNewDocument resets it (DeleteContents) and clears
 // the path; OnOpenDocument and OnSaveDocument run Serialize on an archive of the file and report
-// failures in a box ("Failed to open document." / "Failed to save document."), returning FALSE.
+// failures in a box ("Failed to open document." / "Unexpected file format." / "Failed to save
+// document.", with the path), returning FALSE. A failed load leaves the document as it was: its
+// contents go through Serialize into memory first and back when the file is bad, so Serialize
+// must store everything that DeleteContents clears.
 // Menu commands reach the document through its command handlers (MapClick) after the view and
 // before the frame and the application.
 #include <vector>

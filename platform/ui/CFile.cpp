@@ -1,7 +1,11 @@
 #include "platform/ui/CFile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 CFile::~CFile() { Close(); }
 
@@ -16,6 +20,14 @@ BOOL CFile::Open(const char* path, UINT flags, CString* error) {
     if (!m_file) {
         if (error)
             *error = std::strerror(errno);
+        return FALSE;
+    }
+    // A directory opens for reading here, and every read of it would fail as a short file.
+    struct stat info {};
+    if (::fstat(::fileno(m_file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        Close();
+        if (error)
+            *error = std::strerror(EISDIR);
         return FALSE;
     }
     m_path = path;
@@ -50,6 +62,8 @@ BOOL CFile::Flush() { return m_file && std::fflush(m_file) == 0 ? TRUE : FALSE; 
 
 CArchive::CArchive(CFile* file, UINT mode) : m_file(file), m_mode(static_cast<int>(mode)) {}
 
+CArchive::CArchive(std::vector<unsigned char>* buffer, UINT mode) : m_buffer(buffer), m_mode(static_cast<int>(mode)) {}
+
 CArchive& CArchive::operator<<(uint32_t value) {
     unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                               static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
@@ -75,16 +89,32 @@ CArchive& CArchive::operator>>(int32_t& value) {
 }
 
 void CArchive::Write(const void* buffer, UINT count) {
-    if (m_failed || !IsStoring() || !m_file || !m_file->Write(buffer, count))
+    if (m_failed || !IsStoring()) {
+        m_failed = true;
+        return;
+    }
+    if (m_buffer) {
+        const auto* bytes = static_cast<const unsigned char*>(buffer);
+        m_buffer->insert(m_buffer->end(), bytes, bytes + count);
+        return;
+    }
+    if (!m_file || !m_file->Write(buffer, count))
         m_failed = true;
 }
 
 UINT CArchive::Read(void* buffer, UINT count) {
-    if (m_failed || !IsLoading() || !m_file) {
+    if (m_failed || !IsLoading() || (!m_file && !m_buffer)) {
         m_failed = true;
         return 0;
     }
-    UINT got = m_file->Read(buffer, count);
+    UINT got = 0;
+    if (m_buffer) {
+        got = static_cast<UINT>(std::min<size_t>(count, m_buffer->size() - m_readPos));
+        std::copy_n(m_buffer->begin() + static_cast<long>(m_readPos), got, static_cast<unsigned char*>(buffer));
+        m_readPos += got;
+    } else {
+        got = m_file->Read(buffer, count);
+    }
     if (got < count)
         m_failed = true;
     return got;
@@ -96,3 +126,15 @@ void CArchive::Flush() {
 }
 
 void CArchive::Close() { Flush(); }
+
+namespace plat {
+
+CString FullPath(const char* path) {
+    if (!path || !*path)
+        return CString();
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? CString(path) : CString(full.lexically_normal().string());
+}
+
+}  // namespace plat

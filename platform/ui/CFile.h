@@ -1,8 +1,10 @@
 #pragma once
 // A binary file, and the archive that writes and reads a document: 32-bit integers little-endian
 // and raw bytes. A short read or a failed write marks the archive failed (no exceptions); the
-// document reports it.
+// document reports it. An archive can also work on a byte buffer (the document keeps its
+// contents in one while it loads a file, to put them back when the file is bad).
 #include <cstdio>
+#include <vector>
 
 #include "platform/os/CString.h"
 #include "platform/ui/UiTypes.h"
@@ -22,6 +24,8 @@ public:
     CFile& operator=(const CFile&) = delete;
     ~CFile();
 
+    // FALSE, with the reason in *error when given, when the file cannot be opened or is a
+    // directory.
     BOOL Open(const char* path, UINT flags, CString* error = nullptr);
     void Close();
     UINT Read(void* buffer, UINT count);
@@ -40,6 +44,8 @@ class CArchive {
 public:
     enum Mode { store = 0, load = 1 };
     CArchive(CFile* file, UINT mode);
+    // Storing appends to `buffer`; loading reads it from the start.
+    CArchive(std::vector<unsigned char>* buffer, UINT mode);
 
     BOOL IsStoring() const { return m_mode == store; }
     BOOL IsLoading() const { return m_mode == load; }
@@ -56,7 +62,17 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
-    CFile* m_file;
+    CFile* m_file = nullptr;
+    std::vector<unsigned char>* m_buffer = nullptr;
+    size_t m_readPos = 0;
     int m_mode;
     bool m_failed = false;
 };
+
+namespace plat {
+
+// `path` made absolute against the current directory and without "." and ".." parts, as the
+// document and the recent-file list keep it (the current directory may change later).
+CString FullPath(const char* path);
+
+}  // namespace plat

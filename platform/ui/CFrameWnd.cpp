@@ -82,6 +82,9 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent) {
     m_menuBar = std::make_unique<CMenu>();
     if (m_menuBar->LoadMenu(resourceId))
         SetMenu(m_menuBar.get());
+    // The recent files read from the profile at start-up are in the menu from the first moment.
+    if (CWinApp* app = AfxGetApp(); app && app->m_pRecentFileList)
+        RefreshRecentFiles(*app->m_pRecentFileList);
     LoadAccelTable(resourceId);
     return TRUE;
 }

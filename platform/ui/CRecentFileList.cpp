@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/ui/CFile.h"
 #include "platform/ui/CWinApp.h"
 
 CRecentFileList::CRecentFileList(CWinApp* app, int size, const char* section, const char* entryFormat)
     : m_app(app), m_size(size), m_section(section), m_entryFormat(entryFormat) {}
 
 void CRecentFileList::Add(const char* path) {
-    CString entry = path ? path : "";
+    CString entry = plat::FullPath(path);
     if (entry.IsEmpty() || m_size <= 0)
         return;
     m_paths.erase(std::remove(m_paths.begin(), m_paths.end(), entry), m_paths.end());

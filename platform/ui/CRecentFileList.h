@@ -1,7 +1,8 @@
 #pragma once
 // The recent-file list, kept in the application's profile file: section "Recent File List",
 // entries "File1" to "FileN", most recent first. The frame's "Recent File" menu item shows them
-// (commands ID_FILE_MRU_FILE1 + i).
+// (commands ID_FILE_MRU_FILE1 + i). Paths are kept absolute, so an entry still names its file
+// after the current directory changed.
 #include <vector>
 
 #include "platform/os/CString.h"

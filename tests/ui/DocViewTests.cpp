@@ -1,0 +1,455 @@
+// The document/view layer as a single-document program uses it: new, open, save and save-as
+// through the archive, failures that keep the open document, the recent-file list in the
+// profile, commands from the menu and from accelerators, the status bar.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/os/Locale.h"
+#include "platform/ui/CCommandLineInfo.h"
+#include "platform/ui/CDocTemplate.h"
+#include "platform/ui/CDocument.h"
+#include "platform/ui/CFile.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CView.h"
+#include "platform/ui/CWinApp.h"
+#include "tests/os/TestEnvironment.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace {
+
+using plat::MenuItem;
+using plat::scripted::BoxInfo;
+using plat::scripted::Driver;
+using plat::scripted::FileDialogInfo;
+
+constexpr UINT kResource = 128;
+constexpr UINT kChange = 32771;  // document: change every field and mark the document modified
+constexpr UINT kShow = 32772;    // document: its fields into the status bar
+constexpr UINT kPing = 32773;    // frame: a note into the status bar
+constexpr int kStatusBar = 0xE801;
+constexpr const char* kUntitled = "Untitled - DocTest";
+
+bool TestStrings(UINT id, std::string& out) {
+    if (id != kResource)
+        return false;
+    out = "DocTest\n\nDocTest\n\n\nDocTest.Document\nDocTest Document";
+    return true;
+}
+
+MenuItem Item(UINT id, const char* text, bool enabled = true) {
+    MenuItem item;
+    item.id = id;
+    item.text = text;
+    item.enabled = enabled;
+    return item;
+}
+
+MenuItem Popup(const char* text, std::vector<MenuItem> items) {
+    MenuItem popup;
+    popup.text = text;
+    popup.popup = std::move(items);
+    return popup;
+}
+
+bool TestMenus(UINT id, std::vector<MenuItem>& out) {
+    if (id != kResource)
+        return false;
+    MenuItem separator;
+    separator.separator = true;
+    out = {Popup("&File", {Item(ID_FILE_NEW, "&New\tCtrl+N"), Item(ID_FILE_OPEN, "&Open...\tCtrl+O"),
+                           Item(ID_FILE_SAVE, "&Save\tCtrl+S"), Item(ID_FILE_SAVE_AS, "Save &As..."), separator,
+                           Item(ID_FILE_MRU_FILE1, "Recent File", false), separator, Item(ID_APP_EXIT, "E&xit")}),
+           Popup("&Edit", {Item(kChange, "&Change"), Item(kShow, "S&how"), Item(kPing, "&Ping")})};
+    return true;
+}
+
+bool TestAccelerators(UINT id, std::vector<ACCEL>& out) {
+    if (id != kResource)
+        return false;
+    out = {{plat::KeyModControl, 'N', ID_FILE_NEW},
+           {plat::KeyModControl, 'O', ID_FILE_OPEN},
+           {plat::KeyModControl, 'S', ID_FILE_SAVE},
+           {plat::KeyModControl, 'P', kPing}};
+    return true;
+}
+
+void SetStatus(const CString& text) {
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
+        frame->SetMessageText(text);
+}
+
+// A 32-bit signed and an unsigned integer, then five raw bytes.
+class TestDoc : public CDocument {
+public:
+    TestDoc() {
+        MapClick(kChange, [this] {
+            m_number = -2;
+            m_mask = 0x01020304;
+            for (int i = 0; i < 5; ++i)
+                m_bytes[i] = static_cast<unsigned char>(i + 1);
+            SetModifiedFlag();
+        });
+        MapClick(kShow, [this] { SetStatus(Describe()); });
+    }
+    BOOL OnNewDocument() override {
+        if (!CDocument::OnNewDocument())
+            return FALSE;
+        m_number = 1234;
+        m_mask = 0xA1B2C3D4;
+        const unsigned char bytes[5] = {'K', 0x00, 0xFF, 0x7F, 0x80};
+        std::copy(bytes, bytes + 5, m_bytes);
+        return TRUE;
+    }
+    void DeleteContents() override {
+        m_number = 0;
+        m_mask = 0;
+        std::fill(m_bytes, m_bytes + 5, 0);
+    }
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) {
+            ar << m_number << m_mask;
+            ar.Write(m_bytes, 5);
+            return;
+        }
+        ar >> m_number >> m_mask;
+        ar.Read(m_bytes, 5);
+    }
+    CString Describe() const {
+        std::string text = plat::FormatC("%d %08X", m_number, m_mask);
+        for (unsigned char b : m_bytes)
+            text += plat::FormatC(" %02X", b);
+        return CString(text);
+    }
+
+private:
+    int32_t m_number = 0;
+    uint32_t m_mask = 0;
+    unsigned char m_bytes[5] = {};
+};
+
+const char* const kNewDocument = "1234 A1B2C3D4 4B 00 FF 7F 80";
+const char* const kChangedDocument = "-2 01020304 01 02 03 04 05";
+const std::string kNewFile("\xD2\x04\x00\x00\xD4\xC3\xB2\xA1K\x00\xFF\x7F\x80", 13);
+const std::string kChangedFile("\xFE\xFF\xFF\xFF\x04\x03\x02\x01\x01\x02\x03\x04\x05", 13);
+
+class TestFrame : public CFrameWnd {
+public:
+    TestFrame() {
+        MapClick(kPing, [this] { SetMessageText("frame: ping"); });
+    }
+    // Half the screen in each direction, centred once created.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        plat::DialogUnitMetrics m = plat::CurrentMetrics();
+        cs.x = cs.y = 0;
+        cs.cx = m.screenWidth / 2;
+        cs.cy = m.screenHeight / 2;
+        return CFrameWnd::PreCreateWindow(cs);
+    }
+    int OnCreate(LPCREATESTRUCT cs) override {
+        if (CFrameWnd::OnCreate(cs) == -1)
+            return -1;
+        static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+        if (!m_status.Create(this) || !m_status.SetIndicators(indicators, 4))
+            return -1;
+        CenterWindow();
+        return 0;
+    }
+
+private:
+    CStatusBar m_status;
+};
+
+class TestView : public CScrollView {
+public:
+    void OnInitialUpdate() override {
+        SetScrollSizes(MM_TEXT, CSize(100, 100));
+        CScrollView::OnInitialUpdate();
+    }
+    void OnDraw(CDC*) override {}
+};
+
+class TestApp : public CWinApp {
+public:
+    TestApp() : CWinApp("DocTest") {}
+    BOOL InitInstance() override {
+        SetRegistryKey("Local AppWizard-Generated Applications");
+        LoadStdProfileSettings(4);
+        AddDocTemplate(new CSingleDocTemplate(kResource, plat::Make<TestDoc>, plat::Make<TestFrame>,
+                                              plat::Make<TestView>));
+        CCommandLineInfo info;
+        ParseCommandLine(info);
+        if (!ProcessShellCommand(info))
+            return FALSE;
+        m_pMainWnd->ShowWindow(SW_SHOW);
+        m_pMainWnd->UpdateWindow();
+        return TRUE;
+    }
+};
+
+int RunTestApp(int argc, char** argv) {
+    TestApp app;
+    return plat::RunApp(app, argc, argv);
+}
+
+class DocViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        plat::SetStringLookup(&TestStrings);
+        plat::SetMenuLookup(&TestMenus);
+        plat::SetAcceleratorLookup(&TestAccelerators);
+    }
+    void TearDown() override {
+        plat::SetAcceleratorLookup(nullptr);
+        plat::SetMenuLookup(nullptr);
+        plat::SetStringLookup(nullptr);
+    }
+
+    std::string File(const std::string& name) const { return m_config.Dir().File(name); }
+    std::string Profile() const { return ReadTextFile(m_config.WindowsFile("DocTest.ini")); }
+
+    static CString Status(Driver& d, int pane = 0) {
+        plat::WindowState s;
+        if (!d.State(kStatusBar, s) || pane >= static_cast<int>(s.statusPanes.size()))
+            return "(no status pane)";
+        return s.statusPanes[static_cast<size_t>(pane)];
+    }
+    // What the document holds, as the document itself shows it.
+    static CString Shown(Driver& d) {
+        if (!d.Menu(kShow))
+            return "(the document did not take the command)";
+        return Status(d);
+    }
+    static CString FrameCaption(Driver& d) { return d.Caption(d.TopWindow()); }
+    // The recent files as the File menu lists them.
+    static std::vector<CString> RecentItems(Driver& d) {
+        std::vector<CString> texts;
+        plat::WindowState frame = d.StateOf(d.TopWindow());
+        for (const MenuItem& popup : frame.menu)
+            for (const MenuItem& item : popup.popup)
+                if (item.id >= ID_FILE_MRU_FIRST && item.id <= ID_FILE_MRU_LAST && item.enabled)
+                    texts.push_back(item.text);
+        return texts;
+    }
+    // Opens `path` through File Open (Ctrl+O).
+    static plat::scripted::Result OpenThroughTheDialog(Driver& d, const std::string& path) {
+        if (auto r = d.Key('O', plat::KeyModControl); !r)
+            return r;
+        return d.AnswerSaveAs(path.c_str());
+    }
+
+    ConfigSandbox m_config;
+};
+
+TEST_F(DocViewTest, NewSaveOpenAndSaveAsGoThroughTheArchiveByteForByte) {
+    Driver d;
+    ASSERT_UI(d.Start(&RunTestApp));
+    ASSERT_UI(d.WaitWindow(kUntitled));
+    plat::WindowState bar;
+    ASSERT_UI(d.State(kStatusBar, bar));
+    EXPECT_EQ(bar.statusPanes, (std::vector<CString>{"Ready", "CAP", "NUM", "SCRL"}));
+    EXPECT_EQ(Shown(d), kNewDocument);
+
+    // Save of an untitled document asks for the name.
+    const std::string first = File("first.doc");
+    ASSERT_UI(d.Menu(ID_FILE_SAVE));
+    FileDialogInfo dialog;
+    ASSERT_UI(d.WaitFileDialog(&dialog));
+    EXPECT_FALSE(dialog.request.open);
+    EXPECT_EQ(dialog.request.fileName, "Untitled");
+    ASSERT_UI(d.AnswerSaveAs(first.c_str()));
+    EXPECT_EQ(ReadTextFile(first), kNewFile);
+    EXPECT_EQ(FrameCaption(d), "first.doc - DocTest");
+
+    // Save of a named document (by its accelerator) writes it again without asking.
+    ASSERT_UI(d.Menu(kChange));
+    ASSERT_UI(d.Key('S', plat::KeyModControl));
+    EXPECT_TRUE(d.Display().OpenFileDialogs().empty());
+    EXPECT_EQ(ReadTextFile(first), kChangedFile);
+
+    ASSERT_UI(d.Key('N', plat::KeyModControl));
+    EXPECT_EQ(FrameCaption(d), kUntitled);
+    EXPECT_EQ(Shown(d), kNewDocument);
+
+    ASSERT_UI(OpenThroughTheDialog(d, first));
+    EXPECT_EQ(FrameCaption(d), "first.doc - DocTest");
+    EXPECT_EQ(Shown(d), kChangedDocument);
+
+    const std::string second = File("second.doc");
+    ASSERT_UI(d.Menu(ID_FILE_SAVE_AS));
+    ASSERT_UI(d.AnswerSaveAs(second.c_str()));
+    EXPECT_EQ(ReadTextFile(second), kChangedFile);
+    EXPECT_EQ(FrameCaption(d), "second.doc - DocTest");
+
+    // A cancelled Save As changes nothing.
+    ASSERT_UI(d.Menu(ID_FILE_SAVE_AS));
+    ASSERT_UI(d.CancelSaveAs());
+    EXPECT_EQ(FrameCaption(d), "second.doc - DocTest");
+
+    ASSERT_UI(d.Menu(ID_APP_EXIT));
+    int code = -1;
+    ASSERT_UI(d.WaitExit(&code));
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) {
+    const std::string good = File("good.doc");
+    const std::string truncated = File("truncated.doc");
+    const std::string empty = File("empty.doc");
+    WriteTextFile(good, kChangedFile);
+    WriteTextFile(truncated, kNewFile.substr(0, 10));
+    WriteTextFile(empty, "");
+    Driver d;
+    // FIXME: the framework's command line takes an argument with a leading '/' for a flag, so an
+    // absolute path is not seen as a file to open; a relative one is.
+    ASSERT_UI(d.Start(&RunTestApp, {std::filesystem::relative(good).string()}));
+    ASSERT_UI(d.WaitWindow("good.doc - DocTest"));
+
+    struct Case {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {truncated, "Unexpected file format."},
+        {empty, "Unexpected file format."},
+        {File("missing.doc"), "Failed to open document."},
+        {m_config.Dir().Path(), "Failed to open document."},  // a directory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_UI(OpenThroughTheDialog(d, c.path));
+        BoxInfo box;
+        ASSERT_UI(d.WaitBox(&box, c.message));
+        EXPECT_NE(box.text.Find(c.path.c_str()), -1) << box.text;
+        ASSERT_UI(d.AnswerBox(IDOK));
+        EXPECT_EQ(FrameCaption(d), "good.doc - DocTest");
+        EXPECT_EQ(Shown(d), kChangedDocument);
+    }
+    EXPECT_FALSE(std::filesystem::exists(File("missing.doc")));
+
+    // A save that cannot be written is reported and the document keeps its name.
+    ASSERT_UI(d.Menu(ID_FILE_SAVE_AS));
+    ASSERT_UI(d.AnswerSaveAs("/dev/full"));
+    ASSERT_UI(d.WaitBox(nullptr, "Failed to save document."));
+    ASSERT_UI(d.AnswerBox(IDOK));
+    EXPECT_EQ(FrameCaption(d), "good.doc - DocTest");
+    EXPECT_EQ(RecentItems(d), (std::vector<CString>{CString("&1 ") + good.c_str()}));
+
+    // The document still belongs to its file.
+    std::remove(good.c_str());
+    ASSERT_UI(d.Key('S', plat::KeyModControl));
+    EXPECT_EQ(ReadTextFile(good), kChangedFile);
+}
+
+TEST_F(DocViewTest, AMissingFileOnTheCommandLineEndsTheProgramAfterItsMessage) {
+    Driver d;
+    const std::string missing = std::filesystem::relative(File("missing.doc")).string();
+    ASSERT_UI(d.Start(&RunTestApp, {missing}));
+    BoxInfo box;
+    ASSERT_UI(d.WaitBox(&box, "Failed to open document."));
+    EXPECT_NE(box.text.Find(missing.c_str()), -1) << box.text;
+    ASSERT_UI(d.AnswerBox(IDOK));
+    ASSERT_UI(d.WaitExit());
+}
+
+TEST_F(DocViewTest, RecentFilesKeepTheFourLatestMostRecentFirstAcrossARestart) {
+    std::vector<std::string> files;
+    for (int i = 1; i <= 5; ++i)
+        files.push_back(File("doc" + std::to_string(i)));
+    auto entry = [&](int position, int file) {
+        return CString(plat::FormatC("&%d ", position).c_str()) + files[static_cast<size_t>(file - 1)].c_str();
+    };
+    {
+        Driver d;
+        ASSERT_UI(d.Start(&RunTestApp));
+        ASSERT_UI(d.WaitWindow(kUntitled));
+        EXPECT_TRUE(RecentItems(d).empty());
+        for (const std::string& file : files) {
+            ASSERT_UI(d.Menu(ID_FILE_SAVE_AS));
+            ASSERT_UI(d.AnswerSaveAs(file.c_str()));
+        }
+        EXPECT_EQ(RecentItems(d), (std::vector<CString>{entry(1, 5), entry(2, 4), entry(3, 3), entry(4, 2)}));
+        ASSERT_UI(d.Close());
+        int code = -1;
+        ASSERT_UI(d.WaitExit(&code));
+        EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(Profile(), "[Recent File List]\nFile1=" + files[4] + "\nFile2=" + files[3] + "\nFile3=" + files[2] +
+                             "\nFile4=" + files[1] + "\n");
+
+    Driver d;
+    ASSERT_UI(d.Start(&RunTestApp));
+    ASSERT_UI(d.WaitWindow(kUntitled));
+    EXPECT_EQ(RecentItems(d), (std::vector<CString>{entry(1, 5), entry(2, 4), entry(3, 3), entry(4, 2)}));
+
+    // Opening one moves it to the front.
+    ASSERT_UI(d.Menu(ID_FILE_MRU_FILE1 + 2));
+    EXPECT_EQ(FrameCaption(d), "doc3 - DocTest");
+    EXPECT_EQ(RecentItems(d), (std::vector<CString>{entry(1, 3), entry(2, 5), entry(3, 4), entry(4, 2)}));
+
+    // One that is gone is reported and leaves the list.
+    std::remove(files[3].c_str());
+    ASSERT_UI(d.Menu(ID_FILE_MRU_FILE1 + 2));
+    ASSERT_UI(d.WaitBox(nullptr, "Failed to open document."));
+    ASSERT_UI(d.AnswerBox(IDOK));
+    EXPECT_EQ(FrameCaption(d), "doc3 - DocTest");
+    EXPECT_EQ(RecentItems(d), (std::vector<CString>{entry(1, 3), entry(2, 5), entry(3, 2)}));
+    EXPECT_EQ(Profile(), "[Recent File List]\nFile1=" + files[2] + "\nFile2=" + files[4] + "\nFile3=" + files[1] + "\n");
+}
+
+TEST_F(DocViewTest, CommandsReachTheDocumentTheFrameAndTheApplication) {
+    Driver d;
+    ASSERT_UI(d.Start(&RunTestApp));
+    plat::WindowId frame = 0;
+    ASSERT_UI(d.WaitWindow(kUntitled, &frame));
+    // The frame takes the place its PreCreateWindow and OnCreate chose; the view fills it above
+    // the status bar.
+    plat::DialogUnitMetrics m = d.Display().Metrics();
+    EXPECT_EQ(d.StateOf(frame).rect,
+              CRect(m.screenWidth / 4, m.screenHeight / 4, m.screenWidth * 3 / 4, m.screenHeight * 3 / 4));
+    plat::WindowState bar, view;
+    ASSERT_UI(d.State(kStatusBar, bar));
+    ASSERT_UI(d.State(0xE900, view));
+    EXPECT_EQ(view.rect.top, 0);
+    EXPECT_EQ(view.rect.bottom, bar.rect.top);
+    EXPECT_GT(view.rect.Height(), 0);
+    ASSERT_UI(d.Key('P', plat::KeyModControl));
+    EXPECT_EQ(Status(d), "frame: ping");
+    ASSERT_UI(d.Menu(kShow));
+    EXPECT_EQ(Status(d), kNewDocument);
+    // Keys that are no accelerator do nothing.
+    ASSERT_UI(d.Key('P'));
+    ASSERT_UI(d.Key('Q', plat::KeyModControl));
+    EXPECT_EQ(Status(d), kNewDocument);
+    // A disabled item (the empty recent-file list) cannot be chosen.
+    ASSERT_UI(d.Menu(ID_FILE_MRU_FILE1));
+    EXPECT_TRUE(d.Display().OpenBoxes().empty());
+    ASSERT_UI(d.Menu(ID_APP_EXIT));
+    ASSERT_UI(d.WaitExit());
+}
+
+TEST_F(DocViewTest, AModifiedDocumentIsOfferedForSavingBeforeItIsReplaced) {
+    Driver d;
+    ASSERT_UI(d.Start(&RunTestApp));
+    ASSERT_UI(d.WaitWindow(kUntitled));
+    ASSERT_UI(d.Menu(kChange));
+
+    ASSERT_UI(d.Menu(ID_FILE_NEW));
+    BoxInfo box;
+    ASSERT_UI(d.WaitBox(&box, "Save changes to Untitled?"));
+    ASSERT_UI(d.AnswerBox(IDCANCEL));
+    EXPECT_EQ(Shown(d), kChangedDocument);
+
+    ASSERT_UI(d.Menu(ID_FILE_NEW));
+    ASSERT_UI(d.WaitBox(nullptr, "Save changes to Untitled?"));
+    ASSERT_UI(d.AnswerBox(IDNO));
+    EXPECT_EQ(Shown(d), kNewDocument);
+
+    // An unmodified document is replaced without a question.
+    ASSERT_UI(d.Menu(ID_FILE_NEW));
+    EXPECT_TRUE(d.Display().OpenBoxes().empty());
+    ASSERT_UI(d.Menu(ID_APP_EXIT));
+    ASSERT_UI(d.WaitExit());
+}
+
+}  // namespace
