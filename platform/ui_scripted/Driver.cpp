@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Display.h"
+#include "platform/ui/ModelLock.h"
 
 namespace plat::scripted {
 namespace {
@@ -50,6 +51,16 @@ WindowId FindIn(WindowId window, int controlId, bool visibleOnly) {
             return found;
     }
     return 0;
+}
+
+// An input is posted in parts (key down and up, button down and up) and the owning thread may
+// act on the first part before the next is posted: Escape's key-down ends a dialog, which then
+// destroys its windows, and the key-up would find its window gone. The model lock keeps every
+// window alive until the whole input is queued; posting under it is allowed (a display posts
+// from inside its notifications, which come under it).
+bool PostWhileTheWindowLives(const std::function<bool()>& post) {
+    std::lock_guard<std::recursive_mutex> lock(ModelMutex());
+    return post();
 }
 
 }  // namespace
@@ -262,7 +273,7 @@ Result Driver::PrepareInput(int controlId, WindowId& out) {
 
 Result Driver::Act(WindowId target, const std::function<bool()>& post, const std::string& what) {
     DWORD thread = StateOf(target).thread;
-    if (!post())
+    if (!PostWhileTheWindowLives(post))
         return Result::Fail("could not " + what + " (the window has gone)");
     if (thread)
         WaitForThreadIdle(thread, std::min(m_settle, Limit(0)));
