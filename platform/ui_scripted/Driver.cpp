@@ -226,6 +226,28 @@ WindowId Driver::FindControl(int controlId, bool forInput) const {
     return 0;
 }
 
+Result Driver::WaitState(int controlId, const std::function<bool(const WindowState&)>& ready,
+                         const std::string& what, DWORD timeoutMs) {
+    return WaitUntil(
+        [&] {
+            WindowState s;
+            return State(controlId, s) && ready(s);
+        },
+        timeoutMs, Describe(controlId) + " with " + what);
+}
+
+Result Driver::WaitText(int controlId, const CString& text, DWORD timeoutMs) {
+    Result r = WaitState(
+        controlId, [&](const WindowState& s) { return s.text == text; }, "the text \"" + text.str() + "\"",
+        timeoutMs);
+    if (r)
+        return r;
+    WindowState s;
+    if (!State(controlId, s))
+        return r;
+    return Result::Fail(r.error() + " (it shows \"" + s.text.str() + "\")");
+}
+
 Result Driver::InputTarget(int controlId, WindowId& out) const {
     out = FindControl(controlId, true);
     if (!out) {

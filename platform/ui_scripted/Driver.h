@@ -19,6 +19,7 @@
 //     plat::scripted::BoxInfo box;
 //     ASSERT_TRUE(d.WaitBox(&box, "not connected"));
 //     ASSERT_TRUE(d.AnswerBox(IDOK));
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,12 @@ public:
     WindowId FindControl(int controlId, bool forInput = false) const;
     // A control inside `window` (any depth).
     WindowId FindControlIn(WindowId window, int controlId) const;
+    // Waits until `ready` holds for the control's state (the control found as State() finds
+    // it). For what another thread sets after a window is shown; `what` names it in a failure.
+    Result WaitState(int controlId, const std::function<bool(const WindowState&)>& ready, const std::string& what,
+                     DWORD timeoutMs = 0);
+    // Waits until the control shows `text`; a failure names the text it shows instead.
+    Result WaitText(int controlId, const CString& text, DWORD timeoutMs = 0);
 
     // Actions on a control id (waiting for idle first, and for idle after). They fail when the
     // control is missing, hidden or disabled, or the window under it cannot take input.

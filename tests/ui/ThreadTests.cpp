@@ -101,10 +101,9 @@ TEST(Threads, ProgressWindowOnItsOwnThreadTakesInputWhileTheProgramThreadIsBusy)
     plat::WindowId window = 0;
     ASSERT_UI(d.WaitWindow(kProgressDialog, &window));
     EXPECT_FALSE(plat::IsUiIdle());  // the program thread is busy
-    EXPECT_EQ(d.Text(1037), "Measuring");
-    plat::WindowState bar;
-    ASSERT_UI(d.State(1038, bar));
-    EXPECT_EQ(bar.position, 50);
+    // The program thread sets the line and the bar after the window has shown.
+    EXPECT_UI(d.WaitText(1037, "Measuring"));
+    EXPECT_UI(d.WaitState(1038, [](const plat::WindowState& s) { return s.position == 50; }, "the bar at 50"));
     EXPECT_UI(d.Click(1035));
     int code = -1;
     ASSERT_UI(d.WaitExit(&code));
