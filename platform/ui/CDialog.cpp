@@ -68,10 +68,18 @@ CWnd* DefaultButton(const CWnd* dialog) {
     return nullptr;
 }
 
+// A control's own state decides, not its parents': the dialog chooses its first focus while it
+// is still hidden (before it is shown, so OnInitDialog can arrange it unseen).
+bool IsTabStop(const CWnd* control) {
+    return control->ReadModel([](const WindowState& s) {
+        return (s.style & WS_TABSTOP) && s.visible && s.enabled;
+    });
+}
+
 std::vector<CWnd*> TabStops(const CWnd* dialog) {
     std::vector<CWnd*> stops;
     for (CWnd* child : dialog->GetChildren())
-        if ((child->GetStyle() & WS_TABSTOP) && plat::AcceptsInput(child))
+        if (IsTabStop(child))
             stops.push_back(child);
     return stops;
 }
@@ -152,6 +160,9 @@ INT_PTR CDialog::DoModal() {
                                                                                 : CWnd::GetActiveWindow();
     }
     bool reenable = owner && owner->IsWindowEnabled();
+    // The dialog takes the focus; the control that had it gets it back when the dialog ends.
+    CWnd* focusBefore = GetFocus();
+    HWND focusBeforeHwnd = focusBefore ? focusBefore->GetSafeHwnd() : nullptr;
     if (owner)
         owner->EnableWindow(FALSE);
     m_endRequested = false;
@@ -170,6 +181,9 @@ INT_PTR CDialog::DoModal() {
         owner->BringWindowToTop();
     }
     DestroyWindow();
+    CWnd* restore = FromHandle(focusBeforeHwnd);
+    if (restore && !GetFocus())
+        restore->SetFocus();
     return m_modalResult;
 }
 

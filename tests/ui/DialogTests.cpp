@@ -1,5 +1,6 @@
 // Dialogs and controls as a user drives them through the scripted display.
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/os/Locale.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -179,7 +181,10 @@ TEST(Dialog, NotificationsComeOnlyFromTheUser) {
     EXPECT_UI(d.Close());
     ASSERT_UI(d.WaitExit());
     EXPECT_EQ(run.result, IDCANCEL);
-    EXPECT_EQ(copy, (std::vector<std::string>{"check clicked", "list 0", "combo 1", "edit focus", "about"}));
+    // The first is the dialog's own first focus (its first tab stop), which notifies as any focus
+    // change does; setting texts, items and selections from code notifies nothing.
+    EXPECT_EQ(copy,
+              (std::vector<std::string>{"edit focus", "check clicked", "list 0", "combo 1", "edit focus", "about"}));
 }
 
 TEST(Dialog, DisabledControlsAndWindowsRefuseInput) {
@@ -231,6 +236,108 @@ TEST(Dialog, FailedValidationShowsAMessageFocusesTheFieldAndKeepsTheDialogOpen) 
     EXPECT_UI(d.Click(IDOK));
     ASSERT_UI(d.WaitExit());
     EXPECT_EQ(run.result, IDOK);
+}
+
+// The control ids of the focused controls of `window`, in tab order.
+std::vector<int> FocusedControls(const Driver& d, plat::WindowId window) {
+    std::vector<int> focused;
+    for (plat::WindowId child : plat::ChildWindows(window)) {
+        plat::WindowState s = d.StateOf(child);
+        if (s.focused)
+            focused.push_back(s.controlId);
+    }
+    return focused;
+}
+
+// The controls dialog with an OnInitDialog of the test's choosing (after the usual one).
+class InitFocusDlg : public ControlsDlg {
+public:
+    explicit InitFocusDlg(std::function<BOOL(CDialog&)> init) : m_init(std::move(init)) {}
+    BOOL OnInitDialog() override {
+        ControlsDlg::OnInitDialog();
+        return m_init(*this);
+    }
+
+private:
+    std::function<BOOL(CDialog&)> m_init;
+};
+
+TEST(Dialog, AnOpenedDialogFocusesItsFirstTabStopOrWhatItsInitFocused) {
+    struct Case {
+        const char* name;
+        std::function<BOOL(CDialog&)> init;
+        int focused;
+    };
+    const Case cases[] = {
+        {"first tab stop (the static before it is none)", [](CDialog&) { return TRUE; }, kEdit},
+        {"a control disabled in init is passed over",
+         [](CDialog& dlg) {
+             dlg.GetDlgItem(kEdit)->EnableWindow(FALSE);
+             return TRUE;
+         },
+         kCheck},
+        {"a control hidden in init is passed over",
+         [](CDialog& dlg) {
+             dlg.GetDlgItem(kEdit)->ShowWindow(SW_HIDE);
+             return TRUE;
+         },
+         kCheck},
+        {"init focused a control and returned FALSE",
+         [](CDialog& dlg) {
+             dlg.GetDlgItem(kNumber)->SetFocus();
+             return FALSE;
+         },
+         kNumber},
+        {"init focused a control but returned TRUE",
+         [](CDialog& dlg) {
+             dlg.GetDlgItem(kNumber)->SetFocus();
+             return TRUE;
+         },
+         kEdit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestResources resources;
+        Driver d(10000);
+        ASSERT_UI(d.Start([&](int, char**) {
+            InitFocusDlg dlg(c.init);
+            return static_cast<int>(dlg.DoModal());
+        }));
+        plat::WindowId dialog = 0;
+        ASSERT_UI(d.WaitWindow(kControlsDialog, &dialog));
+        ASSERT_UI(d.WaitIdle());
+        EXPECT_EQ(FocusedControls(d, dialog), std::vector<int>{c.focused});
+        // Keys go to the focused control: Escape there still cancels.
+        EXPECT_UI(d.Key(VK_ESCAPE));
+        int code = 0;
+        ASSERT_UI(d.WaitExit(&code));
+        EXPECT_EQ(code, IDCANCEL);
+    }
+}
+
+constexpr UINT kButtonsDialog = 530;
+constexpr int kApply = 1101;
+
+TEST(Dialog, EnterInAnOpenedDialogPressesTheFocusedFirstButtonOverTheDefault) {
+    TestResources resources;
+    plat::DialogTemplate buttons(kButtonsDialog, "Buttons", 180, 40);
+    buttons.Button(kApply, "Apply", 7, 20, 50, 14)
+        .DefButton(IDOK, "OK", 63, 20, 50, 14)
+        .Button(IDCANCEL, "Cancel", 119, 20, 50, 14);
+    resources.table.Add(buttons);
+    Driver d(10000);
+    ASSERT_UI(d.Start([&](int, char**) {
+        CDialog dlg(kButtonsDialog);
+        dlg.MapClick(kApply, [&dlg] { dlg.EndDialog(kApply); });
+        return static_cast<int>(dlg.DoModal());
+    }));
+    plat::WindowId dialog = 0;
+    ASSERT_UI(d.WaitWindow(kButtonsDialog, &dialog));
+    EXPECT_EQ(FocusedControls(d, dialog), std::vector<int>{kApply});
+    EXPECT_UI(d.Key(VK_RETURN));
+    int code = 0;
+    ASSERT_UI(d.WaitExit(&code));
+    EXPECT_EQ(code, kApply);
 }
 
 TEST(Dialog, PaintingRecordsColoursAndOwnerDrawnBitmaps) {
@@ -300,8 +407,12 @@ TEST(Dialog, ModalOverModelessDisablesItsOwnerUntilItEnds) {
     ASSERT_UI(d.WaitWindow(kControlsDialog, &modal));
     EXPECT_EQ(d.TopWindow(), modal);
     EXPECT_FALSE(d.StateOf(modeless).enabled);
+    EXPECT_EQ(FocusedControls(d, modal), std::vector<int>{kEdit});
+    EXPECT_TRUE(FocusedControls(d, modeless).empty());
     EXPECT_UI(d.Click(IDCANCEL));  // the modal dialog's: the modeless one cannot take input
     EXPECT_TRUE(d.StateOf(modeless).enabled);
+    // The button that opened the modal dialog has the focus again.
+    EXPECT_EQ(FocusedControls(d, modeless), std::vector<int>{IDOK});
     EXPECT_EQ(modalResult.load(), 0);
     EXPECT_UI(d.Click(IDCANCEL));  // now the modeless dialog's
     int code = -1;
