@@ -1,8 +1,12 @@
 #include "platform/ui/CDocument.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "platform/os/TextFile.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/CFile.h"
 #include "platform/ui/CFileDialog.h"
@@ -10,6 +14,26 @@
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/MessageBox.h"
+
+namespace {
+
+// A regular file (or a new one) is replaced only once its new contents are all on disk, so a
+// failed write keeps the old file. A device or a pipe is written in place: it has no old contents
+// to keep, and a rename would replace the node itself.
+bool WriteDocumentFile(const char* path, const std::vector<unsigned char>& bytes) {
+    struct stat info {};
+    if (::stat(path, &info) != 0 || S_ISREG(info.st_mode)) {
+        int error = 0;
+        return plat::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()), error);
+    }
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        return false;
+    bool written = bytes.empty() || file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    return file.Flush() && written;
+}
+
+}  // namespace
 
 BOOL CDocument::OnNewDocument() {
     DeleteContents();
@@ -46,16 +70,12 @@ BOOL CDocument::OnOpenDocument(const char* path) {
 }
 
 BOOL CDocument::OnSaveDocument(const char* path) {
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-        AfxMessageBox(CString("Failed to save document.\n") + path, MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    CArchive ar(&file, CArchive::store);
+    // The whole document is stored in memory first: the file is written only in one piece.
+    std::vector<unsigned char> bytes;
+    CArchive ar(&bytes, CArchive::store);
     Serialize(ar);
     ar.Close();
-    file.Close();
-    if (ar.Failed()) {
+    if (ar.Failed() || !WriteDocumentFile(path, bytes)) {
         AfxMessageBox(CString("Failed to save document.\n") + path, MB_ICONEXCLAMATION);
         return FALSE;
     }

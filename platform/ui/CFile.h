@@ -2,7 +2,8 @@
 // A binary file, and the archive that writes and reads a document: 32-bit integers little-endian
 // and raw bytes. A short read or a failed write marks the archive failed (no exceptions); the
 // document reports it. An archive can also work on a byte buffer (the document keeps its
-// contents in one while it loads a file, to put them back when the file is bad).
+// contents in one while it loads a file, to put them back when the file is bad, and stores
+// itself into one before a save replaces the file).
 #include <cstdio>
 #include <vector>
 

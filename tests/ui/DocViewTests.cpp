@@ -1,6 +1,11 @@
 // The document/view layer as a single-document program uses it: new, open, save and save-as
 // through the archive, failures that keep the open document, the recent-file list in the
 // profile, commands from the menu and from accelerators, the status bar.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -193,6 +198,49 @@ int RunTestApp(int argc, char** argv) {
     return plat::RunApp(app, argc, argv);
 }
 
+// While it lives, no file of this process grows past `limit` bytes: a write that crosses the
+// limit is cut short and the next one fails, as on a disk that fills up midway.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        if (getrlimit(RLIMIT_FSIZE, &m_old) != 0)
+            return;
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // else the crossing write ends the process
+        rlimit lowered = m_old;
+        lowered.rlim_cur = limit;
+        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() { Lift(); }
+
+    bool Active() const { return m_active; }
+    void Lift() {
+        if (!m_active)
+            return;
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+        m_active = false;
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_active = false;
+};
+
+std::vector<std::string> FileNames(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::filesystem::perms Permissions(const std::string& path) {
+    return std::filesystem::status(path).permissions();
+}
+
 class DocViewTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -332,6 +380,7 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
     ASSERT_UI(d.AnswerSaveAs("/dev/full"));
     ASSERT_UI(d.WaitBox(nullptr, "Failed to save document."));
     ASSERT_UI(d.AnswerBox(IDOK));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // written to, never replaced
     EXPECT_EQ(FrameCaption(d), "good.doc - DocTest");
     EXPECT_EQ(RecentItems(d), (std::vector<CString>{CString("&1 ") + good.c_str()}));
 
@@ -339,6 +388,50 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
     std::remove(good.c_str());
     ASSERT_UI(d.Key('S', plat::KeyModControl));
     EXPECT_EQ(ReadTextFile(good), kChangedFile);
+}
+
+TEST_F(DocViewTest, ASaveThatFailsPartwayLeavesTheOldFileAsItWas) {
+    const std::filesystem::path dir = File("docs");
+    std::filesystem::create_directories(dir);
+    const std::string old = (dir / "old.doc").string();
+    WriteTextFile(old, kNewFile);
+    const auto readableByGroup = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                 std::filesystem::perms::group_read;
+    std::filesystem::permissions(old, readableByGroup);
+    Driver d;
+    ASSERT_UI(d.Start(&RunTestApp));
+    ASSERT_UI(d.WaitWindow(kUntitled));
+    ASSERT_UI(OpenThroughTheDialog(d, old));
+    ASSERT_EQ(FrameCaption(d), "old.doc - DocTest");
+    ASSERT_UI(d.Menu(kChange));
+
+    BoxInfo saveBox, saveAsBox;
+    {
+        // 8 of the document's 13 bytes fit.
+        FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.Active());
+        ASSERT_UI(d.Key('S', plat::KeyModControl));
+        ASSERT_UI(d.WaitBox(&saveBox, "Failed to save document."));
+        ASSERT_UI(d.AnswerBox(IDOK));
+        ASSERT_UI(d.Menu(ID_FILE_SAVE_AS));
+        ASSERT_UI(d.AnswerSaveAs((dir / "new.doc").c_str()));
+        ASSERT_UI(d.WaitBox(&saveAsBox, "Failed to save document."));
+        ASSERT_UI(d.AnswerBox(IDOK));
+    }
+    EXPECT_NE(saveBox.text.Find(old.c_str()), -1) << saveBox.text;
+    EXPECT_NE(saveAsBox.text.Find("new.doc"), -1) << saveAsBox.text;
+    EXPECT_EQ(ReadTextFile(old), kNewFile);
+    EXPECT_EQ(Permissions(old), readableByGroup);
+    EXPECT_EQ(FileNames(dir), std::vector<std::string>{"old.doc"});  // no partial or temporary file
+    EXPECT_EQ(FrameCaption(d), "old.doc - DocTest");
+    EXPECT_EQ(Shown(d), kChangedDocument);
+
+    // With room again the same save goes through and keeps the file's permissions.
+    ASSERT_UI(d.Key('S', plat::KeyModControl));
+    EXPECT_TRUE(d.Display().OpenBoxes().empty());
+    EXPECT_EQ(ReadTextFile(old), kChangedFile);
+    EXPECT_EQ(Permissions(old), readableByGroup);
+    EXPECT_EQ(FileNames(dir), std::vector<std::string>{"old.doc"});
 }
 
 TEST_F(DocViewTest, AMissingFileOnTheCommandLineEndsTheProgramAfterItsMessage) {
