@@ -1,5 +1,6 @@
 #include "platform/ui/CWinApp.h"
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -150,10 +151,22 @@ CDocument* CWinApp::OpenDocumentFile(const char* path) {
     return document;
 }
 
+namespace {
+
+// A leading '/' marks a flag only in a single word ("/Manufacturing"): with a further '/' the
+// argument is an absolute path ("/tmp/a.doc") and names a file.
+bool IsFlag(const char* arg) {
+    if (arg[0] == '-')
+        return true;
+    return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
+}
+
+}  // namespace
+
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
     for (int i = 1; i < m_argc; ++i) {
         const char* arg = m_argv[i];
-        bool flag = arg[0] == '/' || arg[0] == '-';
+        bool flag = IsFlag(arg);
         info.ParseParam(flag ? arg + 1 : arg, flag ? TRUE : FALSE, i == m_argc - 1 ? TRUE : FALSE);
     }
 }

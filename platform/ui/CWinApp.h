@@ -49,6 +49,8 @@ public:
     void AddDocTemplate(CDocTemplate* docTemplate);
     CDocTemplate* GetFirstDocTemplate() const;
     virtual CDocument* OpenDocumentFile(const char* path);
+    // Hands each argument to info.ParseParam. A flag starts with '-', or with '/' and has no
+    // further '/' ("/Manufacturing"); "/tmp/a.doc" is a file name like "a.doc".
     void ParseCommandLine(CCommandLineInfo& info);
     BOOL ProcessShellCommand(CCommandLineInfo& info);
     virtual void OnFileNew();

@@ -349,9 +349,7 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
     WriteTextFile(truncated, kNewFile.substr(0, 10));
     WriteTextFile(empty, "");
     Driver d;
-    // FIXME: the framework's command line takes an argument with a leading '/' for a flag, so an
-    // absolute path is not seen as a file to open; a relative one is.
-    ASSERT_UI(d.Start(&RunTestApp, {std::filesystem::relative(good).string()}));
+    ASSERT_UI(d.Start(&RunTestApp, {good}));
     ASSERT_UI(d.WaitWindow("good.doc - DocTest"));
 
     struct Case {
@@ -432,6 +430,68 @@ TEST_F(DocViewTest, ASaveThatFailsPartwayLeavesTheOldFileAsItWas) {
     EXPECT_EQ(ReadTextFile(old), kChangedFile);
     EXPECT_EQ(Permissions(old), readableByGroup);
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"old.doc"});
+}
+
+// What ParseCommandLine hands to ParseParam for each argument.
+class RecordedCommandLine : public CCommandLineInfo {
+public:
+    void ParseParam(const char* param, BOOL flag, BOOL last) override {
+        seen.push_back({param, flag != FALSE, last != FALSE});
+        CCommandLineInfo::ParseParam(param, flag, last);
+    }
+    struct Param {
+        std::string text;
+        bool flag;
+        bool last;
+        bool operator==(const Param&) const = default;
+    };
+    std::vector<Param> seen;
+};
+
+std::ostream& operator<<(std::ostream& out, const RecordedCommandLine::Param& p) {
+    return out << '"' << p.text << '"' << (p.flag ? " flag" : "") << (p.last ? " last" : "");
+}
+
+TEST(CommandLine, AFlagStartsWithADashOrIsASingleWordAfterASlash) {
+    struct Case {
+        const char* arg;
+        const char* param;
+        bool flag;
+    } cases[] = {
+        {"/Manufacturing", "Manufacturing", true},
+        {"-Deskew", "Deskew", true},
+        {"Deskew", "Deskew", false},
+        {"/tmp/a.doc", "/tmp/a.doc", false},
+        {"/a.doc/", "/a.doc/", false},
+        {"-/tmp/a.doc", "/tmp/a.doc", true},
+        {"docs/a.doc", "docs/a.doc", false},
+        {"/", "", true},
+        {"-", "", true},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        std::string program = "doctest";
+        std::string arg = c.arg;
+        char* argv[] = {program.data(), arg.data(), nullptr};
+        CWinApp app("DocTest");
+        app.m_argc = 2;
+        app.m_argv = argv;
+        RecordedCommandLine info;
+        app.ParseCommandLine(info);
+        EXPECT_EQ(info.seen, (std::vector<RecordedCommandLine::Param>{{c.param, c.flag, true}}));
+    }
+
+    // The file is the last argument that is no flag, whatever flags stand around it.
+    std::string args[] = {"doctest", "/tmp/a.doc", "/Manufacturing", "/tmp/b.doc", "-Concise"};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), nullptr};
+    CWinApp app("DocTest");
+    app.m_argc = 5;
+    app.m_argv = argv;
+    CCommandLineInfo info;
+    app.ParseCommandLine(info);
+    EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FileOpen);
+    EXPECT_EQ(info.m_strFileName, "/tmp/b.doc");
 }
 
 TEST_F(DocViewTest, AMissingFileOnTheCommandLineEndsTheProgramAfterItsMessage) {
