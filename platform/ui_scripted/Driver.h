@@ -5,12 +5,13 @@
 // happen.
 //
 // An action waits (bounded) until its control is shown and the thread that owns it is idle, then
-// acts, then lets the program settle: it waits until that thread is idle again, but no longer
-// than the settle time (1 s); a program still busy then (a long measurement) is left working, and
-// the next step waits for what it needs. So a progress window's Abort can be pressed while the
-// program thread is busy. Reads do not wait; WaitIdle or WaitThreadIdle first when needed. Controls are named by their control id; the driver looks in the top-level windows from front
-// to back (skipping disabled ones for actions), inside pages and child dialogs, preferring a
-// visible control. Windows are found by template id or by caption.
+// acts, then lets the program settle: it waits until that thread is idle again, but no longer than
+// the settle time (1 s); a program still busy then (a long measurement) is left working, and the
+// next step waits for what it needs. So a progress window's Abort can be pressed while the program
+// thread is busy. Reads do not wait: WaitIdle or WaitControlIdle first when needed, or WaitState /
+// WaitText for what another thread sets. Controls are named by their control id; the driver looks
+// in the top-level windows from front to back (skipping disabled ones for actions), inside pages
+// and child dialogs, preferring a visible control. Windows are found by template id or by caption.
 //
 //     plat::scripted::Driver d;
 //     ASSERT_TRUE(d.Start(entry)) ;
