@@ -32,9 +32,18 @@ WindowId ChildWithId(WindowId parent, int controlId) {
     return 0;
 }
 
+// An input is delivered once its first half is queued: the press alone may end the window (a
+// button that closes its dialog), and then its release has nobody to reach.
+bool PostPair(WindowId window, UINT down, UINT up, WPARAM wParam = 0, LPARAM lParam = 0) {
+    if (!Post(window, down, wParam, lParam))
+        return false;
+    Post(window, up, wParam, lParam);
+    return true;
+}
+
 }  // namespace
 
-bool PostClick(WindowId window) { return Post(window, WM_LBUTTONDOWN) && Post(window, WM_LBUTTONUP); }
+bool PostClick(WindowId window) { return PostPair(window, WM_LBUTTONDOWN, WM_LBUTTONUP); }
 
 bool PostTextInput(WindowId edit, const CString& text) {
     auto payload = std::make_shared<MessagePayload>();
@@ -61,7 +70,7 @@ bool PostKeyInput(WindowId window, UINT virtualKey, UINT modifiers) {
         if (WindowId focused = FocusedWithin(window))
             target = focused;
     LPARAM flags = static_cast<LPARAM>(1 | ((modifiers & 0x7) << 16));
-    return Post(target, WM_KEYDOWN, virtualKey, flags) && Post(target, WM_KEYUP, virtualKey, flags);
+    return PostPair(target, WM_KEYDOWN, WM_KEYUP, virtualKey, flags);
 }
 
 bool PostCloseInput(WindowId topLevel) { return Post(topLevel, WM_SYSCOMMAND, SC_CLOSE); }
