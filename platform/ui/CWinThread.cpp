@@ -78,6 +78,9 @@ void CWinThread::ThreadMain() {
     t_current = nullptr;
     if (m_bAutoDelete)
         Delete();
+    // The end is signalled last: a waiter may let the process exit at once, and the queues'
+    // clean-up must not then run against static destructors.
+    plat::ReleaseCurrentQueue();
     std::lock_guard<std::mutex> lock(end->mutex);
     end->ended = true;
     end->cv.notify_all();

@@ -52,7 +52,9 @@ public:
     CWnd* m_pMainWnd = nullptr;
 
     // Waits until the thread has ended; false on time-out. With m_bAutoDelete take the handle
-    // before the thread can end and wait on it instead.
+    // before the thread can end and wait on it instead. The end is signalled once the thread is
+    // done with the framework: ExitInstance ran, the object is deleted (with m_bAutoDelete) and
+    // the thread's queue is gone, so posting to it fails.
     bool WaitForEnd(DWORD timeoutMs) const;
     plat::ThreadEndHandle GetEndHandle() const { return plat::ThreadEndHandle(m_end); }
     // The thread object running on the calling thread, or null.

@@ -17,14 +17,18 @@ std::map<DWORD, std::shared_ptr<ThreadQueue>>& Queues() {
 // for idleness.
 struct QueueHolder {
     std::shared_ptr<ThreadQueue> queue;
-    ~QueueHolder() {
+    void Release() {
         if (!queue)
             return;
-        std::lock_guard<std::mutex> lock(QueueMutex());
-        queue->alive = false;
-        Queues().erase(queue->threadId);
-        ActivityChanged().notify_all();
+        {
+            std::lock_guard<std::mutex> lock(QueueMutex());
+            queue->alive = false;
+            Queues().erase(queue->threadId);
+            ActivityChanged().notify_all();
+        }
+        queue.reset();
     }
+    ~QueueHolder() { Release(); }
 };
 thread_local QueueHolder t_queue;
 
@@ -70,6 +74,8 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
     t_queue.queue = queue;
     return queue;
 }
+
+void ReleaseCurrentQueue() { t_queue.Release(); }
 
 ThreadQueue* FindQueueLocked(DWORD threadId) {
     auto it = Queues().find(threadId);

@@ -50,6 +50,9 @@ std::mutex& QueueMutex();
 std::condition_variable& ActivityChanged();
 // The calling thread's queue (created on first use).
 std::shared_ptr<ThreadQueue> CurrentQueue();
+// Removes the calling thread's queue now rather than in the thread's exit clean-up, so a thread
+// that signals its end afterwards has nothing of the queues left to touch: posts to it fail.
+void ReleaseCurrentQueue();
 // Another thread's queue; null when it has none (any more). Caller holds QueueMutex.
 ThreadQueue* FindQueueLocked(DWORD threadId);
 // Posts under the lock; false when the queue is gone.

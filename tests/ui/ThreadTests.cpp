@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -146,6 +147,80 @@ TEST(Threads, MessageBoxFromAWorkerThreadLeavesTheDialogWorking) {
     worker.join();
     EXPECT_EQ(code, IDOK);
     EXPECT_EQ(workerAnswer.load(), IDCANCEL);
+}
+
+// Where a thread's last thread-local clean-up waits (bounded) until the test opens it, so the
+// test can look at the thread between its end handle and the end of that clean-up.
+class ExitGate {
+public:
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
+    }
+    void HoldUntilOpen() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait_for(lock, std::chrono::seconds(5), [&] { return m_open; });
+        m_passed = true;
+        m_cv.notify_all();
+    }
+    bool WaitPassed(int ms) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_passed; });
+    }
+    std::atomic<DWORD> threadId{0};  // the held thread's, for the test to post to
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+    bool m_passed = false;
+};
+
+struct HeldExit {
+    std::shared_ptr<ExitGate> gate;
+    ~HeldExit() {
+        if (gate)
+            gate->HoldUntilOpen();
+    }
+};
+
+class EndingThread : public CWinThread {
+public:
+    EndingThread(std::shared_ptr<ExitGate> gate, bool runs) : m_gate(std::move(gate)), m_runs(runs) {}
+    BOOL InitInstance() override {
+        // Made after the thread's queue, so it is destroyed before whatever clean-up the queue
+        // leaves to the thread's exit.
+        thread_local HeldExit held;
+        held.gate = m_gate;
+        m_gate->threadId = m_nThreadID;
+        return m_runs ? TRUE : FALSE;
+    }
+
+private:
+    std::shared_ptr<ExitGate> m_gate;
+    bool m_runs;
+};
+
+TEST(Threads, OnceTheEndHandleIsSignalledTheThreadsQueueIsGone) {
+    for (bool runs : {true, false}) {
+        SCOPED_TRACE(runs ? "ran until quit" : "InitInstance failed");
+        auto gate = std::make_shared<ExitGate>();
+        auto* thread = new EndingThread(gate, runs);  // deletes itself when its thread ends
+        plat::ThreadEndHandle ended = thread->GetEndHandle();
+        ASSERT_TRUE(thread->CreateThread());
+        if (runs) {
+            EXPECT_TRUE(thread->PostThreadMessage(WM_QUIT));  // it lives until its loop ends
+        }
+        const bool endedInTime = ended.Wait(5000);
+        const DWORD id = gate->threadId;
+        const bool posted = id != 0 && plat::PostThreadMessage(id, WM_NULL) != FALSE;
+        gate->Open();
+        ASSERT_TRUE(endedInTime);
+        ASSERT_NE(id, 0u);
+        EXPECT_FALSE(posted) << "the thread still had its queue after its end was signalled";
+        EXPECT_TRUE(gate->WaitPassed(5000));
+    }
 }
 
 }  // namespace
