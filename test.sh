@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-# A fatal internal error ends the process at once without joining its threads, as designed, so
+# A fatal internal error ends the process at once without joining its threads, on purpose, so
 # thread leaks at exit are not reported.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 report_thread_leaks=0"
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

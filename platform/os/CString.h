@@ -1,6 +1,6 @@
 #pragma once
 // The framework's text class, with the members the system's code uses. Text is 8-bit; indexes
-// are ints as in the design; Format is printf-style and locale independent.
+// are ints, as the system code expects; Format is printf-style and locale independent.
 #include <cstdarg>
 #include <string>
 #include <string_view>

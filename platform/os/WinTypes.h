@@ -1,5 +1,5 @@
 #pragma once
-// The fixed-width types the system's code is written in. The design's `long` is 32 bits, so
+// The fixed-width types the system's code is written in. The system's `long` is 32 bits, so
 // values that wrap or that go through "%ld" commands use int32_t/uint32_t explicitly.
 #include <cstdint>
 

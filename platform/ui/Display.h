@@ -8,7 +8,7 @@
 //
 // Threading
 // - The framework calls a display from whichever thread changes a window: the owning thread,
-//   and also other threads for the few properties the design sets across threads (the
+//   and also other threads for the few properties the system sets across threads (the
 //   progress dialog's message, bar and button). Calls for one window arrive in the order of the
 //   changes. Calls are made while the framework's model lock is held: a display must copy what
 //   it needs and return at once (queue the work to its own thread). It must never block, wait

@@ -218,7 +218,7 @@ TEST(GpibBoard, StaysOnLineAfterASearchWhileTheMultimeterIsOpen) {
     ASSERT_TRUE(bench.Start("[dmm]\naddress = 22\nvolts = 1.25\n[scope]\naddress = 4\n"));
     Found dmmAt = FindLikeTheWizard("34401A", 22);
     ASSERT_EQ(dmmAt.result, 1);
-    // Nothing else was open: the search took the board off line, as designed.
+    // Nothing else was open: the search took the board off line.
     EXPECT_FALSE(bench.Bus().BoardOnline());
     CDmm dmm(dmmAt.primary, dmmAt.secondary);
     ASSERT_EQ(dmm.Connected(), 1);
