@@ -7,32 +7,13 @@
 #include <sstream>
 
 #include "platform/os/Locale.h"
+#include "sim/core/SimText.h"
 
 namespace sim {
-namespace {
-
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
 
 std::optional<int64_t> ParseScenarioInteger(std::string_view text)
 {
-    text = Trim(text);
+    text = TrimSpace(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -78,16 +59,16 @@ bool Scenario::Parse(std::string_view text, std::string& error)
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNumber;
-        line = Trim(line);
+        line = TrimSpace(line);
         if (line.empty() || line.front() == '#')
             continue;
         std::string where = "line " + std::to_string(lineNumber) + ": ";
         if (line.front() == '[') {
-            if (line.back() != ']' || Trim(line.substr(1, line.size() - 2)).empty()) {
+            if (line.back() != ']' || TrimSpace(line.substr(1, line.size() - 2)).empty()) {
                 error = where + "a section header must read [name]";
                 return false;
             }
-            current = Lower(Trim(line.substr(1, line.size() - 2)));
+            current = ToLower(TrimSpace(line.substr(1, line.size() - 2)));
             parsed.SectionFor(current);
             continue;
         }
@@ -100,7 +81,7 @@ bool Scenario::Parse(std::string_view text, std::string& error)
             error = where + "a key before the first section";
             return false;
         }
-        std::string key = Lower(Trim(line.substr(0, equals)));
+        std::string key = ToLower(TrimSpace(line.substr(0, equals)));
         if (key.empty()) {
             error = where + "empty key";
             return false;
@@ -109,7 +90,7 @@ bool Scenario::Parse(std::string_view text, std::string& error)
             error = where + "key '" + key + "' given twice in [" + current + "]";
             return false;
         }
-        parsed.Set(current, key, Trim(line.substr(equals + 1)));
+        parsed.Set(current, key, TrimSpace(line.substr(equals + 1)));
     }
     m_sections = std::move(parsed.m_sections);
     std::lock_guard lock(m_problemLock);
@@ -156,7 +137,7 @@ std::vector<std::string> Scenario::Sections() const
 
 std::vector<std::string> Scenario::SectionsWithPrefix(std::string_view prefix) const
 {
-    std::string lowered = Lower(prefix);
+    std::string lowered = ToLower(prefix);
     std::vector<std::string> names;
     for (const Section& section : m_sections) {
         if (section.name.starts_with(lowered))
@@ -190,7 +171,7 @@ std::optional<std::string> Scenario::Find(std::string_view section, std::string_
     const Section* found = FindSection(section);
     if (!found)
         return std::nullopt;
-    std::string lowered = Lower(key);
+    std::string lowered = ToLower(key);
     for (const auto& entry : found->entries) {
         if (entry.first == lowered)
             return entry.second;
@@ -212,7 +193,7 @@ int64_t Scenario::Integer(std::string_view section, std::string_view key, int64_
         return fallback;
     std::optional<int64_t> parsed = ParseScenarioInteger(*value);
     if (!parsed) {
-        AddProblem("[" + Lower(section) + "] " + Lower(key) + ": '" + *value +
+        AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value +
                    "' is not an integer");
         return fallback;
     }
@@ -224,12 +205,12 @@ double Scenario::Number(std::string_view section, std::string_view key, double f
     std::optional<std::string> value = Find(section, key);
     if (!value)
         return fallback;
-    std::string_view trimmed = Trim(*value);
+    std::string_view trimmed = TrimSpace(*value);
     std::string text(trimmed);
     char* end = nullptr;
     double parsed = plat::StrToDoubleC(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size()) {
-        AddProblem("[" + Lower(section) + "] " + Lower(key) + ": '" + *value +
+        AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value +
                    "' is not a number");
         return fallback;
     }
@@ -241,12 +222,12 @@ bool Scenario::Flag(std::string_view section, std::string_view key, bool fallbac
     std::optional<std::string> value = Find(section, key);
     if (!value)
         return fallback;
-    std::string lowered = Lower(*value);
+    std::string lowered = ToLower(*value);
     if (lowered == "yes" || lowered == "true" || lowered == "on" || lowered == "1")
         return true;
     if (lowered == "no" || lowered == "false" || lowered == "off" || lowered == "0")
         return false;
-    AddProblem("[" + Lower(section) + "] " + Lower(key) + ": '" + *value +
+    AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value +
                "' is not yes or no");
     return fallback;
 }
@@ -254,7 +235,7 @@ bool Scenario::Flag(std::string_view section, std::string_view key, bool fallbac
 void Scenario::Set(std::string_view section, std::string_view key, std::string_view value)
 {
     Section& target = SectionFor(section);
-    std::string lowered = Lower(key);
+    std::string lowered = ToLower(key);
     for (auto& entry : target.entries) {
         if (entry.first == lowered) {
             entry.second = std::string(value);
@@ -266,7 +247,7 @@ void Scenario::Set(std::string_view section, std::string_view key, std::string_v
 
 void Scenario::RemoveSection(std::string_view section)
 {
-    std::string lowered = Lower(section);
+    std::string lowered = ToLower(section);
     std::erase_if(m_sections, [&](const Section& s) { return s.name == lowered; });
 }
 
@@ -285,7 +266,7 @@ void Scenario::AddProblem(std::string text) const
 
 const Scenario::Section* Scenario::FindSection(std::string_view name) const
 {
-    std::string lowered = Lower(name);
+    std::string lowered = ToLower(name);
     for (const Section& section : m_sections) {
         if (section.name == lowered)
             return &section;
@@ -295,7 +276,7 @@ const Scenario::Section* Scenario::FindSection(std::string_view name) const
 
 Scenario::Section& Scenario::SectionFor(std::string_view name)
 {
-    std::string lowered = Lower(name);
+    std::string lowered = ToLower(name);
     for (Section& section : m_sections) {
         if (section.name == lowered)
             return section;

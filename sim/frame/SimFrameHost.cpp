@@ -15,6 +15,7 @@
 
 #include "platform/os/Locale.h"
 #include "sim/core/BenchContext.h"
+#include "sim/core/SimText.h"
 #include "sim/frame/SimMessageSplitter.h"
 
 namespace sim {
@@ -71,18 +72,6 @@ bool ReadControlLine(int fd, std::string& buffer, std::string& line)
         if (buffer.size() > kMaxControlLine || !ReceiveSome(fd, buffer))
             return false;
     }
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix)
-{
-    if (prefix.size() > text.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) !=
-            std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
 }
 
 bool SameNoCase(const std::string& a, const std::string& b)

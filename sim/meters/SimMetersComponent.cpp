@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "sim/core/BenchContext.h"
+#include "sim/core/SimText.h"
 #include "sim/gpiblib/SimGpibWire.h"
 
 #ifndef OSTRA_SIMGPIB_LIBRARY
@@ -41,12 +42,6 @@ std::string Trimmed(const std::string& text) {
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 bool ParseCounts(const std::string& text, std::vector<int>& counts) {
@@ -155,10 +150,10 @@ void SimMetersComponent::SetScopeInput(SimScopeInput input) {
 bool SimMetersComponent::ReadFaults(BenchContext& context, SimMetersFaults& faults) {
     const Scenario& scenario = context.scenario();
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
-        const std::string target = Lower(scenario.Text(section, "target"));
+        const std::string target = ToLower(scenario.Text(section, "target"));
         if (target != "dmm" && target != "scope" && target != "gpib")
             continue;
-        const std::string kind = Lower(scenario.Text(section, "kind"));
+        const std::string kind = ToLower(scenario.Text(section, "kind"));
         bool known = false;
         for (const FaultName& fault : kFaults) {
             if (target == fault.target && kind == fault.kind) {
@@ -179,7 +174,7 @@ SimDmmConfig SimMetersComponent::DmmConfig(BenchContext& context, const SimMeter
     SimDmmConfig config;
     config.model = scenario.Text("dmm", "model", "34401A");
     config.identity = scenario.Text("dmm", "identity");
-    config.rearTerminals = faults.dmmRear || Lower(scenario.Text("dmm", "terminals", "front")) == "rear";
+    config.rearTerminals = faults.dmmRear || ToLower(scenario.Text("dmm", "terminals", "front")) == "rear";
     config.inputVolts = scenario.Number("dmm", "volts", 0.0);
     config.offsetVolts = scenario.Number("dmm", "offset_volts", 0.0);
     config.noiseVolts = scenario.Number("dmm", "noise_volts", 0.0);

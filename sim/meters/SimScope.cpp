@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/os/Locale.h"
+#include "sim/core/SimText.h"
 
 namespace sim {
 namespace {
@@ -15,12 +16,6 @@ constexpr const char* kNoData = "9.91E+37";
 
 bool IsOn(const std::string& value) {
     return value == "ON" || value == "1" || value == "RUN";
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // "CH3" -> 3; 0 when it is not a channel.
@@ -113,7 +108,7 @@ void SimScope::Command(const std::string& command) {
         return;
     std::string header, arguments;
     SplitCommand(command, header, arguments);
-    arguments = Upper(arguments);
+    arguments = ToUpper(arguments);
     if (header == "*IDN?") {
         Respond((m_config.identity.empty() ? "BENCH-SCOPES," + m_config.model + ",B010000,FV:1.0"
                                            : m_config.identity) +

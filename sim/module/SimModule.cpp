@@ -5,26 +5,10 @@
 
 #include "platform/os/Locale.h"
 #include "sim/core/BenchContext.h"
+#include "sim/core/SimText.h"
 
 namespace sim {
 namespace {
-
-std::string Upper(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
 
 // Splits at `separator` outside quoted text.
 std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator)
@@ -48,31 +32,19 @@ std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char sep
 std::vector<std::string> Arguments(std::string_view args)
 {
     std::vector<std::string> out;
-    if (Trim(args).empty())
+    if (TrimSpace(args).empty())
         return out;
     for (std::string_view part : SplitOutsideQuotes(args, ','))
-        out.emplace_back(Trim(part));
+        out.emplace_back(TrimSpace(part));
     return out;
 }
 
 bool ParseLong(std::string_view text, long& value)
 {
-    std::optional<int64_t> parsed = ParseScenarioInteger(Trim(text));
+    std::optional<int64_t> parsed = ParseScenarioInteger(TrimSpace(text));
     if (!parsed)
         return false;
     value = static_cast<long>(*parsed);
-    return true;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) !=
-            std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
     return true;
 }
 
@@ -195,13 +167,13 @@ void SimModule::OnMessage(std::string_view message, std::string& reply)
     std::string answers;
     bool anyQuery = false;
     for (std::string_view part : SplitOutsideQuotes(message, ';')) {
-        std::string_view command = Trim(part);
+        std::string_view command = TrimSpace(part);
         if (command.empty())
             continue;
         // ";:" starts again from the root of the command tree.
         if (command.front() == ':')
             command.remove_prefix(1);
-        std::string header = Upper(command.substr(0, command.find_first_of(" \t")));
+        std::string header = ToUpper(command.substr(0, command.find_first_of(" \t")));
         bool query = !header.empty() && header.back() == '?';
         if (query && anyQuery)
             answers += ';';
@@ -225,7 +197,7 @@ void SimModule::OnMessage(std::string_view message, std::string& reply)
 void SimModule::ApplyFaults(std::string_view message, std::string& answers)
 {
     for (Fault& fault : m_faults) {
-        if (!fault.match.empty() && !StartsWithNoCase(Trim(message), fault.match))
+        if (!fault.match.empty() && !StartsWithNoCase(TrimSpace(message), fault.match))
             continue;
         int index = fault.seen++;
         if (index < fault.after || (fault.count > 0 && index >= fault.after + fault.count))
@@ -242,7 +214,7 @@ void SimModule::ApplyFaults(std::string_view message, std::string& answers)
 bool SimModule::Handle(std::string_view command, std::string& answers)
 {
     size_t split = command.find_first_of(" \t");
-    std::string header = Upper(command.substr(0, split));
+    std::string header = ToUpper(command.substr(0, split));
     std::string_view args = split == std::string_view::npos ? std::string_view{} : command.substr(split + 1);
     for (const Command& entry : kCommands) {
         if (header == entry.header)
@@ -332,7 +304,7 @@ bool SimModule::WeldCalStep(std::string_view args, std::string& answer)
     long step = 0;
     if (values.size() != 3 || !ParseLong(values[0], step))
         return false;
-    std::string side = Upper(values[1]);
+    std::string side = ToUpper(values[1]);
     if (side != "LEFT" && side != "RIGHT")
         return false;
     if (!m_calibrating) {
@@ -372,7 +344,7 @@ bool SimModule::WeldCalScpv(std::string_view args, std::string&)
     long value = 0;
     if (values.size() != 3 || !ParseLong(values[0], value))
         return false;
-    m_scpv[Upper(values[1]) + "," + Upper(values[2])] = value;
+    m_scpv[ToUpper(values[1]) + "," + ToUpper(values[2])] = value;
     return true;
 }
 
