@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "platform/serial/ComPortMap.h"
 
@@ -45,6 +46,28 @@ int MillisecondsUntil(SteadyClock::time_point deadline) {
         return 0;
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
     return static_cast<int>((us + 999) / 1000);
+}
+
+// A transfer's total time-out: `perByteMs` for each byte plus `constantMs`; none when both are 0.
+class TransferDeadline {
+public:
+    TransferDeadline(DWORD perByteMs, DWORD constantMs, size_t bytes)
+        : m_limited(perByteMs != 0 || constantMs != 0),
+          m_at(SteadyClock::now() + std::chrono::milliseconds(uint64_t(perByteMs) * bytes + constantMs)) {}
+
+    // For poll: the milliseconds left, -1 when there is no total time-out.
+    int PollMs() const { return m_limited ? MillisecondsUntil(m_at) : -1; }
+
+private:
+    bool m_limited;
+    SteadyClock::time_point m_at;
+};
+
+// The transfer so far, marked failed with `error`; the bytes it moved still count.
+SerialTransfer Failed(SerialTransfer transfer, std::string error) {
+    transfer.ok = false;
+    transfer.error = std::move(error);
+    return transfer;
 }
 
 tcflag_t DataBitsFlag(int dataBits) {
@@ -240,18 +263,12 @@ SerialStatus SerialPort::SetModemLines(bool dtr, bool rts) {
 
 SerialTransfer SerialPort::Read(std::span<uint8_t> buffer) {
     SerialTransfer result;
-    if (!IsOpen()) {
-        result.ok = false;
-        result.error = "port not open";
-        return result;
-    }
+    if (!IsOpen())
+        return Failed(result, "port not open");
     const SerialTimeouts t = Timeouts();
-    const bool hasTotal = t.readTotalPerByteMs != 0 || t.readTotalConstantMs != 0;
-    const auto deadline = SteadyClock::now() +
-                          std::chrono::milliseconds(uint64_t(t.readTotalPerByteMs) * buffer.size() +
-                                                    t.readTotalConstantMs);
+    const TransferDeadline deadline(t.readTotalPerByteMs, t.readTotalConstantMs, buffer.size());
     while (result.count < buffer.size()) {
-        int waitMs = hasTotal ? MillisecondsUntil(deadline) : -1;
+        int waitMs = deadline.PollMs();
         if (result.count > 0 && t.readIntervalMs != 0)
             waitMs = waitMs < 0 ? int(t.readIntervalMs) : std::min(waitMs, int(t.readIntervalMs));
         pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_cancelFd, POLLIN, 0}};
@@ -259,15 +276,11 @@ SerialTransfer SerialPort::Read(std::span<uint8_t> buffer) {
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            result.ok = false;
-            result.error = ErrnoText("poll", errno);
-            return result;
+            return Failed(result, ErrnoText("poll", errno));
         }
         if (fds[1].revents & POLLIN) {
-            result.ok = false;
             result.cancelled = true;
-            result.error = "cancelled";
-            return result;
+            return Failed(result, "cancelled");
         }
         if (ready == 0)
             return result;  // interval or total time-out
@@ -279,52 +292,33 @@ SerialTransfer SerialPort::Read(std::span<uint8_t> buffer) {
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
                 continue;
-            result.ok = false;
-            result.error = n == 0 ? "line hung up" : ErrnoText("read", errno);
-            return result;
+            return Failed(result, n == 0 ? "line hung up" : ErrnoText("read", errno));
         }
-        result.ok = false;
-        result.error = (fds[0].revents & POLLHUP) ? "line hung up" : "line error";
-        return result;
+        return Failed(result, (fds[0].revents & POLLHUP) ? "line hung up" : "line error");
     }
     return result;
 }
 
 SerialTransfer SerialPort::Write(std::span<const uint8_t> data) {
     SerialTransfer result;
-    if (!IsOpen()) {
-        result.ok = false;
-        result.error = "port not open";
-        return result;
-    }
+    if (!IsOpen())
+        return Failed(result, "port not open");
     const SerialTimeouts t = Timeouts();
-    const bool hasTotal = t.writeTotalPerByteMs != 0 || t.writeTotalConstantMs != 0;
-    const auto deadline = SteadyClock::now() +
-                          std::chrono::milliseconds(uint64_t(t.writeTotalPerByteMs) * data.size() +
-                                                    t.writeTotalConstantMs);
+    const TransferDeadline deadline(t.writeTotalPerByteMs, t.writeTotalConstantMs, data.size());
     while (result.count < data.size()) {
         ssize_t n = ::write(m_fd, data.data() + result.count, data.size() - result.count);
         if (n > 0) {
             result.count += size_t(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            result.ok = false;
-            result.error = ErrnoText("write", errno);
-            return result;
-        }
-        int waitMs = hasTotal ? MillisecondsUntil(deadline) : -1;
-        if (waitMs == 0) {
-            result.ok = false;
-            result.error = "write time-out";
-            return result;
-        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return Failed(result, ErrnoText("write", errno));
+        int waitMs = deadline.PollMs();
+        if (waitMs == 0)
+            return Failed(result, "write time-out");
         pollfd out {m_fd, POLLOUT, 0};
-        if (::poll(&out, 1, waitMs) < 0 && errno != EINTR) {
-            result.ok = false;
-            result.error = ErrnoText("poll", errno);
-            return result;
-        }
+        if (::poll(&out, 1, waitMs) < 0 && errno != EINTR)
+            return Failed(result, ErrnoText("poll", errno));
     }
     return result;
 }
