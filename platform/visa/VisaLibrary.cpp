@@ -47,12 +47,28 @@ bool IsBoolean(ViAttrState value)
     return value == VI_TRUE || value == VI_FALSE;
 }
 
+// A writable attribute: not supported by this kind of object, a value it does not take, or
+// stored.
+template <class T>
+ViStatus Assign(bool supported, bool validValue, T& field, ViAttrState value)
+{
+    if (!supported)
+        return VI_ERROR_NSUP_ATTR;
+    if (!validValue)
+        return VI_ERROR_NSUP_ATTR_STATE;
+    field = static_cast<T>(value);
+    return VI_SUCCESS;
+}
+
 }  // namespace
 
 struct VisaLibrary::Object {
     enum class Kind { ResourceManager, Instr, Socket, FindList };
     Kind kind = Kind::ResourceManager;
     ViSession rm = VI_NULL; // the resource manager it was opened through
+
+    // A session to a module (INSTR) or a LAN instrument (SOCKET).
+    bool IsDevice() const { return kind == Kind::Instr || kind == Kind::Socket; }
 
     // Resource manager.
     ViUInt32 implVersion = kVisaDefaultImplVersion;
@@ -280,8 +296,7 @@ ViStatus VisaLibrary::Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt3
     if (retCnt)
         *retCnt = 0;
     std::shared_ptr<Object> session = Find(vi);
-    if (!session || (session->kind != Object::Kind::Instr &&
-                     session->kind != Object::Kind::Socket))
+    if (!session || !session->IsDevice())
         return VI_ERROR_INV_OBJECT;
     if (!buf && cnt > 0)
         return VI_ERROR_USER_BUF;
@@ -310,8 +325,7 @@ ViStatus VisaLibrary::Read(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 ret
     if (retCnt)
         *retCnt = 0;
     std::shared_ptr<Object> session = Find(vi);
-    if (!session || (session->kind != Object::Kind::Instr &&
-                     session->kind != Object::Kind::Socket))
+    if (!session || !session->IsDevice())
         return VI_ERROR_INV_OBJECT;
     if (!buf)
         return VI_ERROR_USER_BUF;
@@ -348,66 +362,32 @@ ViStatus VisaLibrary::SetAttribute(ViObject vi, ViAttr attribute, ViAttrState va
     std::shared_ptr<Object> object = Find(vi);
     if (!object)
         return VI_ERROR_INV_OBJECT;
-    bool device = object->kind == Object::Kind::Instr || object->kind == Object::Kind::Socket;
+    bool device = object->IsDevice();
     bool instr = object->kind == Object::Kind::Instr;
     std::lock_guard lock(object->io);
     switch (attribute) {
     case VI_ATTR_TMO_VALUE:
-        if (object->kind == Object::Kind::FindList)
-            return VI_ERROR_NSUP_ATTR;
-        if (value > 0xFFFFFFFFu)
-            return VI_ERROR_NSUP_ATTR_STATE;
-        object->timeoutMs = static_cast<ViUInt32>(value);
-        return VI_SUCCESS;
+        return Assign(object->kind != Object::Kind::FindList, value <= 0xFFFFFFFFu, object->timeoutMs,
+                      value);
     case VI_ATTR_FDC_CHNL:
-        if (!instr)
-            return VI_ERROR_NSUP_ATTR;
-        if (value > 7)
-            return VI_ERROR_NSUP_ATTR_STATE;
-        object->fdcChannel = static_cast<ViUInt16>(value);
-        return VI_SUCCESS;
+        return Assign(instr, value <= 7, object->fdcChannel, value);
     case VI_ATTR_FDC_MODE:
-        if (!instr)
-            return VI_ERROR_NSUP_ATTR;
-        if (value != VI_FDC_NORMAL && value != VI_FDC_STREAM)
-            return VI_ERROR_NSUP_ATTR_STATE;
-        object->fdcMode = static_cast<ViUInt16>(value);
-        return VI_SUCCESS;
+        return Assign(instr, value == VI_FDC_NORMAL || value == VI_FDC_STREAM, object->fdcMode, value);
     case VI_ATTR_FDC_USE_PAIR:
+        return Assign(instr, IsBoolean(value), object->fdcUsePair, value);
     case VI_ATTR_FDC_GEN_SIGNAL_EN:
-        if (!instr)
-            return VI_ERROR_NSUP_ATTR;
-        if (!IsBoolean(value))
-            return VI_ERROR_NSUP_ATTR_STATE;
-        (attribute == VI_ATTR_FDC_USE_PAIR ? object->fdcUsePair : object->fdcGenSignal) =
-            static_cast<ViBoolean>(value);
-        return VI_SUCCESS;
+        return Assign(instr, IsBoolean(value), object->fdcGenSignal, value);
     case VI_ATTR_IO_PROT: {
-        if (!device)
-            return VI_ERROR_NSUP_ATTR;
         bool valid = instr ? (value == VI_PROT_NORMAL || value == VI_PROT_FDC)
                            : (value == VI_PROT_NORMAL || value == VI_PROT_4882_STRS);
-        if (!valid)
-            return VI_ERROR_NSUP_ATTR_STATE;
-        object->ioProtocol = static_cast<ViUInt16>(value);
-        return VI_SUCCESS;
+        return Assign(device, valid, object->ioProtocol, value);
     }
     case VI_ATTR_SEND_END_EN:
+        return Assign(device, IsBoolean(value), object->sendEnd, value);
     case VI_ATTR_TERMCHAR_EN:
-        if (!device)
-            return VI_ERROR_NSUP_ATTR;
-        if (!IsBoolean(value))
-            return VI_ERROR_NSUP_ATTR_STATE;
-        (attribute == VI_ATTR_SEND_END_EN ? object->sendEnd : object->termCharEnabled) =
-            static_cast<ViBoolean>(value);
-        return VI_SUCCESS;
+        return Assign(device, IsBoolean(value), object->termCharEnabled, value);
     case VI_ATTR_TERMCHAR:
-        if (!device)
-            return VI_ERROR_NSUP_ATTR;
-        if (value > 0xFF)
-            return VI_ERROR_NSUP_ATTR_STATE;
-        object->termChar = static_cast<ViUInt8>(value);
-        return VI_SUCCESS;
+        return Assign(device, value <= 0xFF, object->termChar, value);
     case VI_ATTR_TCPIP_NODELAY:
         if (object->kind != Object::Kind::Socket)
             return VI_ERROR_NSUP_ATTR;
@@ -442,7 +422,7 @@ ViStatus VisaLibrary::GetAttribute(ViObject vi, ViAttr attribute, void* value)
     if (!value)
         return VI_ERROR_USER_BUF;
     bool manager = object->kind == Object::Kind::ResourceManager;
-    bool device = object->kind == Object::Kind::Instr || object->kind == Object::Kind::Socket;
+    bool device = object->IsDevice();
     bool instr = object->kind == Object::Kind::Instr;
     bool socket = object->kind == Object::Kind::Socket;
     std::lock_guard lock(object->io);
