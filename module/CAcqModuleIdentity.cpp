@@ -5,6 +5,22 @@
 #include "module/ModuleFamilies.h"
 #include "resources/ResourceIds.h"
 
+namespace {
+
+// The position of comma `number` of an identity reply, the first one from `from`. A missing comma
+// is fatal; so is one at the very start, where the maker's name belongs.
+int IdentityComma(const CString& reply, int from, int number, const char* caller) {
+    const int comma = reply.Find(',', from);
+    if (comma <= 0) {
+        CString message;
+        message.Format("%s: IDN response missing comma #%d.", caller, number);
+        GBL_APP_SW_ERROR(message);
+    }
+    return comma;
+}
+
+}  // namespace
+
 CString CAcqModule::QueryIdentity() {
     Write("*IDN?");
     CString reply;
@@ -15,15 +31,9 @@ CString CAcqModule::QueryIdentity() {
 void CAcqModule::GetSerialNumber(CString& serial) {
     m_stopwatch.StartStopwatch();
     CString reply = QueryIdentity();
-    int first = reply.Find(',');
-    if (first <= 0)
-        GBL_APP_SW_ERROR("CAcqModule::GetSerialNumber: IDN response missing comma #1.");
-    int second = reply.Find(',', first + 1);
-    if (second <= 0)
-        GBL_APP_SW_ERROR("CAcqModule::GetSerialNumber: IDN response missing comma #2.");
-    int third = reply.Find(',', second + 1);
-    if (third <= second)
-        GBL_APP_SW_ERROR("CAcqModule::GetSerialNumber: IDN response missing comma #3.");
+    const int first = IdentityComma(reply, 0, 1, "CAcqModule::GetSerialNumber");
+    const int second = IdentityComma(reply, first + 1, 2, "CAcqModule::GetSerialNumber");
+    const int third = IdentityComma(reply, second + 1, 3, "CAcqModule::GetSerialNumber");
     serial = reply.Mid(second + 1, third - second - 1);
     m_stopwatch.StopStopwatch();
 }
@@ -31,12 +41,8 @@ void CAcqModule::GetSerialNumber(CString& serial) {
 void CAcqModule::GetModuleType(CString& moduleType) {
     m_stopwatch.StartStopwatch();
     CString reply = QueryIdentity();
-    int first = reply.Find(',');
-    if (first <= 0)
-        GBL_APP_SW_ERROR("CAcqModule::GetModuleType: IDN response missing comma #1.");
-    int second = reply.Find(',', first + 1);
-    if (second <= first)
-        GBL_APP_SW_ERROR("CAcqModule::GetModuleType: IDN response missing comma #2.");
+    const int first = IdentityComma(reply, 0, 1, "CAcqModule::GetModuleType");
+    const int second = IdentityComma(reply, first + 1, 2, "CAcqModule::GetModuleType");
     moduleType = reply.Mid(first + 1, second - first - 1);
     m_stopwatch.StopStopwatch();
 }
