@@ -76,15 +76,15 @@ bool IsTabStop(const CWnd* control) {
     });
 }
 
-std::vector<CWnd*> TabStops(const CWnd* dialog) {
+}  // namespace
+
+std::vector<CWnd*> CDialog::TabStops(const CWnd* parent) {
     std::vector<CWnd*> stops;
-    for (CWnd* child : dialog->GetChildren())
+    for (CWnd* child : parent->GetChildren())
         if (IsTabStop(child))
             stops.push_back(child);
     return stops;
 }
-
-}  // namespace
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_pParentWnd(parent), m_templateId(templateId) {}
 

@@ -32,6 +32,11 @@ public:
     void SetDefID(UINT id);
     DWORD GetDefID() const;
 
+    // The children of `parent` that Tab visits, in tab order. A control's own state decides (its
+    // WS_TABSTOP style, shown and enabled), not its parents', so a dialog or a sheet can choose
+    // the first focus while the window is still hidden.
+    static std::vector<CWnd*> TabStops(const CWnd* parent);
+
     UINT GetTemplateId() const { return m_templateId; }
     BOOL IsModal() const { return m_inModalLoop; }
     // Runs the nested modal loop until EndDialog (used by DoModal and by sheets).

@@ -287,6 +287,7 @@ bool CPropertySheet::ActivatePage(int index, int direction) {
         }
         if (previous && previous != page && previous->m_hWnd)
             previous->ShowWindow(SW_HIDE);
+        FocusPage(page);
         page->ShowWindow(SW_SHOWNA);
         UpdateCaption();
         UpdateModel(plat::ChangeWizard, [&](WindowState& s) { s.activePage = plat::ToWindowId(page->m_hWnd); });
@@ -294,6 +295,31 @@ bool CPropertySheet::ActivatePage(int index, int direction) {
         // (direction 0 tries only the page asked for)
     }
     return false;
+}
+
+void CPropertySheet::FocusPage(CPropertyPage* page) {
+    // A focus the page placed on one of its own controls in OnSetActive stays.
+    CWnd* focus = GetFocus();
+    if (focus && focus != page && IsWithin(page, focus))
+        return;
+    std::vector<CWnd*> pageStops = CDialog::TabStops(page);
+    if (!pageStops.empty()) {
+        pageStops.front()->SetFocus();
+        return;
+    }
+    // Nothing on the page takes the focus: the button that goes on, as the buttons are now;
+    // should that be disabled, another button, so the focus never stays on a hidden page.
+    std::vector<CWnd*> buttons = CDialog::TabStops(this);
+    auto goesOn = std::find_if(buttons.begin(), buttons.end(), [](const CWnd* b) {
+        int id = b->GetDlgCtrlID();
+        return id == static_cast<int>(ID_WIZNEXT) || id == static_cast<int>(ID_WIZFINISH) || id == IDOK;
+    });
+    if (goesOn != buttons.end())
+        (*goesOn)->SetFocus();
+    else if (!buttons.empty())
+        buttons.front()->SetFocus();
+    else
+        SetFocus();
 }
 
 void CPropertySheet::Navigate(int direction) {
@@ -452,6 +478,9 @@ INT_PTR CPropertySheet::DoModal() {
                                                                                 : CWnd::GetActiveWindow();
     }
     bool reenable = owner && owner->IsWindowEnabled();
+    // The sheet takes the focus; the control that had it gets it back when the sheet ends.
+    CWnd* focusBefore = GetFocus();
+    HWND focusBeforeHwnd = focusBefore ? focusBefore->GetSafeHwnd() : nullptr;
     if (owner)
         owner->EnableWindow(FALSE);
     m_endRequested = false;
@@ -460,8 +489,6 @@ INT_PTR CPropertySheet::DoModal() {
         UpdateModel(plat::ChangeZOrder, [](WindowState& s) { s.modal = true; });
         if (!m_endRequested) {
             ShowWindow(SW_SHOW);
-            if (CPropertyPage* page = GetActivePage())
-                page->NextDlgCtrl();
             RunModalLoop();
         }
     }
@@ -473,6 +500,9 @@ INT_PTR CPropertySheet::DoModal() {
     DestroyWindow();
     m_buttons.clear();
     m_active = -1;
+    CWnd* restore = FromHandle(focusBeforeHwnd);
+    if (restore && !GetFocus())
+        restore->SetFocus();
     return m_result;
 }
 

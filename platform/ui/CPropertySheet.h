@@ -8,6 +8,10 @@
 // Back and Next enabled; pages set the buttons they want in OnSetActive (Back on the first page
 // and Next on the last do nothing).
 //
+// Focus: each time a page becomes active it gets the focus on its first tab stop (after its
+// OnSetActive, which may place the focus on one of its controls itself); a page with none gives
+// it to Next or Finish. A modal sheet gives the focus back to the control that had it when it ends.
+//
 // Pages are borrowed: AddPage and RemovePage never delete them. Pages may be added and removed
 // while the sheet runs; removing the active page activates a neighbour.
 #include <vector>
@@ -72,6 +76,8 @@ private:
     BOOL CreateSheetWindow(CWnd* parent, DWORD style);
     void LayoutPages();
     bool ActivatePage(int index, int direction);
+    // Gives the focus to the page's first tab stop, else to Next or Finish.
+    void FocusPage(CPropertyPage* page);
     void Navigate(int direction);
     void OnNextPressed();
     void OnBackPressed();

@@ -1,6 +1,11 @@
 // The property sheet in wizard mode, driven through its buttons.
+#include <algorithm>
+#include <string>
+
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CPropertySheet.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/Message.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -19,6 +24,8 @@ public:
         int index = sheet->GetPageIndex(this);
         sheet->SetWizardButtons((index > 0 ? PSWIZB_BACK : 0) |
                                 (index == sheet->GetPageCount() - 1 ? PSWIZB_FINISH : PSWIZB_NEXT));
+        if (lockEdit)
+            GetDlgItem(kPageEdit)->EnableWindow(FALSE);
         return skip ? FALSE : CPropertyPage::OnSetActive();
     }
     BOOL OnKillActive() override {
@@ -44,6 +51,7 @@ public:
     const char* refuseNextUnless = nullptr;
     bool skip = false;
     bool busy = false;
+    bool lockEdit = false;
 
 private:
     std::vector<std::string>& m_log;
@@ -219,6 +227,113 @@ TEST(Wizard, PressButtonNextActsAsTheUser) {
     EXPECT_UI(d.Wizard(WizardButton::Finish));
     ASSERT_UI(d.WaitExit());
     EXPECT_EQ(run.log, (std::vector<std::string>{"set 510", "kill 510", "set 511", "kill 511", "set 512"}));
+}
+
+// Where the focus is, as "<template of the focused control's parent>.<control id>" (the sheet's
+// own buttons under "sheet"), joined by commas should several windows claim it; "" for none.
+std::string FocusedControls() {
+    std::vector<plat::WindowState> all = plat::SnapshotAllWindows();
+    std::string where;
+    for (const plat::WindowState& s : all) {
+        if (!s.focused)
+            continue;
+        auto parent = std::find_if(all.begin(), all.end(), [&](const plat::WindowState& p) { return p.id == s.parent; });
+        std::string place = parent == all.end()                                 ? "top"
+                            : parent->kind == plat::WindowKind::PropertySheet ? "sheet"
+                                                                                : std::to_string(parent->templateId);
+        where += (where.empty() ? "" : ",") + place + "." + std::to_string(s.controlId);
+    }
+    return where;
+}
+
+constexpr UINT kNoticePage = 513;  // text only: nothing on it takes the focus
+
+TEST(Wizard, EachActivatedPageFocusesItsFirstTabStopElseNextOrFinish) {
+    WizardRun run;
+    plat::DialogTemplate notice(kNoticePage, "Notice", 200, 100, WS_CHILD);
+    notice.Static(1006, "Connect the fixture.", 7, 7, 180, 8);
+    run.resources.table.Add(notice);
+    ASSERT_UI(run.driver.Start([&](int, char**) {
+        Page one(kPageOne, run.log), two(kNoticePage, run.log), three(kPageThree, run.log);
+        three.lockEdit = true;  // disabled in OnSetActive, so passed over
+        CPropertySheet sheet("");
+        sheet.AddPage(&one);
+        sheet.AddPage(&two);
+        sheet.AddPage(&three);
+        sheet.SetWizardMode();
+        run.result = sheet.DoModal();
+        return 0;
+    }));
+    Driver& d = run.driver;
+    const std::string pageOneEdit = std::to_string(kPageOne) + "." + std::to_string(kPageEdit);
+    const std::string next = "sheet." + std::to_string(ID_WIZNEXT);
+    const std::string finish = "sheet." + std::to_string(ID_WIZFINISH);
+    ASSERT_UI(d.WaitWindow("Page One"));
+    ASSERT_UI(d.WaitIdle());
+    EXPECT_EQ(FocusedControls(), pageOneEdit);
+    EXPECT_UI(d.Wizard(WizardButton::Next));
+    ASSERT_UI(d.WaitWindow("Notice"));
+    EXPECT_EQ(FocusedControls(), next);
+    EXPECT_UI(d.Key(VK_RETURN));  // to the focused Next
+    ASSERT_UI(d.WaitWindow("Page Three"));
+    EXPECT_EQ(FocusedControls(), finish);
+    EXPECT_UI(d.Wizard(WizardButton::Back));
+    EXPECT_EQ(FocusedControls(), next);
+    EXPECT_UI(d.Wizard(WizardButton::Back));
+    EXPECT_EQ(FocusedControls(), pageOneEdit);
+    EXPECT_UI(d.Key(VK_ESCAPE));
+    ASSERT_UI(d.WaitBox(nullptr, "Cancel the wizard?"));
+    EXPECT_UI(d.AnswerBox(IDYES));
+    ASSERT_UI(d.WaitExit());
+    EXPECT_EQ(run.result, IDCANCEL);
+    EXPECT_EQ(run.log, (std::vector<std::string>{"set 510", "kill 510", "set 513", "kill 513", "set 512",
+                                                 "kill 512", "set 513", "kill 513", "set 510"}));
+}
+
+// A dialog whose OK runs a one-page wizard over it.
+class WizardOpener : public CDialog {
+public:
+    explicit WizardOpener(std::vector<std::string>& log) : CDialog(kSimpleDialog), m_log(log) {}
+    void OnCancel() override { DestroyWindow(); }
+    void OnOK() override {
+        Page only(kPageOne, m_log);
+        CPropertySheet sheet("", this);
+        sheet.AddPage(&only);
+        sheet.SetWizardMode();
+        result = sheet.DoModal();
+    }
+    INT_PTR result = 0;
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST(Wizard, TheOwnerGetsTheFocusBackWhenTheSheetEnds) {
+    WizardRun run;
+    ASSERT_UI(run.driver.Start([&](int, char**) {
+        WizardOpener opener(run.log);
+        if (!opener.Create(kSimpleDialog))
+            return 1;
+        opener.ShowWindow(SW_SHOW);
+        while (opener.IsWindow() && plat::PumpMessage())
+            ;
+        run.result = opener.result;
+        return 0;
+    }));
+    Driver& d = run.driver;
+    ASSERT_UI(d.WaitWindow(kSimpleDialog));
+    EXPECT_UI(d.Click(IDOK));
+    ASSERT_UI(d.WaitWindow("Page One"));
+    EXPECT_EQ(FocusedControls(), std::to_string(kPageOne) + "." + std::to_string(kPageEdit));
+    EXPECT_UI(d.Wizard(WizardButton::Finish));
+    ASSERT_UI(d.WaitIdle());
+    // The button that opened the sheet.
+    EXPECT_EQ(FocusedControls(), std::to_string(kSimpleDialog) + "." + std::to_string(IDOK));
+    EXPECT_UI(d.Click(IDCANCEL));
+    int code = -1;
+    ASSERT_UI(d.WaitExit(&code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(run.result, static_cast<INT_PTR>(ID_WIZFINISH));
 }
 
 }  // namespace
