@@ -1,0 +1,165 @@
+#include "tests/e2e/OstracalRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2etest {
+namespace {
+
+// A run takes well under a second; the limit only keeps a hang from stalling the suite.
+constexpr auto kRunLimit = std::chrono::seconds(60);
+// Each script step's own limit, so a step that cannot succeed fails long before kRunLimit.
+constexpr const char* kStepLimitSeconds = "10";
+
+bool Inherited(const std::string& entry) {
+    // The bench sets the configuration variables itself; the display is chosen here.
+    for (const char* prefix : {"OSTRA_UI_", "OSTRA_DISPLAY=", "OSTRA_WINDIR=", "OSTRA_REGISTRY="}) {
+        if (entry.rfind(prefix, 0) == 0)
+            return false;
+    }
+    return true;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+// Waits for `pid`, killing its whole process group (the bench and the program) at the limit.
+int WaitBounded(pid_t pid, bool& timedOut) {
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+RunOutcome RunOstracal(const std::string& workDir, const std::string& scenarioPath, const std::string& script,
+                       const std::vector<std::string>& args) {
+    RunOutcome outcome;
+    outcome.benchDir = workDir + "/bench";
+    const std::string scriptPath = workDir + "/run.script";
+    const std::string tracePath = workDir + "/run.jsonl";
+    const std::string outputPath = workDir + "/output.txt";
+    std::ofstream(scriptPath) << script;
+
+    std::vector<std::string> env = {"OSTRA_DISPLAY=scripted", "OSTRA_UI_SCRIPT=" + scriptPath,
+                                    "OSTRA_UI_TRACE=" + tracePath,
+                                    std::string("OSTRA_UI_TIMEOUT=") + kStepLimitSeconds};
+    for (char** e = environ; *e; ++e) {
+        if (Inherited(*e))
+            env.emplace_back(*e);
+    }
+    std::vector<std::string> command = {OSTRA_BENCH_PROGRAM, "run", scenarioPath,          "--keep",
+                                        outcome.benchDir,    "--",  OSTRA_OSTRACAL_PROGRAM};
+    command.insert(command.end(), args.begin(), args.end());
+
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Its own process group, so the watchdog reaches the program the bench started as well.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        outcome.output = "cannot start " + command[0];
+        return outcome;
+    }
+    outcome.exitCode = WaitBounded(pid, outcome.timedOut);
+    outcome.trace = ReadLines(tracePath);
+    outcome.output = ReadAll(outputPath);
+    return outcome;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::optional<std::string> TraceString(const std::string& line, const std::string& key) {
+    const std::string opening = "\"" + key + "\":\"";
+    size_t at = line.find(opening);
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::string value;
+    for (size_t i = at + opening.size(); i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '"')
+            return value;
+        if (c != '\\' || i + 1 >= line.size()) {
+            value += c;
+            continue;
+        }
+        char escaped = line[++i];
+        switch (escaped) {
+        case 'n':
+            value += '\n';
+            break;
+        case 'r':
+            value += '\r';
+            break;
+        case 't':
+            value += '\t';
+            break;
+        case 'u':
+            // Only bytes (Latin-1) are written this way.
+            if (i + 4 < line.size()) {
+                value += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
+                i += 4;
+            }
+            break;
+        default:
+            value += escaped;
+        }
+    }
+    return std::nullopt; // unterminated
+}
+
+std::vector<std::string> BoxTexts(const std::vector<std::string>& trace) {
+    std::vector<std::string> texts;
+    for (const std::string& line : trace) {
+        if (TraceString(line, "event") == "box")
+            texts.push_back(TraceString(line, "text").value_or("(no text)"));
+    }
+    return texts;
+}
+
+} // namespace e2etest

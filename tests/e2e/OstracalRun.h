@@ -1,0 +1,34 @@
+#pragma once
+// One run of the real OSTRACAL program on the virtual bench, as a user would start it:
+//     ostra-bench run <scenario> --keep <dir>/bench -- ostracal <args>
+// with the scripted display, a script of user actions and a trace of what the program showed.
+// The run is bounded: at the limit the bench and the program are killed.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2etest {
+
+struct RunOutcome {
+    int exitCode = -1; // the program's, through the bench; -1 when killed or not started
+    bool timedOut = false;
+    std::vector<std::string> trace; // one JSON object per line
+    std::string output;             // standard output and error of the bench and the program
+    std::string benchDir;           // the bench's private directory, kept for inspection
+    std::string systemDir() const { return benchDir + "/system/"; }
+};
+
+// Runs the program in `workDir` (an existing, empty directory the caller owns).
+RunOutcome RunOstracal(const std::string& workDir, const std::string& scenarioPath, const std::string& script,
+                       const std::vector<std::string>& args = {"Manufacturing"});
+
+// The lines of a text file; none when it cannot be read.
+std::vector<std::string> ReadLines(const std::string& path);
+
+// The decoded value of the string field `key` of one trace line; nullopt when there is none.
+std::optional<std::string> TraceString(const std::string& line, const std::string& key);
+
+// The texts of the message boxes in the trace, in the order they were shown.
+std::vector<std::string> BoxTexts(const std::vector<std::string>& trace);
+
+} // namespace e2etest
