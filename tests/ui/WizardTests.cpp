@@ -237,7 +237,8 @@ std::string FocusedControls() {
     for (const plat::WindowState& s : all) {
         if (!s.focused)
             continue;
-        auto parent = std::find_if(all.begin(), all.end(), [&](const plat::WindowState& p) { return p.id == s.parent; });
+        auto parent =
+            std::find_if(all.begin(), all.end(), [&](const plat::WindowState& p) { return p.id == s.parent; });
         std::string place = parent == all.end()                                 ? "top"
                             : parent->kind == plat::WindowKind::PropertySheet ? "sheet"
                                                                                 : std::to_string(parent->templateId);
