@@ -1,7 +1,10 @@
 #include "platform/os/TextFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +33,27 @@ std::string DirectoryOf(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Creates a file named `prefix` plus a unique suffix, exclusively, with `mode` before the umask.
+int CreateTempFile(const std::string& prefix, mode_t mode, std::string& name, int& error) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.%llx", static_cast<long>(getpid()), counter++,
+                      static_cast<unsigned long long>(clock));
+        name = prefix + suffix;
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -87,22 +111,19 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
     if (realpath(path.c_str(), resolved))
         target = resolved;
 
-    mode_t mode = 0644;
     struct stat info {};
-    if (stat(target.c_str(), &info) == 0)
-        mode = info.st_mode & 07777;
+    bool existing = stat(target.c_str(), &info) == 0;
 
     std::string dir = DirectoryOf(target);
     size_t slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
+    std::string temp;
+    // A new file is created as any file is, so the umask (or a default ACL) decides its mode.
+    int fd = CreateTempFile((dir == "/" ? "" : dir) + "/." + base, existing ? 0600 : 0666, temp, error);
+    if (fd < 0)
         return false;
-    }
     bool ok = WriteAll(fd, content, error);
-    if (ok && fchmod(fd, mode) != 0) {
+    if (ok && existing && fchmod(fd, info.st_mode & 07777) != 0) {
         error = errno;
         ok = false;
     }

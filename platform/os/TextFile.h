@@ -12,7 +12,8 @@ namespace plat {
 
 // Replaces the file by writing a temporary file beside it, flushing it to disk and renaming it
 // over the old one: a crash midway leaves either the old or the new contents, never a mix.
-// The file keeps its permissions; a symbolic link is followed and its target replaced.
+// An existing file keeps its permissions; a new one gets 0666 less the umask, as any created
+// file does. A symbolic link is followed and its target replaced.
 [[nodiscard]] bool ReplaceFileAtomically(const std::string& path, const std::string& content, int& error);
 
 // Appends `data` to the file, creating it (mode 0644 before the umask) when missing.
