@@ -122,7 +122,7 @@ struct Verb {
 };
 const Verb kVerbs[] = {{"wait", 1, 2},  {"answer", 1, 1}, {"click", 1, 1}, {"type", 2, 2},   {"select", 2, 2},
                        {"check", 2, 2}, {"spin", 2, 2},   {"focus", 1, 1}, {"key", 1, 2},    {"next", 0, 0},
-                       {"back", 0, 0},  {"finish", 0, 0}, {"cancel", 0, 0}, {"close", 0, 0}, {"expect", 2, 3},
+                       {"back", 0, 0},  {"finish", 0, 0}, {"cancel", 0, 0}, {"close", 0, 0}, {"expect", 2, 4},
                        {"save-as", 1, 1}, {"timeout", 1, 1}, {"sysmenu", 1, 1}, {"menu", 1, 1}, {"sleep", 1, 1}};
 
 Result Fail(const std::string& message) { return Result::Fail(message); }
@@ -158,6 +158,23 @@ Result RunWait(Driver& driver, const ScriptStep& step, DWORD timeoutMs) {
     if (what == "save-as")
         return driver.WaitFileDialog(nullptr, timeoutMs);
     return Fail("unknown wait \"" + what + "\" (window, box, idle, exit, save-as)");
+}
+
+// expect item <id> <index> "<text>": one entry of a list or combo box.
+Result ExpectItem(const WindowState& s, const ScriptStep& step, const std::string& control) {
+    if (step.words.size() < 4)
+        return Fail("expect item needs a control id, an index and a text");
+    int index = 0;
+    if (Result r = Flag(step, 2, index); !r)
+        return r;
+    if (index < 0 || static_cast<size_t>(index) >= s.items.size())
+        return Fail(control + " has " + std::to_string(s.items.size()) + " items, none at index " +
+                    std::to_string(index));
+    const std::string& want = step.words[3];
+    if (s.items[static_cast<size_t>(index)] != want.c_str())
+        return Fail(control + " shows \"" + s.items[static_cast<size_t>(index)].str() + "\" at index " +
+                    std::to_string(index) + ", not \"" + want + "\"");
+    return {};
 }
 
 Result RunExpect(Driver& driver, const ScriptStep& step) {
@@ -203,6 +220,8 @@ Result RunExpect(Driver& driver, const ScriptStep& step) {
             return Fail(control + " shows \"" + s.text.str() + "\", which does not contain \"" + want + "\"");
         return {};
     }
+    if (what == "item")
+        return ExpectItem(s, step, control);
     int value = 0;
     if (Result r = Flag(step, 2, value); !r)
         return r;
@@ -218,7 +237,7 @@ Result RunExpect(Driver& driver, const ScriptStep& step) {
     else if (what == "count")
         actual = static_cast<int>(s.items.size());
     else
-        return Fail("unknown expectation \"" + what + "\" (text, contains, enabled, visible, checked, selection, count, caption, exit)");
+        return Fail("unknown expectation \"" + what + "\" (text, contains, item, enabled, visible, checked, selection, count, caption, exit)");
     if (actual != value)
         return Fail(control + " has " + what + " " + std::to_string(actual) + ", not " + std::to_string(value));
     return {};

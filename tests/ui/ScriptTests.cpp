@@ -85,6 +85,7 @@ click 1601
 wait window 601
 type 1611 "a name that is far too long"
 expect text 1611 "a name that "
+expect item 1617 1 "LNK2X"
 type 1627 "42"
 click 1
 wait box "between 1 and 10"
@@ -120,6 +121,22 @@ TEST(Script, AFailedStepEndsTheRunWithCode3NamingTheLine) {
     ASSERT_GE(r.trace.size(), 2u);
     EXPECT_EQ(r.trace[r.trace.size() - 2].rfind(R"({"event":"error","line":3,)", 0), 0u) << r.trace[r.trace.size() - 2];
     EXPECT_EQ(r.trace.back(), R"({"event":"exit","code":3})");
+}
+
+TEST(Script, AListEntryThatIsNotThereFailsTheStep) {
+    struct Case {
+        const char* step;
+        const char* error;
+    } cases[] = {
+        {"expect item 1617 0 \"LNK2X\"", ":4: control 1617 shows \"QX-32\" at index 0, not \"LNK2X\""},
+        {"expect item 1617 3 \"LNK4X\"", ":4: control 1617 has 3 items, none at index 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        RunResult r = RunGallery(std::string("wait window \"Gallery\"\nclick 1601\nwait window 601\n") + c.step + "\n");
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_NE(r.stderrText.find(c.error), std::string::npos) << r.stderrText;
+    }
 }
 
 TEST(Script, OnceUnattendedBoxesGetTheirDefaultAnswerAndAreTraced) {
