@@ -70,13 +70,15 @@ TEST(CDmm, NumbersDoNotDependOnTheLocale) {
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
         GTEST_SKIP() << "no locale with a decimal comma on this machine";
     GpibBench bench;
-    ASSERT_TRUE(bench.Start("[dmm]\naddress = 22\nvolts = 1.5\n"));
+    // Within the 1 V range the command selects (1.5 V would come back as an overload), with
+    // fraction digits that a decimal comma on either side would garble.
+    ASSERT_TRUE(bench.Start("[dmm]\naddress = 22\nvolts = 0.7531\n"));
     CDmm dmm(22, 0);
     int measured = 0;
     const int ok = dmm.GetDCmV(10000, 1, measured, 10);
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(ok, 1) << dmm.GetErrorMessage();
-    EXPECT_EQ(measured, 15000);
+    EXPECT_EQ(measured, 7531);
     EXPECT_EQ(bench.Received(22).back(), "MEAS:VOLT:DC? 1.0000, 0.000001");
 }
 
