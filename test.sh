@@ -14,15 +14,29 @@ export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 report_thread_leaks=0"
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# A locale with a decimal comma, built into the build tree without touching the system, so that
+# the tests which show numbers do not depend on the locale run instead of skipping. Without
+# localedef or its sources those tests skip as before. Only the test runs see LOCPATH.
+test_env=()
+locale_dir="$PWD/build-test/locale"
+if command -v localedef >/dev/null && [ -f /usr/share/i18n/locales/de_DE ]; then
+    rm -rf "$locale_dir" && mkdir -p "$locale_dir"
+    if localedef -i de_DE -f UTF-8 "$locale_dir/de_DE.UTF-8" >/dev/null 2>&1; then
+        test_env=(LOCPATH="$locale_dir")
+    else
+        echo "Could not build the de_DE.UTF-8 locale; the locale tests will skip."
+    fi
+fi
+
 tsan_status=0
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=thread -DOSTRA_WERROR=ON >/dev/null
 cmake --build build-tsan --target ostra_threaded_tests -j "$jobs"
-(cd build-tsan && ctest -L threaded --output-on-failure -j "$jobs" --timeout 300) || tsan_status=$?
+(cd build-tsan && env "${test_env[@]}" ctest -L threaded --output-on-failure -j "$jobs" --timeout 300) || tsan_status=$?
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=address,undefined -DOSTRA_WERROR=ON >/dev/null
 cmake --build build-test -j "$jobs"
 test_status=0
-(cd build-test && ctest --output-on-failure -j "$jobs" --timeout 300) || test_status=$?
+(cd build-test && env "${test_env[@]}" ctest --output-on-failure -j "$jobs" --timeout 300) || test_status=$?
 
 if [ "$tsan_status" -ne 0 ]; then
     echo "ThreadSanitizer stage failed (see above)."
