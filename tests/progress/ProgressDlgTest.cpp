@@ -7,6 +7,7 @@
 
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgramThread.h"
 #include "platform/ui/WinMessages.h"
 #include "resources/dialogs/OstracalDialogs.h"
 #include "tests/progress/FakeDisplay.h"
@@ -140,6 +141,9 @@ TEST_F(ProgressDlgTest, DisableAbortGreysTheButtonAndClearsAborted)
     plat::WindowId abort = Control(window, CProgressDlg::kAbortId);
     ASSERT_TRUE(plat::PostClick(abort));
     ASSERT_TRUE(WaitAborted());
+    // The whole click is handled before the button is switched off: a release still on its way
+    // would press Abort once more after DisableAbort cleared the flag.
+    ASSERT_TRUE(plat::WaitForThreadIdle(m_progress->m_nThreadID, 5000));
     m_progress->DisableAbort();
     EXPECT_FALSE(m_progress->Aborted());
     EXPECT_FALSE(StateOf(abort).enabled);
