@@ -108,15 +108,14 @@ bool ProgramThread::PostQuit(int code) const {
     return true;
 }
 
-bool IsUiIdle() {
-    std::lock_guard<std::mutex> lock(QueueMutex());
-    return AllIdleLocked(nullptr);
-}
+namespace {
 
-bool WaitForUiIdle(DWORD timeoutMs) {
+// Waits, holding the queue mutex between looks, until isIdle (called with it held) says so.
+template <typename IsIdleLocked>
+bool WaitUntilIdleLocked(IsIdleLocked isIdle, DWORD timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(QueueMutex());
-    while (!AllIdleLocked(nullptr)) {
+    while (!isIdle()) {
         auto now = Clock::now();
         if (now >= deadline)
             return false;
@@ -127,22 +126,24 @@ bool WaitForUiIdle(DWORD timeoutMs) {
     return true;
 }
 
+}  // namespace
+
+bool IsUiIdle() {
+    std::lock_guard<std::mutex> lock(QueueMutex());
+    return AllIdleLocked(nullptr);
+}
+
+bool WaitForUiIdle(DWORD timeoutMs) {
+    return WaitUntilIdleLocked([] { return AllIdleLocked(nullptr); }, timeoutMs);
+}
+
 bool IsThreadIdle(DWORD threadId) {
     std::lock_guard<std::mutex> lock(QueueMutex());
     return ThreadIdleLocked(threadId);
 }
 
 bool WaitForThreadIdle(DWORD threadId, DWORD timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::unique_lock<std::mutex> lock(QueueMutex());
-    while (!ThreadIdleLocked(threadId)) {
-        auto now = Clock::now();
-        if (now >= deadline)
-            return false;
-        auto slice = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(10));
-        ActivityChanged().wait_for(lock, slice);
-    }
-    return true;
+    return WaitUntilIdleLocked([threadId] { return ThreadIdleLocked(threadId); }, timeoutMs);
 }
 
 std::string DescribeUiActivity() {
