@@ -9,7 +9,7 @@
 #include "platform/ui/CProgressCtrl.h"
 #include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/CStatic.h"
-#include "platform/ui/CWinThread.h"
+#include "platform/ui/DialogSupport_p.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/WindowRegistry_p.h"
 
@@ -42,16 +42,6 @@ std::unique_ptr<CWnd> MakeControl(WindowKind kind) {
     default:
         return std::make_unique<CWnd>();
     }
-}
-
-bool IsDescendant(const CWnd* ancestor, const CWnd* window) {
-    for (const CWnd* w = window; w; w = w->GetParent()) {
-        if (w == ancestor)
-            return true;
-        if (!(w->GetStyle() & WS_CHILD))
-            return false;
-    }
-    return false;
 }
 
 bool IsPushButton(const CWnd* w) {
@@ -153,57 +143,28 @@ INT_PTR CDialog::DoModal() {
     const plat::DialogTemplate* dialog = plat::FindDialogTemplate(m_templateId);
     if (!dialog)
         return -1;
-    CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : nullptr;
-    if (!owner) {
-        CWinThread* thread = CWinThread::Current();
-        owner = thread && thread->m_pMainWnd && thread->m_pMainWnd->IsWindow() ? thread->m_pMainWnd
-                                                                                : CWnd::GetActiveWindow();
-    }
-    bool reenable = owner && owner->IsWindowEnabled();
     // The dialog takes the focus; the control that had it gets it back when the dialog ends.
-    CWnd* focusBefore = GetFocus();
-    HWND focusBeforeHwnd = focusBefore ? focusBefore->GetSafeHwnd() : nullptr;
-    if (owner)
-        owner->EnableWindow(FALSE);
+    plat::ModalOwner owner(m_pParentWnd);
     m_endRequested = false;
     m_modalResult = -1;
     plat::DialogTemplate modal = *dialog;
     modal.style &= ~WS_CHILD;
-    if (CreateFromTemplate(modal, owner)) {
+    if (CreateFromTemplate(modal, owner.Get())) {
         UpdateModel(plat::ChangeZOrder, [](WindowState& s) { s.modal = true; });
         if (!m_endRequested) {
             ShowWindow(SW_SHOW);
             RunModalLoop();
         }
     }
-    if (owner && reenable) {
-        owner->EnableWindow(TRUE);
-        owner->BringWindowToTop();
-    }
+    owner.Reenable();
     DestroyWindow();
-    CWnd* restore = FromHandle(focusBeforeHwnd);
-    if (restore && !GetFocus())
-        restore->SetFocus();
+    owner.RestoreFocus();
     return m_modalResult;
 }
 
 int CDialog::RunModalLoop() {
     m_inModalLoop = true;
-    while (!m_endRequested && m_hWnd) {
-        MSG msg;
-        if (!plat::GetMessage(&msg)) {
-            // Quit ends this loop and every loop around it.
-            plat::PostQuitMessage(static_cast<int>(msg.wParam));
-            m_modalResult = -1;
-            break;
-        }
-        if (plat::CallMsgFilter(&msg, MSGF_DIALOGBOX))
-            continue;
-        CWinThread* thread = CWinThread::Current();
-        BOOL handled = thread ? thread->PreTranslateMessage(&msg) : plat::TranslateDialogMessage(&msg);
-        if (!handled)
-            plat::DispatchMessage(&msg);
-    }
+    plat::RunModalMessageLoop(*this, m_endRequested, m_modalResult);
     m_inModalLoop = false;
     return m_modalResult;
 }
@@ -249,25 +210,19 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void CDialog::OnClose() {
-    CWnd* cancel = GetDlgItem(IDCANCEL);
-    if (!cancel || cancel->IsWindowEnabled())
-        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
-}
+void CDialog::OnClose() { plat::SendCancelUnlessDisabled(this); }
 
 void CDialog::OnSysCommand(UINT id, LPARAM lParam) { CWnd::OnSysCommand(id, lParam); }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
-    bool keyOrMouse = (msg->message >= WM_KEYDOWN && msg->message <= WM_CHAR) ||
-                      msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP;
-    if (!keyOrMouse || (GetStyle() & WS_CHILD))
+    if (!plat::IsDialogInput(*msg) || (GetStyle() & WS_CHILD))
         return FALSE;
     return IsDialogMessage(msg);
 }
 
 BOOL CDialog::IsDialogMessage(MSG* msg) {
     CWnd* target = FromHandle(msg->hwnd);
-    if (!target || !IsDescendant(this, target))
+    if (!target || !plat::IsWithin(this, target))
         return FALSE;
     if (msg->message == WM_KEYDOWN && plat::AcceptsInput(target)) {
         switch (msg->wParam) {
@@ -275,7 +230,7 @@ BOOL CDialog::IsDialogMessage(MSG* msg) {
             if ((target->GetStyle() & ES_WANTRETURN) && target->GetKind() == WindowKind::Edit)
                 break;
             CWnd* focus = GetFocus();
-            CWnd* button = IsPushButton(focus) && IsDescendant(this, focus) ? focus : DefaultButton(this);
+            CWnd* button = IsPushButton(focus) && plat::IsWithin(this, focus) ? focus : DefaultButton(this);
             if (!button) {
                 CWnd* ok = GetDlgItem(IDOK);
                 if (!ok || plat::AcceptsInput(ok))
@@ -283,17 +238,12 @@ BOOL CDialog::IsDialogMessage(MSG* msg) {
                 return TRUE;
             }
             if (plat::AcceptsInput(button))
-                button->GetParent()->SendMessage(WM_COMMAND,
-                                                 MAKEWPARAM(static_cast<unsigned>(button->GetDlgCtrlID()), BN_CLICKED),
-                                                 reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+                plat::SendButtonClick(button);
             return TRUE;
         }
-        case VK_ESCAPE: {
-            CWnd* cancel = GetDlgItem(IDCANCEL);
-            if (!cancel || cancel->IsWindowEnabled())
-                SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+        case VK_ESCAPE:
+            plat::SendCancelUnlessDisabled(this);
             return TRUE;
-        }
         case VK_TAB:
             if ((msg->lParam >> 16) & plat::KeyModShift)
                 PrevDlgCtrl();

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/CButton.h"
-#include "platform/ui/CWinThread.h"
+#include "platform/ui/DialogSupport_p.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/WindowRegistry_p.h"
 
@@ -15,16 +15,6 @@ namespace {
 constexpr int Margin = 7;
 constexpr int ButtonWidth = 50;
 constexpr int ButtonHeight = 14;
-
-bool IsWithin(const CWnd* ancestor, const CWnd* window) {
-    for (const CWnd* w = window; w; w = w->GetParent()) {
-        if (w == ancestor)
-            return true;
-        if (!(w->GetStyle() & WS_CHILD))
-            return false;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -300,7 +290,7 @@ bool CPropertySheet::ActivatePage(int index, int direction) {
 void CPropertySheet::FocusPage(CPropertyPage* page) {
     // A focus the page placed on one of its own controls in OnSetActive stays.
     CWnd* focus = GetFocus();
-    if (focus && focus != page && IsWithin(page, focus))
+    if (focus && focus != page && plat::IsWithin(page, focus))
         return;
     std::vector<CWnd*> pageStops = CDialog::TabStops(page);
     if (!pageStops.empty()) {
@@ -418,15 +408,13 @@ void CPropertySheet::OnClose() { OnCancelPressed(); }
 void CPropertySheet::OnSysCommand(UINT id, LPARAM lParam) { CWnd::OnSysCommand(id, lParam); }
 
 BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
-    bool keyOrMouse = (msg->message >= WM_KEYDOWN && msg->message <= WM_CHAR) ||
-                      msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP;
     CWnd* target = FromHandle(msg->hwnd);
-    if (!keyOrMouse || !target || !IsWithin(this, target))
+    if (!plat::IsDialogInput(*msg) || !target || !plat::IsWithin(this, target))
         return FALSE;
     if (msg->message == WM_KEYDOWN && plat::AcceptsInput(target)) {
         if (msg->wParam == VK_RETURN && !(target->GetKind() == WindowKind::Edit && (target->GetStyle() & ES_WANTRETURN))) {
             CWnd* focus = GetFocus();
-            bool focusIsButton = focus && IsWithin(this, focus) && focus->GetKind() == WindowKind::PushButton;
+            bool focusIsButton = focus && plat::IsWithin(this, focus) && focus->GetKind() == WindowKind::PushButton;
             CWnd* button = focusIsButton ? focus : nullptr;
             for (UINT id : {ID_WIZNEXT, ID_WIZFINISH, static_cast<UINT>(IDOK)}) {
                 CWnd* candidate = GetDlgItem(static_cast<int>(id));
@@ -434,15 +422,11 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
                     button = candidate;
             }
             if (button)
-                button->GetParent()->SendMessage(
-                    WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(button->GetDlgCtrlID()), BN_CLICKED),
-                    reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+                plat::SendButtonClick(button);
             return TRUE;
         }
         if (msg->wParam == VK_ESCAPE) {
-            CWnd* cancel = GetDlgItem(IDCANCEL);
-            if (!cancel || cancel->IsWindowEnabled())
-                SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+            plat::SendCancelUnlessDisabled(this);
             return TRUE;
         }
     }
@@ -452,57 +436,29 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
 
 int CPropertySheet::RunModalLoop() {
     m_inModalLoop = true;
-    while (!m_endRequested && m_hWnd) {
-        MSG msg;
-        if (!plat::GetMessage(&msg)) {
-            plat::PostQuitMessage(static_cast<int>(msg.wParam));
-            m_result = -1;
-            break;
-        }
-        if (plat::CallMsgFilter(&msg, MSGF_DIALOGBOX))
-            continue;
-        CWinThread* thread = CWinThread::Current();
-        BOOL handled = thread ? thread->PreTranslateMessage(&msg) : plat::TranslateDialogMessage(&msg);
-        if (!handled)
-            plat::DispatchMessage(&msg);
-    }
+    plat::RunModalMessageLoop(*this, m_endRequested, m_result);
     m_inModalLoop = false;
     return m_result;
 }
 
 INT_PTR CPropertySheet::DoModal() {
-    CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : nullptr;
-    if (!owner) {
-        CWinThread* thread = CWinThread::Current();
-        owner = thread && thread->m_pMainWnd && thread->m_pMainWnd->IsWindow() ? thread->m_pMainWnd
-                                                                                : CWnd::GetActiveWindow();
-    }
-    bool reenable = owner && owner->IsWindowEnabled();
     // The sheet takes the focus; the control that had it gets it back when the sheet ends.
-    CWnd* focusBefore = GetFocus();
-    HWND focusBeforeHwnd = focusBefore ? focusBefore->GetSafeHwnd() : nullptr;
-    if (owner)
-        owner->EnableWindow(FALSE);
+    plat::ModalOwner owner(m_pParentWnd);
     m_endRequested = false;
     m_result = -1;
-    if (CreateSheetWindow(owner, WS_SYSMENU | WS_CAPTION)) {
+    if (CreateSheetWindow(owner.Get(), WS_SYSMENU | WS_CAPTION)) {
         UpdateModel(plat::ChangeZOrder, [](WindowState& s) { s.modal = true; });
         if (!m_endRequested) {
             ShowWindow(SW_SHOW);
             RunModalLoop();
         }
     }
-    if (owner && reenable) {
-        owner->EnableWindow(TRUE);
-        owner->BringWindowToTop();
-    }
+    owner.Reenable();
     DestroyPageWindows();
     DestroyWindow();
     m_buttons.clear();
     m_active = -1;
-    CWnd* restore = FromHandle(focusBeforeHwnd);
-    if (restore && !GetFocus())
-        restore->SetFocus();
+    owner.RestoreFocus();
     return m_result;
 }
 
