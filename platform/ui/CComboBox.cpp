@@ -1,8 +1,6 @@
 #include "platform/ui/CComboBox.h"
 
-#include <algorithm>
-#include <cstring>
-#include <strings.h>
+#include "platform/ui/ListItems_p.h"
 
 using plat::WindowState;
 
@@ -13,53 +11,31 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
 int CComboBox::AddString(const char* text) {
     int at = CB_ERR;
     UpdateModel(plat::ChangeItems, [&](WindowState& s) {
-        at = static_cast<int>(s.items.size());
-        if (s.style & CBS_SORT) {
-            at = 0;
-            while (at < static_cast<int>(s.items.size()) && strcasecmp(s.items[static_cast<size_t>(at)], text) <= 0)
-                ++at;
-        }
-        s.items.insert(s.items.begin() + at, CString(text ? text : ""));
-        if (s.selection >= at)
-            ++s.selection;
+        int position = static_cast<int>(s.items.size());
+        if (s.style & CBS_SORT)
+            position = plat::SortedItemPosition(s.items, text);
+        at = plat::InsertItem(s, position, text);
     });
-    m_itemData.insert(m_itemData.begin() + std::min<size_t>(static_cast<size_t>(at), m_itemData.size()), 0);
+    m_itemData.Insert(at);
     return at;
 }
 
 int CComboBox::InsertString(int index, const char* text) {
     int at = CB_ERR;
     UpdateModel(plat::ChangeItems, [&](WindowState& s) {
-        int n = static_cast<int>(s.items.size());
-        at = index < 0 ? n : index;
-        if (at > n) {
-            at = CB_ERR;
-            return;
-        }
-        s.items.insert(s.items.begin() + at, CString(text ? text : ""));
-        if (s.selection >= at)
-            ++s.selection;
+        at = plat::InsertItem(s, index < 0 ? static_cast<int>(s.items.size()) : index, text);
     });
-    if (at >= 0)
-        m_itemData.insert(m_itemData.begin() + std::min<size_t>(static_cast<size_t>(at), m_itemData.size()), 0);
+    m_itemData.Insert(at);
     return at;
 }
 
 int CComboBox::DeleteString(UINT index) {
+    // An index past INT_MAX turns negative here, and is out of range as it was.
+    int i = static_cast<int>(index);
     int remaining = CB_ERR;
-    UpdateModel(plat::ChangeItems, [&](WindowState& s) {
-        if (index >= s.items.size())
-            return;
-        s.items.erase(s.items.begin() + index);
-        int i = static_cast<int>(index);
-        if (s.selection == i)
-            s.selection = -1;
-        else if (s.selection > i)
-            --s.selection;
-        remaining = static_cast<int>(s.items.size());
-    });
-    if (remaining >= 0 && index < m_itemData.size())
-        m_itemData.erase(m_itemData.begin() + index);
+    UpdateModel(plat::ChangeItems, [&](WindowState& s) { remaining = plat::EraseItem(s, i); });
+    if (remaining >= 0)
+        m_itemData.Erase(i);
     return remaining;
 }
 
@@ -69,7 +45,7 @@ void CComboBox::ResetContent() {
         s.selection = -1;
         s.text.Empty();
     });
-    m_itemData.clear();
+    m_itemData.Clear();
 }
 
 int CComboBox::GetCount() const {
@@ -94,12 +70,7 @@ int CComboBox::SetCurSel(int index) {
 }
 
 int CComboBox::GetLBText(int index, CString& text) const {
-    return ReadModel([&](const WindowState& s) {
-        if (index < 0 || index >= static_cast<int>(s.items.size()))
-            return CB_ERR;
-        text = s.items[static_cast<size_t>(index)];
-        return text.GetLength();
-    });
+    return ReadModel([&](const WindowState& s) { return plat::ItemText(s, index, text); });
 }
 
 int CComboBox::GetLBTextLen(int index) const {
@@ -108,42 +79,21 @@ int CComboBox::GetLBTextLen(int index) const {
 }
 
 int CComboBox::FindStringExact(int startAfter, const char* text) const {
-    return ReadModel([&](const WindowState& s) {
-        int n = static_cast<int>(s.items.size());
-        for (int k = 1; k <= n; ++k) {
-            int i = ((startAfter + k) % n + n) % n;
-            if (strcasecmp(s.items[static_cast<size_t>(i)], text) == 0)
-                return i;
-        }
-        return CB_ERR;
-    });
+    return ReadModel([&](const WindowState& s) { return plat::FindItem(s.items, startAfter, text, true); });
 }
 
 int CComboBox::SelectString(int startAfter, const char* prefix) {
-    int found = ReadModel([&](const WindowState& s) {
-        int n = static_cast<int>(s.items.size());
-        size_t length = std::strlen(prefix ? prefix : "");
-        for (int k = 1; k <= n; ++k) {
-            int i = ((startAfter + k) % n + n) % n;
-            if (strncasecmp(s.items[static_cast<size_t>(i)], prefix, length) == 0)
-                return i;
-        }
-        return CB_ERR;
-    });
+    int found =
+        ReadModel([&](const WindowState& s) { return plat::FindItem(s.items, startAfter, prefix, false); });
     return found >= 0 ? SetCurSel(found) : CB_ERR;
 }
 
 int CComboBox::SetItemData(int index, uintptr_t data) {
-    if (index < 0 || static_cast<size_t>(index) >= m_itemData.size())
-        return CB_ERR;
-    m_itemData[static_cast<size_t>(index)] = data;
-    return 0;
+    return m_itemData.Set(index, data) ? 0 : CB_ERR;
 }
 
 uintptr_t CComboBox::GetItemData(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= m_itemData.size())
-        return static_cast<uintptr_t>(CB_ERR);
-    return m_itemData[static_cast<size_t>(index)];
+    return m_itemData.Get(index).value_or(static_cast<uintptr_t>(CB_ERR));
 }
 
 BOOL CComboBox::HandleInput(const MSG& msg) {

@@ -2,6 +2,7 @@
 // A drop-down list combo box (CBS_DROPDOWNLIST): the user chooses among the items; the choice
 // sends CBN_SELCHANGE. SetCurSel does not notify.
 #include "platform/ui/CWnd.h"
+#include "platform/ui/ItemDataList.h"
 
 class CComboBox : public CWnd {
 public:
@@ -25,5 +26,5 @@ protected:
     BOOL HandleInput(const MSG& msg) override;
 
 private:
-    std::vector<uintptr_t> m_itemData;
+    plat::ItemDataList m_itemData;
 };

@@ -2,6 +2,7 @@
 // A list box; with LBS_SORT new items are placed in order. The user's choice sends LBN_SELCHANGE
 // (with LBS_NOTIFY, as dialog templates give list boxes by default); SetCurSel does not.
 #include "platform/ui/CWnd.h"
+#include "platform/ui/ItemDataList.h"
 
 class CListBox : public CWnd {
 public:
@@ -30,5 +31,5 @@ protected:
     BOOL HandleInput(const MSG& msg) override;
 
 private:
-    std::vector<uintptr_t> m_itemData;
+    plat::ItemDataList m_itemData;
 };
