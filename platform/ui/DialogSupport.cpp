@@ -53,7 +53,7 @@ ModalOwner::ModalOwner(CWnd* parent) : m_owner(parent ? parent->GetTopLevelParen
     if (!m_owner) {
         CWinThread* thread = CWinThread::Current();
         m_owner = thread && thread->m_pMainWnd && thread->m_pMainWnd->IsWindow() ? thread->m_pMainWnd
-                                                                                  : CWnd::GetActiveWindow();
+                                                                                 : CWnd::GetActiveWindow();
     }
     m_reenable = m_owner && m_owner->IsWindowEnabled();
     CWnd* focus = CWnd::GetFocus();
