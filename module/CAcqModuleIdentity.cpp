@@ -53,8 +53,9 @@ void CAcqModule::GetSwVersion(CString& version) {
     static const char kMarker[] = "FVER:";
     int marker = reply.Find(kMarker);
     if (marker < 0) {
-        // An identity without a firmware field comes from a VISA stub.
-        version = "S";
+        // An identity without a firmware field comes from a VISA stub. Built from a char, since
+        // GCC 12 warns falsely (-Wrestrict) on assigning the one-letter literal.
+        version = CString('S');
     } else {
         version = reply.Mid(marker + static_cast<int>(sizeof kMarker) - 1);
         if (version.IsEmpty())
