@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <map>
 #include <vector>
 
 #include "platform/ui/Input.h"
@@ -14,6 +15,22 @@
 namespace plat {
 
 namespace {
+
+// Takes a box or file dialog out of its table and closes it; false when it was not there
+// (already answered or closed).
+template <typename Window>
+bool Dismiss(std::map<unsigned long long, QPointer<Window>>& windows, unsigned long long id) {
+    const auto it = windows.find(id);
+    if (it == windows.end())
+        return false;
+    QPointer<Window> window = it->second;
+    windows.erase(it);
+    if (window) {
+        window->hide();
+        window->deleteLater();
+    }
+    return true;
+}
 
 struct BoxButton {
     QMessageBox::StandardButton button;
@@ -152,29 +169,11 @@ void QtRequestPresenter::ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 void QtRequestPresenter::Answered(unsigned long long id, int answer) {
-    const auto it = m_boxes.find(id);
-    if (it == m_boxes.end())
-        return;
-    QPointer<QMessageBox> box = it->second;
-    m_boxes.erase(it);
-    if (box) {
-        box->hide();
-        box->deleteLater();
-    }
-    AnswerMessageBox(id, answer);
+    if (Dismiss(m_boxes, id))
+        AnswerMessageBox(id, answer);
 }
 
-void QtRequestPresenter::MessageBoxClosed(unsigned long long id) {
-    const auto it = m_boxes.find(id);
-    if (it == m_boxes.end())
-        return;
-    QPointer<QMessageBox> box = it->second;
-    m_boxes.erase(it);
-    if (box) {
-        box->hide();
-        box->deleteLater();
-    }
-}
+void QtRequestPresenter::MessageBoxClosed(unsigned long long id) { Dismiss(m_boxes, id); }
 
 void QtRequestPresenter::ShowFileDialog(const FileDialogRequest& request) {
     const unsigned long long id = request.id;
@@ -209,17 +208,7 @@ void QtRequestPresenter::ShowFileDialog(const FileDialogRequest& request) {
         m_snapshots->Save(*dialog, QStringLiteral("file-") + dialog->windowTitle(), QStringLiteral("shown"));
 }
 
-void QtRequestPresenter::FileDialogClosed(unsigned long long id) {
-    const auto it = m_fileDialogs.find(id);
-    if (it == m_fileDialogs.end())
-        return;
-    QPointer<QFileDialog> dialog = it->second;
-    m_fileDialogs.erase(it);
-    if (dialog) {
-        dialog->hide();
-        dialog->deleteLater();
-    }
-}
+void QtRequestPresenter::FileDialogClosed(unsigned long long id) { Dismiss(m_fileDialogs, id); }
 
 QMessageBox* QtRequestPresenter::BoxFor(unsigned long long id) const {
     const auto it = m_boxes.find(id);
