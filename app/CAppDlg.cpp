@@ -2,7 +2,7 @@
 
 #include "app/CAboutDlg.h"
 #include "app/FixtureRules.h"
-#include "app/GblAppSwError.h"
+#include "app/core/GblAppSwError.h"
 #include "app/ProcedureSelectionRules.h"
 #include "fixture/CKalder.h"
 #include "module/CAcqModule.h"

@@ -4,7 +4,7 @@
 
 #include "app/CAppCommandLineInfo.h"
 #include "app/CAppDlg.h"
-#include "app/GblHelpers.h"
+#include "app/core/GblHelpers.h"
 #include "module/CciBrinVISASupport.h"
 #include "platform/frame/OstraFrameDlg.h"
 #include "platform/os/Paths.h"

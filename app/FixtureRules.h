@@ -4,7 +4,7 @@
 // selected module's family.
 #include <span>
 
-#include "app/InstrumentType.h"
+#include "app/core/InstrumentType.h"
 #include "fixture/KalderType.h"
 #include "platform/os/WinTypes.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CIniReader.h"
+#include "app/core/CIniReader.h"
 #include "fixture/CKalder.h"
 #include "platform/serial/SerialPort.h"
 #include "resources/OstracalStrings.h"

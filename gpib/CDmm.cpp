@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/GblAppSwError.h"
+#include "app/core/GblAppSwError.h"
 #include "platform/gpib/Gpib488.h"
 #include "resources/ResourceIds.h"
 

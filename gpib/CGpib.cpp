@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/GblAppSwError.h"
+#include "app/core/GblAppSwError.h"
 #include "platform/gpib/Gpib488.h"
 #include "resources/ResourceIds.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/CStopwatch.h"
+#include "app/core/CStopwatch.h"
 #include "platform/os/CString.h"
 #include "platform/os/WinTypes.h"
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/GblAppSwError.h"
+#include "app/core/GblAppSwError.h"
 #include "module/CciBrinVISASupport.h"
 #include "platform/os/MessageBoxHook.h"
 

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/InstrumentType.h"
+#include "app/core/InstrumentType.h"
 #include "module/AcqProbeChannels.h"
-#include "app/CStopwatch.h"
+#include "app/core/CStopwatch.h"
 #include "module/WeldCalTypes.h"
 #include "platform/os/CString.h"
 #include "platform/visa/Visa.h"

@@ -1,7 +1,7 @@
 // Identity, place in the mainframe, reset and analog outputs of a module.
 #include "module/CAcqModule.h"
 
-#include "app/GblAppSwError.h"
+#include "app/core/GblAppSwError.h"
 #include "module/ModuleFamilies.h"
 #include "resources/ResourceIds.h"
 

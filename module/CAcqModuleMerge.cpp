@@ -2,8 +2,8 @@
 // module. The weld operations do not run the stopwatch; the merged-deskew ones do.
 #include "module/CAcqModule.h"
 
-#include "app/GblAppSwError.h"
-#include "app/GblHelpers.h"
+#include "app/core/GblAppSwError.h"
+#include "app/core/GblHelpers.h"
 #include "module/CMergeGroup.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // What tells the module families apart, as data: the VXI model codes that identify a family,
 // the lowest firmware this program works with, and the analog outputs driven with PROBE:MAP.
-#include "app/InstrumentType.h"
+#include "app/core/InstrumentType.h"
 #include "platform/os/WinTypes.h"
 
 struct FirmwareVersion {

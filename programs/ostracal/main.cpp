@@ -1,6 +1,6 @@
 // OSTRACAL: the service wizard of the logic analyzer. The display (real windows or the scripted
-// one) is chosen by plat::RunWithDisplay; see platform/ui_qt/DisplayChoice.h.
-#include "platform/ui_qt/RunWithDisplay.h"
+// one) is chosen by plat::RunWithDisplay; see platform/ui_run/DisplayChoice.h.
+#include "platform/ui_run/RunWithDisplay.h"
 #include "programs/ostracal/OstracalMain.h"
 
 int main(int argc, char** argv)

@@ -1,4 +1,4 @@
-#include "app/CIniReader.h"
+#include "app/core/CIniReader.h"
 
 #include <gtest/gtest.h>
 

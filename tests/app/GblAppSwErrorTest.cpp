@@ -1,4 +1,4 @@
-#include "app/GblAppSwError.h"
+#include "app/core/GblAppSwError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/GblHelpers.h"
+#include "app/core/GblHelpers.h"
 
 #include <gtest/gtest.h>
 

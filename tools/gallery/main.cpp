@@ -1,6 +1,6 @@
 #include "tools/gallery/GalleryMainDlg.h"
 #ifdef OSTRA_GALLERY_WITH_DISPLAY_CHOICE
-#include "platform/ui_qt/RunWithDisplay.h"
+#include "platform/ui_run/RunWithDisplay.h"
 #else
 #include "platform/ui_scripted/RunProgram.h"
 #endif

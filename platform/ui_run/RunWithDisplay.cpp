@@ -1,9 +1,9 @@
-#include "platform/ui_qt/RunWithDisplay.h"
+#include "platform/ui_run/RunWithDisplay.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/ui_qt/DisplayChoice.h"
+#include "platform/ui_run/DisplayChoice.h"
 #include "platform/ui_scripted/RunProgram.h"
 #ifdef OSTRA_HAVE_QT_DISPLAY
 #include "platform/ui_qt/RunQtDisplay.h"

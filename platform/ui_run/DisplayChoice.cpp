@@ -1,4 +1,4 @@
-#include "platform/ui_qt/DisplayChoice.h"
+#include "platform/ui_run/DisplayChoice.h"
 
 #include <strings.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui_qt/RunWithDisplay.h"
+#include "platform/ui_run/RunWithDisplay.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "platform/ui_qt/DisplayChoice.h"
+#include "platform/ui_run/DisplayChoice.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/GblHelpers.h"
+#include "app/core/GblHelpers.h"
 
 #include <cerrno>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/CIniReader.h"
-#include "app/GblAppSwError.h"
+#include "app/core/CIniReader.h"
+#include "app/core/GblAppSwError.h"
 #include "platform/os/Locale.h"
 #include "platform/os/MessageBoxHook.h"
 #include "platform/os/Paths.h"

@@ -1,4 +1,4 @@
-#include "app/CStopwatch.h"
+#include "app/core/CStopwatch.h"
 
 #include "platform/os/Clock.h"
 

@@ -10,8 +10,8 @@
 //   [Kalder]         MonitorSleep  1..9000, else 90
 //   [COMPort]        PortNumber    1..6, else 1 (SetPortNumber writes it)
 //   [<probe name>]   SerialNumber, LotNumber   "?" when missing
-#include "app/InstrumentType.h"
-#include "app/ProbeType.h"
+#include "app/core/InstrumentType.h"
+#include "app/core/ProbeType.h"
 #include "platform/os/CString.h"
 #include "platform/os/WinTypes.h"
 
