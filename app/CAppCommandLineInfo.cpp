@@ -47,38 +47,24 @@ constexpr const char* kProcedureOptions[kNumProcTypes] = {
     "RestoreDefaults",
 };
 
-bool Same(const char* a, const char* b)
-{
+bool Same(const char* a, const char* b) {
     return ::strcasecmp(a, b) == 0;
 }
 
 }  // namespace
 
 CAppCommandLineInfo::CAppCommandLineInfo()
-    : userType(UserCustomer),
-      characterization(0),
-      activityMonitor(0),
-      noWarmupCheck(0),
-      fastDGOAdjust(0),
-      autoVerify(0),
-      autoCalibrate(0),
-      autoCertify(0),
-      noWait(0),
-      noDMMWarn(0),
-      concise(0),
-      procedureChecks{}
-{
-}
+    : userType(UserCustomer), characterization(0), activityMonitor(0), noWarmupCheck(0), fastDGOAdjust(0),
+      autoVerify(0), autoCalibrate(0), autoCertify(0), noWait(0), noDMMWarn(0),
+      concise(0), procedureChecks{} {}
 
-void CAppCommandLineInfo::ParseParam(const char* param, BOOL flag, BOOL last)
-{
+void CAppCommandLineInfo::ParseParam(const char* param, BOOL flag, BOOL last) {
     if (param && ParseOption(param))
         return;
     CCommandLineInfo::ParseParam(param, flag, last);
 }
 
-bool CAppCommandLineInfo::ParseOption(const char* param)
-{
+bool CAppCommandLineInfo::ParseOption(const char* param) {
     if (Same(param, "Manufacturing")) {
         userType = UserManufacturing;
         return true;

@@ -21,8 +21,7 @@ namespace {
 
 constexpr int kSlotFieldWidth = 25;
 
-HICON ProgramIcon()
-{
+HICON ProgramIcon() {
     return reinterpret_cast<HICON>(static_cast<uintptr_t>(ostra::IDR_MAINFRAME));
 }
 
@@ -30,8 +29,7 @@ HICON ProgramIcon()
 
 CAppDlg::CAppDlg(UserType userType, CWnd* parent)
     : CDialog(ostra::IDD_OSTRACAL_DIALOG, parent), m_hIcon(ProgramIcon()), m_userType(userType),
-      m_progress(new CProgressDlg)
-{
+      m_progress(new CProgressDlg) {
     MapClick(ostra::IDC_BUTTON_ABOUT_HELP, [this] { OnButtonAboutHelp(); });
     MapClick(ostra::IDC_BUTTON_VERIFY_WIZARD, [this] { OnButtonVerifyWizard(); });
     MapClick(ostra::IDC_BUTTON_ADJUST_WIZARD, [this] { OnButtonAdjustWizard(); });
@@ -39,8 +37,7 @@ CAppDlg::CAppDlg(UserType userType, CWnd* parent)
     MapCommand(ostra::IDC_MODULE_LIST, LBN_SELCHANGE, [this] { OnLbnSelchangeModuleList(); });
 }
 
-CAppDlg::~CAppDlg()
-{
+CAppDlg::~CAppDlg() {
     // The progress object belongs to its thread: deleting it while the thread runs would pull the
     // dialog from under it, so it is only asked to end, as OnDestroy does.
     if (m_progress) {
@@ -54,22 +51,19 @@ CAppDlg::~CAppDlg()
     m_autoTimer = 0;
 }
 
-void CAppDlg::SetAutoAdvances(int calibrate, int verify, int certify)
-{
+void CAppDlg::SetAutoAdvances(int calibrate, int verify, int certify) {
     autoCalibrate = calibrate;
     autoVerify = verify;
     autoCertify = certify;
 }
 
-void CAppDlg::DoDataExchange(CDataExchange* dx)
-{
+void CAppDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
     DDX_Control(dx, ostra::IDC_MODULE_LIST, m_moduleList);
     DDX_Control(dx, ostra::IDC_BUTTON_ABOUT_HELP, m_aboutButton);
 }
 
-BOOL CAppDlg::OnInitDialog()
-{
+BOOL CAppDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_modules = std::make_unique<CAcqModuleArray>();
 
@@ -98,8 +92,7 @@ BOOL CAppDlg::OnInitDialog()
     return TRUE;
 }
 
-void CAppDlg::FillModuleList()
-{
+void CAppDlg::FillModuleList() {
     // List index i stands for collection element i.
     for (int i = 0; i < m_modules->GetSize(); ++i) {
         CAcqModule* module = m_modules->GetAt(i);
@@ -118,8 +111,7 @@ void CAppDlg::FillModuleList()
     }
 }
 
-void CAppDlg::ApplyCustomerButtonRule()
-{
+void CAppDlg::ApplyCustomerButtonRule() {
     if (m_userType != UserCustomer)
         return;
     CAcqModule* first = m_modules->GetSize() > 0 ? m_modules->GetAt(0) : nullptr;
@@ -131,8 +123,7 @@ void CAppDlg::ApplyCustomerButtonRule()
         certify->ShowWindow(SW_HIDE);
 }
 
-void CAppDlg::OnLbnSelchangeModuleList()
-{
+void CAppDlg::OnLbnSelchangeModuleList() {
     if (m_userType != UserCustomer)
         return;
     CAcqModule* module = SelectedModule();
@@ -142,35 +133,30 @@ void CAppDlg::OnLbnSelchangeModuleList()
     EnableButton(ostra::IDC_BUTTON_CERTIFY_WIZARD, FALSE);
 }
 
-void CAppDlg::EnableButton(int id, BOOL enable)
-{
+void CAppDlg::EnableButton(int id, BOOL enable) {
     if (CWnd* button = GetDlgItem(id))
         button->EnableWindow(enable);
 }
 
-CAcqModule* CAppDlg::SelectedModule()
-{
+CAcqModule* CAppDlg::SelectedModule() {
     if (!m_modules)
         return nullptr;
     const int selection = m_moduleList.GetCurSel();
     return selection < 0 ? nullptr : m_modules->GetAt(selection);
 }
 
-BOOL CAppDlg::WarmUpPeriodOK()
-{
+BOOL CAppDlg::WarmUpPeriodOK() {
     // The machine's uptime, not this program's, in 64 bits: a 32-bit tick count wraps after
     // 49.7 days and would then call a long-running analyzer cold.
     return plat::GetTickCount64() > kWarmUpMs;
 }
 
-void CAppDlg::HideProgressCompletely()
-{
+void CAppDlg::HideProgressCompletely() {
     while (m_progress && m_progress->IsShown())
         m_progress->Hide();
 }
 
-bool CAppDlg::CheckFixture(CKalder& kalder, CAcqModule* module)
-{
+bool CAppDlg::CheckFixture(CKalder& kalder, CAcqModule* module) {
     m_progress->Show("Checking for optional test fixture.", "Please wait.");
     const CString name = kalder.Name();
     if (!kalder.KalderConnected()) {
@@ -208,8 +194,7 @@ bool CAppDlg::CheckFixture(CKalder& kalder, CAcqModule* module)
     return true;
 }
 
-bool CAppDlg::CheckBoard(CKalder& kalder, CAcqModule* module, CString& refusal)
-{
+bool CAppDlg::CheckBoard(CKalder& kalder, CAcqModule* module, CString& refusal) {
     const KalderType board = kalder.GetBoardType();
     if (BoardRevisionUnsupported(board, kalder.GetBoardVersion())) {
         CString warning;
@@ -232,15 +217,15 @@ bool CAppDlg::CheckBoard(CKalder& kalder, CAcqModule* module, CString& refusal)
     return true;
 }
 
-void CAppDlg::LaunchWizard(OperMode mode)
-{
+void CAppDlg::LaunchWizard(OperMode mode) {
     CKalder kalder(m_userType != UserCustomer);
     CAcqModule* module = SelectedModule();
     // FIXME: the wizard data is built here once it exists (module, collection, fixture, progress).
     if (m_userType != UserCustomer && !CheckFixture(kalder, module))
         return;
     if (module && !WarmUpPeriodOK() && !noWarmupCheck) {
-        if (AfxMessageBox(GBL_LOAD_STRING(IDS_WARMUP_WARNING_MSG), MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL)
+        if (AfxMessageBox(GBL_LOAD_STRING(IDS_WARMUP_WARNING_MSG), MB_OKCANCEL | MB_ICONEXCLAMATION) ==
+            IDCANCEL)
             return;
     }
     WizardLaunchSettings settings;
@@ -251,8 +236,8 @@ void CAppDlg::LaunchWizard(OperMode mode)
     HideProgressCompletely();
 }
 
-void CAppDlg::FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, CAcqModule* module, CKalder& kalder)
-{
+void CAppDlg::FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, CAcqModule* module,
+                                 CKalder& kalder) {
     settings.module = module;
     settings.user = m_userType;
     settings.mode = mode;
@@ -263,7 +248,8 @@ void CAppDlg::FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, 
     const ProcedureSet defaults = DefaultProcedureSelection(m_userType, mode);
     for (int proc = 0; proc < kNumProcTypes; ++proc)
         settings.procSelected[proc] = ProcedureSetHas(defaults, proc) ? 1 : 0;
-    const bool autoRun = (mode == ModeVerification && autoVerify) || (mode == ModeAdjustment && autoCalibrate) ||
+    const bool autoRun = (mode == ModeVerification && autoVerify) ||
+                         (mode == ModeAdjustment && autoCalibrate) ||
                          (mode == ModeCertification && autoCertify);
     if (autoRun) {
         settings.autoAdvance = 1;
@@ -280,8 +266,7 @@ void CAppDlg::FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, 
     settings.fixtureType = kalder.GetBoardType();
 }
 
-void CAppDlg::OnTimer(UINT_PTR id)
-{
+void CAppDlg::OnTimer(UINT_PTR id) {
     if (m_autoTimer == 0) {
         CDialog::OnTimer(id);
         return;
@@ -302,14 +287,12 @@ void CAppDlg::OnTimer(UINT_PTR id)
     plat::PostQuitMessage(0);
 }
 
-void CAppDlg::OnButtonAboutHelp()
-{
+void CAppDlg::OnButtonAboutHelp() {
     CAboutDlg about;
     about.DoModal();
 }
 
-void CAppDlg::OnSysCommand(UINT id, LPARAM lParam)
-{
+void CAppDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about;
         about.DoModal();
@@ -318,8 +301,7 @@ void CAppDlg::OnSysCommand(UINT id, LPARAM lParam)
     CDialog::OnSysCommand(id, lParam);
 }
 
-void CAppDlg::OnPaint()
-{
+void CAppDlg::OnPaint() {
     if (!IsIconic()) {
         CDialog::OnPaint();
         return;
@@ -335,13 +317,11 @@ void CAppDlg::OnPaint()
     dc.DrawIcon(x, y, m_hIcon);
 }
 
-HCURSOR CAppDlg::OnQueryDragIcon()
-{
+HCURSOR CAppDlg::OnQueryDragIcon() {
     return static_cast<HCURSOR>(m_hIcon);
 }
 
-void CAppDlg::OnDestroy()
-{
+void CAppDlg::OnDestroy() {
     CDialog::OnDestroy();
     if (m_progress) {
         m_progress->Shutdown(1000);

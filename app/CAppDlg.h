@@ -88,7 +88,8 @@ private:
     // The board checks; false with the message to show when the board does not suit the module.
     bool CheckBoard(CKalder& kalder, CAcqModule* module, CString& refusal);
     void HideProgressCompletely();
-    void FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, CAcqModule* module, CKalder& kalder);
+    void FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, CAcqModule* module,
+                            CKalder& kalder);
     void EnableButton(int id, BOOL enable);
 
     CListBox m_moduleList;

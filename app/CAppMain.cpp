@@ -17,8 +17,7 @@ constexpr const char* kAppName = "OSTRACAL";
 
 }  // namespace
 
-CAppMain::CAppMain() : CWinApp("OSTRACAL")
-{
+CAppMain::CAppMain() : CWinApp("OSTRACAL") {
     CString systemPath;
     GblGetSystemPath(systemPath);
     // Without a system path the program goes on in the directory it was started in; the
@@ -27,8 +26,7 @@ CAppMain::CAppMain() : CWinApp("OSTRACAL")
         (void)plat::SetCurrentDirectory(static_cast<const char*>(systemPath));
 }
 
-BOOL CAppMain::InitInstance()
-{
+BOOL CAppMain::InitInstance() {
     AfxEnableControlContainer();
     auto options = std::make_unique<CAppCommandLineInfo>();
     ParseCommandLine(*options);
@@ -44,16 +42,14 @@ BOOL CAppMain::InitInstance()
     return FALSE;
 }
 
-INT_PTR CAppMain::RunMainDialog(CAppDlg& dialog)
-{
+INT_PTR CAppMain::RunMainDialog(CAppDlg& dialog) {
     m_pMainWnd = &dialog;
     INT_PTR result = dialog.DoModal();
     m_pMainWnd = nullptr;
     return result;
 }
 
-void CAppMain::HandOverOptions(CAppCommandLineInfo& options, CAppDlg& dialog)
-{
+void CAppMain::HandOverOptions(CAppCommandLineInfo& options, CAppDlg& dialog) {
     if (options.activityMonitor)
         dialog.SetActivityMonitor();
     if (options.noWarmupCheck)
@@ -77,15 +73,14 @@ void CAppMain::HandOverOptions(CAppCommandLineInfo& options, CAppDlg& dialog)
     }
 }
 
-BOOL CAppMain::OpenInstrument()
-{
+BOOL CAppMain::OpenInstrument() {
     BOOL again = TRUE;
     BOOL hostDialog = FALSE;
     CString host;
     OstraFrameDlg frameDlg;
     while (again) {
-        int result = hostDialog ? frameDlg.HostSelDialog(kAppId, kFlag, kAppName)
-                                : frameDlg.AutoStart(kAppId);
+        int result =
+            hostDialog ? frameDlg.HostSelDialog(kAppId, kFlag, kAppName) : frameDlg.AutoStart(kAppId);
         if (result == IDOK) {
             host = "";
         } else if (result == IDYES) {

@@ -21,8 +21,7 @@ constexpr FixtureRequirement kRequirements[] = {
 
 }  // namespace
 
-bool BoardRevisionUnsupported(KalderType board, BYTE version)
-{
+bool BoardRevisionUnsupported(KalderType board, BYTE version) {
     const BYTE revision = version & kBoardRevisionMask;
     for (const BoardRevisionRule& rule : kRevisions) {
         if (rule.board != board)
@@ -36,13 +35,11 @@ bool BoardRevisionUnsupported(KalderType board, BYTE version)
     return false;
 }
 
-std::span<const FixtureRequirement> FixtureRequirements()
-{
+std::span<const FixtureRequirement> FixtureRequirements() {
     return kRequirements;
 }
 
-const FixtureRequirement* FindFixtureRequirement(unsigned module)
-{
+const FixtureRequirement* FindFixtureRequirement(unsigned module) {
     for (const FixtureRequirement& row : kRequirements) {
         if ((row.modules & module) != 0)
             return &row;

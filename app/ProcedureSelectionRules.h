@@ -11,16 +11,16 @@
 // A set of procedures: bit p stands for ProcType p.
 using ProcedureSet = uint32_t;
 
-constexpr ProcedureSet ProcedureBit(ProcType proc) { return ProcedureSet{1} << static_cast<unsigned>(proc); }
-constexpr ProcedureSet MakeProcedureSet(std::initializer_list<ProcType> procs)
-{
+constexpr ProcedureSet ProcedureBit(ProcType proc) {
+    return ProcedureSet{1} << static_cast<unsigned>(proc);
+}
+constexpr ProcedureSet MakeProcedureSet(std::initializer_list<ProcType> procs) {
     ProcedureSet set = 0;
     for (ProcType proc : procs)
         set |= ProcedureBit(proc);
     return set;
 }
-constexpr bool ProcedureSetHas(ProcedureSet set, int proc)
-{
+constexpr bool ProcedureSetHas(ProcedureSet set, int proc) {
     return proc >= 0 && proc < kNumProcTypes && (set & (ProcedureSet{1} << proc)) != 0;
 }
 

@@ -35,8 +35,7 @@ constexpr const char* kQuery = "*IDN?";
 
 class BareSession {
 public:
-    bool Open(const std::string& address)
-    {
+    bool Open(const std::string& address) {
         std::string host;
         uint16_t port = 0;
         if (!plat::TcpConnection::SplitHostPort(address, host, port))
@@ -54,14 +53,12 @@ public:
         return ::send(m_fd, open.data(), open.size(), 0) == static_cast<ssize_t>(open.size()) &&
                ReadLine().starts_with("OK");
     }
-    ~BareSession()
-    {
+    ~BareSession() {
         if (m_fd >= 0)
             ::close(m_fd);
     }
 
-    bool Query(const std::string& message, std::string& reply)
-    {
+    bool Query(const std::string& message, std::string& reply) {
         if (::send(m_fd, message.data(), message.size(), 0) != static_cast<ssize_t>(message.size()))
             return false;
         reply = ReadLine();
@@ -69,8 +66,7 @@ public:
     }
 
 private:
-    std::string ReadLine()
-    {
+    std::string ReadLine() {
         for (;;) {
             size_t end = m_buffer.find('\n');
             if (end != std::string::npos) {
@@ -90,8 +86,7 @@ private:
     std::string m_buffer;
 };
 
-bool VisaQuery(ViSession session, std::string& reply)
-{
+bool VisaQuery(ViSession session, std::string& reply) {
     ViUInt32 count = 0;
     if (viWrite(session, reinterpret_cast<ViConstBuf>(kQuery), 5, &count) != VI_SUCCESS || count != 5)
         return false;
@@ -102,15 +97,13 @@ bool VisaQuery(ViSession session, std::string& reply)
     return true;
 }
 
-double Median(std::vector<double> values)
-{
+double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 template <class Query>
-bool TimeRound(int queries, Query query, double& microsecondsPerQuery, std::string& reply)
-{
+bool TimeRound(int queries, Query query, double& microsecondsPerQuery, std::string& reply) {
     auto start = Clock::now();
     for (int i = 0; i < queries; ++i) {
         if (!query(reply))
@@ -121,16 +114,14 @@ bool TimeRound(int queries, Query query, double& microsecondsPerQuery, std::stri
     return true;
 }
 
-int Fail(const char* what)
-{
+int Fail(const char* what) {
     std::fprintf(stderr, "visa_roundtrip_bench: %s\n", what);
     return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     int queries = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
 
@@ -172,7 +163,8 @@ int main(int argc, char** argv)
         std::vector<double> visaTimes, bareTimes;
         for (int round = 0; round < rounds; ++round) {
             double visaUs = 0, bareUs = 0;
-            if (!TimeRound(queries, visa, visaUs, visaReply) || !TimeRound(queries, socket, bareUs, bareReply))
+            if (!TimeRound(queries, visa, visaUs, visaReply) ||
+                !TimeRound(queries, socket, bareUs, bareReply))
                 return Fail("a query failed");
             visaTimes.push_back(visaUs);
             bareTimes.push_back(bareUs);

@@ -37,7 +37,9 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // The private configuration: OSTRACAL.ini with the default pause, the COM map, the registry.
 struct BenchConfig {
@@ -49,11 +51,12 @@ struct BenchConfig {
         std::filesystem::create_directories(root + "/windows");
         std::filesystem::create_directories(root + "/system");
         std::filesystem::copy_file(OSTRA_FIXTURE_IMAGE, root + "/system/OSTRACAL.hex");
-        WriteFile(root + "/registry",
-                  "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7]\n\"SystemPath\"=sz:" + root + "/system/\n");
+        WriteFile(root + "/registry", "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7]\n\"SystemPath\"=sz:" +
+                                          root + "/system/\n");
         WriteFile(root + "/windows/OSTRACAL.ini", "[COMPort]\nPortNumber=1\n");
         WriteFile(root + "/windows/OstraPlatform.ini",
-                  "[Serial]\nCOM1=" + kalderDevice + "\nCOM2=none\nCOM3=none\nCOM4=none\nCOM5=none\nCOM6=none\n");
+                  "[Serial]\nCOM1=" + kalderDevice +
+                      "\nCOM2=none\nCOM3=none\nCOM4=none\nCOM5=none\nCOM6=none\n");
         ::setenv("OSTRA_WINDIR", (root + "/windows").c_str(), 1);
         ::setenv("OSTRA_REGISTRY", (root + "/registry").c_str(), 1);
     }
@@ -72,7 +75,8 @@ public:
     bool Ok() const { return m_ok; }
 
     void Send(const std::string& bytes) {
-        (void)m_port.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        (void)m_port.Write(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     }
     // One request and the chunk that answers it.
     std::string Exchange(const std::string& request) {
@@ -174,7 +178,8 @@ int main(int argc, char** argv) {
     std::printf("register read, %d rounds interleaved\n", rounds);
     std::printf("  CKalder::ReadRegister   median %7.2f ms  mean %7.2f ms\n", kalderMedian, kalderMean);
     std::printf("  direct on the pty       median %7.2f ms  mean %7.2f ms\n", ptyMedian, ptyMean);
-    std::printf("  ratio (median)          %7.3f  (goal <= 1.15: %s)\n", ratio, ratio <= 1.15 ? "met" : "missed");
+    std::printf("  ratio (median)          %7.3f  (goal <= 1.15: %s)\n", ratio,
+                ratio <= 1.15 ? "met" : "missed");
     std::printf("image download and start, %d lines, pause %.0f ms\n", lines, pauseMs);
     std::printf("  LoadCustMon+RunCustMon  %7.0f ms\n", loadMs);
     std::printf("  sum of its pauses       %7.0f ms  (ratio %.3f)\n", pausesMs, loadMs / pausesMs);

@@ -43,14 +43,17 @@ CGpib::CGpib(int primary, int secondary, int timeout, int eoi, int eos) {
         Cleanup(GBL_LOAD_STRING(IDS_GPIB_CLEAR_DEVICE));
 }
 
-CGpib::~CGpib() { Cleanup(nullptr); }
+CGpib::~CGpib() {
+    Cleanup(nullptr);
+}
 
 int CGpib::Write(const char* command) {
     if (command) {
         LogMsg(command);
         LogMsg("\n");
     }
-    return Write(reinterpret_cast<const BYTE*>(command), command ? static_cast<int>(std::strlen(command)) : 0);
+    return Write(reinterpret_cast<const BYTE*>(command),
+                 command ? static_cast<int>(std::strlen(command)) : 0);
 }
 
 int CGpib::Write(const BYTE* bytes, int count) {
@@ -119,8 +122,8 @@ void CGpib::Cleanup(const char* context) {
 void CGpib::FormatStatusValues(CString& text) {
     const int code = plat::iberr;
     const char* mnemonic = (code < 0 || code > 20) ? "out of range" : kErrorMnemonics[code];
-    text.Format("ibsta = 0x%x, iberr = %d (%s), ibcntl = %ld", static_cast<unsigned>(plat::ibsta), code, mnemonic,
-                plat::ibcntl);
+    text.Format("ibsta = 0x%x, iberr = %d (%s), ibcntl = %ld", static_cast<unsigned>(plat::ibsta), code,
+                mnemonic, plat::ibcntl);
 }
 
 int CGpib::FindInstrument(const char* identity, int& primary, int& secondary, CString& error) {

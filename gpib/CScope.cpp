@@ -17,7 +17,9 @@ constexpr int kAverages = 10;
 constexpr double kResetCount = 10.0;
 
 // Replies are numbers, possibly with a line feed; the tolerant C routine takes them as they are.
-double Number(const CString& reply) { return plat::StrToDoubleC(reply.GetString()); }
+double Number(const CString& reply) {
+    return plat::StrToDoubleC(reply.GetString());
+}
 
 }  // namespace
 
@@ -83,7 +85,8 @@ int CScope::StartChannelAcquisitions(int channel, int thresholdMv, int count) {
         if (!Write(command))
             return 0;
     }
-    if (!WriteAll({"MEASU:METH HIS", "MEASU:REFL:METH PERC", "MEASU:REFL:PERC:HIGH 80", "MEASU:REFL:PERC:LOW 20"}))
+    if (!WriteAll(
+            {"MEASU:METH HIS", "MEASU:REFL:METH PERC", "MEASU:REFL:PERC:HIGH 80", "MEASU:REFL:PERC:LOW 20"}))
         return 0;
     for (int i = 1; i <= kChannels; ++i) {
         command.Format("MEASU:MEAS%d:STATE %s", i, i <= count ? "ON" : "OFF");

@@ -30,7 +30,9 @@ int DigitValue(char c) {
     return 99;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // The standard unsigned conversion, held to 32 bits whatever the width of the platform's long:
 // leading blanks and a sign are accepted (a minus negates modulo 2^32), radix 16 takes an
@@ -87,7 +89,6 @@ CAcqModule::~CAcqModule() {
     LogClose();
 }
 
-
 void CAcqModule::CloseSession(ViSession& session, int& isOpen, const char* message) {
     if (!isOpen)
         return;
@@ -137,9 +138,11 @@ void CAcqModule::OpenExtraSession(ViSession& session, int& isOpen, ViUInt32 chan
                     openFailure);
     isOpen = 1;
     LockSessions();
-    AssertViSuccess(viSetAttribute(session, VI_ATTR_FDC_CHNL, channel), message("attribute VI_ATTR_FDC_CHNL "));
+    AssertViSuccess(viSetAttribute(session, VI_ATTR_FDC_CHNL, channel),
+                    message("attribute VI_ATTR_FDC_CHNL "));
     AssertViSuccess(viSetAttribute(session, VI_ATTR_FDC_MODE, mode), message("attribute VI_ATTR_FDC_MODE "));
-    AssertViSuccess(viSetAttribute(session, VI_ATTR_IO_PROT, VI_PROT_FDC), message("attribute VI_ATTR_IO_PROT "));
+    AssertViSuccess(viSetAttribute(session, VI_ATTR_IO_PROT, VI_PROT_FDC),
+                    message("attribute VI_ATTR_IO_PROT "));
     AssertViSuccess(viSetAttribute(session, VI_ATTR_TMO_VALUE, timeoutMs),
                     message("attribute VI_ATTR_TMO_VALUE "));
 }
@@ -173,7 +176,8 @@ void CAcqModule::VxiWriteBlock(const BYTE* bytes, ViUInt32 count) {
     if (count == 0)
         GBL_APP_SW_ERROR("CAcqModule::VxiWriteBlock: zero message length.");
     ViUInt32 written = 0;
-    AssertViSuccess(viWrite(m_devSession, bytes, count, &written), "CAcqModule::VxiWriteBlock: viWrite() failure ");
+    AssertViSuccess(viWrite(m_devSession, bytes, count, &written),
+                    "CAcqModule::VxiWriteBlock: viWrite() failure ");
     if (written != count)
         GBL_APP_SW_ERROR("CAcqModule::VxiWriteBlock: invalid return count.");
 }
@@ -256,11 +260,14 @@ void CAcqModule::AssertViSuccess(ViStatus status, const char* message) {
     if (viStatusDesc(m_devSession, status, description) < 0 || description[0] == '\0')
         std::snprintf(description, sizeof description, "Unknown status");
     CString report;
-    report.Format("%sstatus code [%x].\n%s", message ? message : "", static_cast<unsigned>(status), description);
+    report.Format("%sstatus code [%x].\n%s", message ? message : "", static_cast<unsigned>(status),
+                  description);
     GblAppSwError(report, "AcqModule", __LINE__);
 }
 
-void CAcqModule::StripQuotes(CString& text) { text.Remove('"'); }
+void CAcqModule::StripQuotes(CString& text) {
+    text.Remove('"');
+}
 
 void CAcqModule::StripTermChar(CString& text) {
     int length = text.GetLength();

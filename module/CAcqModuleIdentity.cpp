@@ -107,7 +107,9 @@ void CAcqModule::ResetModule() {
     m_stopwatch.StopStopwatch();
 }
 
-int CAcqModule::NumAnalogOutputs() const { return FamilyOf(m_instType).numAnalogOutputs; }
+int CAcqModule::NumAnalogOutputs() const {
+    return FamilyOf(m_instType).numAnalogOutputs;
+}
 
 void CAcqModule::SetFeed(int output, const char* feed, BOOL probeCompensation) {
     m_stopwatch.StartStopwatch();

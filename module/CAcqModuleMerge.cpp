@@ -17,7 +17,9 @@ constexpr WeldCalGroupRoles weldCalGroups[] = {
     {JM_DRV_WCAL_CGV, 0, 1}, {JM_DRV_WCAL_EVLO, 1, 0}, {JM_DRV_WCAL_EVHI, 1, 0},
 };
 
-const char* PositionName(WeldCalPosition position) { return position == WeldCalLeft ? "LEFT" : "RIGHT"; }
+const char* PositionName(WeldCalPosition position) {
+    return position == WeldCalLeft ? "LEFT" : "RIGHT";
+}
 
 // Fields of the master's final block status that a slave takes over in its stop command.
 constexpr int kBlockStatusFields = 29;
@@ -57,7 +59,9 @@ void CAcqModule::EnableWeldMode(LONG position, LONG numCards) {
     Write(command);
 }
 
-void CAcqModule::DisableWeldMode() { EnableWeldMode(0, 0); }
+void CAcqModule::DisableWeldMode() {
+    EnableWeldMode(0, 0);
+}
 
 BOOL CAcqModule::TestTarnWeldSuccess(int position) {
     CString command;
@@ -72,9 +76,13 @@ BOOL CAcqModule::TestTarnWeldSuccess(int position) {
     return words.GetSize() == 2 && words[1] == "PASS\"";
 }
 
-void CAcqModule::BeginWeldCal() { Write("CAL:WELD:INIT"); }
+void CAcqModule::BeginWeldCal() {
+    Write("CAL:WELD:INIT");
+}
 
-void CAcqModule::EndWeldCal() { Write("CAL:WELD:FIN"); }
+void CAcqModule::EndWeldCal() {
+    Write("CAL:WELD:FIN");
+}
 
 int CAcqModule::WeldCalGroups(const WeldCalGroupRoles** groups) const {
     if (!groups)
@@ -98,7 +106,9 @@ void CAcqModule::SendWeldSCPVValue(LONG value, WeldCalPosition position, const c
     Write(command);
 }
 
-void CAcqModule::MergeDeskewClearDelay() { SendCommand("CAL:WELD:EXT:ALIG"); }
+void CAcqModule::MergeDeskewClearDelay() {
+    SendCommand("CAL:WELD:EXT:ALIG");
+}
 
 LONG CAcqModule::MergeDeskewDelay() {
     m_stopwatch.StartStopwatch();

@@ -10,8 +10,30 @@ const char* const kGroupNames[kChannelGroups] = {
 };
 
 enum GroupBit {
-    CK0, CK1, CK2, CK3, QL0, QL1, QL2, QL3, A0, A1, A2, A3,
-    D0, D1, D2, D3, C0, C1, C2, C3, E0, E1, E2, E3,
+    CK0,
+    CK1,
+    CK2,
+    CK3,
+    QL0,
+    QL1,
+    QL2,
+    QL3,
+    A0,
+    A1,
+    A2,
+    A3,
+    D0,
+    D1,
+    D2,
+    D3,
+    C0,
+    C1,
+    C2,
+    C3,
+    E0,
+    E1,
+    E2,
+    E3,
 };
 
 struct ProbeAssignment {
@@ -29,9 +51,13 @@ constexpr ProbeAssignment kProbeAssignments[kMaxProbes] = {
     {{E0, E1, E2, E3}, {QL3, QL2}},
 };
 
-DWORD Bit(int group) { return 1u << group; }
+DWORD Bit(int group) {
+    return 1u << group;
+}
 
-bool ValidProbe(int probe) { return probe >= 0 && probe < kMaxProbes; }
+bool ValidProbe(int probe) {
+    return probe >= 0 && probe < kMaxProbes;
+}
 
 }  // namespace
 
@@ -86,9 +112,13 @@ int CAcqModule::NumProbes() {
     return m_numProbes;
 }
 
-DWORD CAcqModule::ProbeMask(int probe) const { return ValidProbe(probe) ? m_probes[probe].probe.mask : 0; }
+DWORD CAcqModule::ProbeMask(int probe) const {
+    return ValidProbe(probe) ? m_probes[probe].probe.mask : 0;
+}
 
-CString CAcqModule::ProbeName(int probe) const { return ValidProbe(probe) ? m_probes[probe].probe.name : CString(); }
+CString CAcqModule::ProbeName(int probe) const {
+    return ValidProbe(probe) ? m_probes[probe].probe.name : CString();
+}
 
 DWORD CAcqModule::ProbeSectionMask(int probe, int section) const {
     if (!ValidProbe(probe) || section < 0 || section >= kProbeSections)
@@ -138,4 +168,6 @@ CString CAcqModule::GetHWChannelName(int probe, int channel) const {
     return name;
 }
 
-int CAcqModule::SectionToPell(int section) { return section >= 0 && section < NumProbes() ? section : -1; }
+int CAcqModule::SectionToPell(int section) {
+    return section >= 0 && section < NumProbes() ? section : -1;
+}

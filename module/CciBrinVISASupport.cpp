@@ -9,8 +9,7 @@ namespace {
 
 // Runs `call` on a new thread and waits for it without a limit: the VISA calls bound their own
 // waits. A thread that cannot be started is a system error for the caller to report.
-ViStatus RunOnWorker(const std::function<void()>& call, ViStatus& status)
-{
+ViStatus RunOnWorker(const std::function<void()>& call, ViStatus& status) {
     plat::Thread worker;
     if (!worker.Start([&call]() -> DWORD {
             call();
@@ -21,8 +20,7 @@ ViStatus RunOnWorker(const std::function<void()>& call, ViStatus& status)
     return status;
 }
 
-ViStatus CloseOnWorker(ViObject object)
-{
+ViStatus CloseOnWorker(ViObject object) {
     FindPars pars{};
     pars.rmSession = object;
     return RunOnWorker([&pars] { pars.status = ::viClose(pars.rmSession); }, pars.status);
@@ -30,13 +28,11 @@ ViStatus CloseOnWorker(ViObject object)
 
 }  // namespace
 
-CciBrinVISASupport::~CciBrinVISASupport()
-{
+CciBrinVISASupport::~CciBrinVISASupport() {
     (void)CloseRMSession();
 }
 
-ViStatus CciBrinVISASupport::RMSession(ViSession* session)
-{
+ViStatus CciBrinVISASupport::RMSession(ViSession* session) {
     if (gbpRMSession != 0) {
         if (session)
             *session = gbpRMSession;
@@ -53,8 +49,7 @@ ViStatus CciBrinVISASupport::RMSession(ViSession* session)
     return status;
 }
 
-ViStatus CciBrinVISASupport::CloseRMSession()
-{
+ViStatus CciBrinVISASupport::CloseRMSession() {
     if (gbpRMSession == 0)
         return VI_SUCCESS;
     ViSession session = gbpRMSession;
@@ -63,21 +58,18 @@ ViStatus CciBrinVISASupport::CloseRMSession()
 }
 
 ViStatus CciBrinVISASupport::viOpen(ViSession rmSession, ViConstRsrc name, ViAccessMode mode,
-                                    ViUInt32 timeout, ViSession* session)
-{
+                                    ViUInt32 timeout, ViSession* session) {
     OpenPars pars{rmSession, name, mode, timeout, session, VI_SUCCESS};
     return RunOnWorker(
         [&pars] {
-            pars.status = ::viOpen(pars.rmSession, pars.resourceName, pars.accessMode,
-                                   pars.openTimeout, pars.session);
+            pars.status =
+                ::viOpen(pars.rmSession, pars.resourceName, pars.accessMode, pars.openTimeout, pars.session);
         },
         pars.status);
 }
 
-ViStatus CciBrinVISASupport::viFindRsrc(ViSession rmSession, ViConstString expression,
-                                        ViFindList* findList, ViUInt32* count,
-                                        ViChar descriptor[])
-{
+ViStatus CciBrinVISASupport::viFindRsrc(ViSession rmSession, ViConstString expression, ViFindList* findList,
+                                        ViUInt32* count, ViChar descriptor[]) {
     FindPars pars{};
     pars.rmSession = rmSession;
     pars.expression = expression;
@@ -85,8 +77,8 @@ ViStatus CciBrinVISASupport::viFindRsrc(ViSession rmSession, ViConstString expre
     pars.count = count;
     ViStatus status = RunOnWorker(
         [&pars] {
-            pars.status = ::viFindRsrc(pars.rmSession, pars.expression, pars.findList, pars.count,
-                                       pars.descriptor);
+            pars.status =
+                ::viFindRsrc(pars.rmSession, pars.expression, pars.findList, pars.count, pars.descriptor);
         },
         pars.status);
     if (descriptor)
@@ -94,36 +86,31 @@ ViStatus CciBrinVISASupport::viFindRsrc(ViSession rmSession, ViConstString expre
     return status;
 }
 
-ViStatus CciBrinVISASupport::viClose(ViObject object)
-{
+ViStatus CciBrinVISASupport::viClose(ViObject object) {
     if (doAsyncClose)
         return CloseOnWorker(object);
     return ::viClose(object);
 }
 
-int CciBrinVISASupport::OstraFrameName(ApplicationID appId, const char* hostName, int offline)
-{
+int CciBrinVISASupport::OstraFrameName(ApplicationID appId, const char* hostName, int offline) {
     appID = appId;
     frameName = hostName ? hostName : "";
     offlineSesn = offline;
     return 1;
 }
 
-int CciBrinVISASupport::OstraFrameOpenSession(int* session)
-{
+int CciBrinVISASupport::OstraFrameOpenSession(int* session) {
     int result = ::OstraFrameOpen(&FRMSession, frameName, appID, offlineSesn);
     if (session)
         *session = FRMSession;
     return result == 0 ? 1 : 0;
 }
 
-void CciBrinVISASupport::OstraFrameCloseSession()
-{
+void CciBrinVISASupport::OstraFrameCloseSession() {
     FRMSession = ::OstraFrameGetActiveSession();
     (void)::OstraFrameClose(FRMSession);
 }
 
-CString CciBrinVISASupport::GetOstraFrameName()
-{
+CString CciBrinVISASupport::GetOstraFrameName() {
     return frameName;
 }

@@ -20,7 +20,7 @@ struct OpenPars {
 };
 
 struct FindPars {
-    ViSession rmSession; // also the session to close, for the close wrapper
+    ViSession rmSession;  // also the session to close, for the close wrapper
     ViConstString expression;
     ViFindList* findList;
     ViUInt32* count;
@@ -40,8 +40,8 @@ public:
     static ViStatus RMSession(ViSession* session);
     static ViStatus CloseRMSession();
 
-    static ViStatus viOpen(ViSession rmSession, ViConstRsrc name, ViAccessMode mode,
-                           ViUInt32 timeout, ViSession* session);
+    static ViStatus viOpen(ViSession rmSession, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
+                           ViSession* session);
     static ViStatus viFindRsrc(ViSession rmSession, ViConstString expression, ViFindList* findList,
                                ViUInt32* count, ViChar descriptor[]);
     static ViStatus viClose(ViObject object);

@@ -4,8 +4,7 @@
 
 #include "platform/ui/CWnd.h"
 
-void CciBrinVISASupport::SetFrameTitle(CWnd* frame)
-{
+void CciBrinVISASupport::SetFrameTitle(CWnd* frame) {
     if (!frame)
         return;
     if (!tLoaded) {

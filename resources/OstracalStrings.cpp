@@ -45,8 +45,12 @@ bool OstracalStrings::Lookup(UINT id, std::string& out) {
     return true;
 }
 
-void OstracalStrings::Register() { plat::SetStringLookup(&OstracalStrings::Lookup); }
+void OstracalStrings::Register() {
+    plat::SetStringLookup(&OstracalStrings::Lookup);
+}
 
-std::span<const StringResource> OstracalStrings::All() { return kStrings; }
+std::span<const StringResource> OstracalStrings::All() {
+    return kStrings;
+}
 
 }  // namespace ostra

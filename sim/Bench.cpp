@@ -7,12 +7,11 @@
 
 namespace sim {
 
-extern const char* const kDefaultScenarioText; // generated from sim/*/default.scenario
+extern const char* const kDefaultScenarioText;  // generated from sim/*/default.scenario
 
 namespace {
 
-std::string JoinLines(const std::vector<std::string>& lines)
-{
+std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines)
         text += (text.empty() ? "" : "\n") + line;
@@ -23,22 +22,18 @@ std::string JoinLines(const std::vector<std::string>& lines)
 
 Bench::Bench(Scenario scenario) : m_scenario(std::move(scenario)) {}
 
-Bench::~Bench()
-{
+Bench::~Bench() {
     Stop();
 }
 
-std::string Bench::DefaultScenarioText()
-{
+std::string Bench::DefaultScenarioText() {
     return kDefaultScenarioText;
 }
 
-bool Bench::Start(const std::string& privateDir, std::string& error)
-{
+bool Bench::Start(const std::string& privateDir, std::string& error) {
     BenchDirs dirs = BenchDirs::Under(std::filesystem::absolute(privateDir).lexically_normal());
     std::error_code ec;
-    for (const std::string& dir : {dirs.root, dirs.windowsDir, dirs.systemDir,
-                                   dirs.root + "/results"}) {
+    for (const std::string& dir : {dirs.root, dirs.windowsDir, dirs.systemDir, dirs.root + "/results"}) {
         std::filesystem::create_directories(dir, ec);
         if (ec) {
             error = "cannot create '" + dir + "': " + ec.message();
@@ -71,8 +66,7 @@ bool Bench::Start(const std::string& privateDir, std::string& error)
     return true;
 }
 
-void Bench::Stop()
-{
+void Bench::Stop() {
     while (m_started > 0) {
         --m_started;
         m_components[m_started]->stop();
@@ -81,22 +75,19 @@ void Bench::Stop()
         m_context->transcript().CloseFile();
 }
 
-std::map<std::string, std::string> Bench::Environment() const
-{
+std::map<std::string, std::string> Bench::Environment() const {
     std::map<std::string, std::string> env = m_context->config().Environment();
     env["OSTRA_WINDIR"] = m_context->dirs().windowsDir;
     env["OSTRA_REGISTRY"] = m_context->dirs().registryFile;
     return env;
 }
 
-void Bench::ApplyEnvironment() const
-{
+void Bench::ApplyEnvironment() const {
     for (const auto& [name, value] : Environment())
         ::setenv(name.c_str(), value.c_str(), 1);
 }
 
-void Bench::AddBaseConfig()
-{
+void Bench::AddBaseConfig() {
     const Scenario& scenario = m_context->scenario();
     BenchConfig& config = m_context->config();
     const BenchDirs& dirs = m_context->dirs();

@@ -33,9 +33,7 @@ public:
     // Sets Environment() in this process (in-process tests, before they start threads).
     void ApplyEnvironment() const;
 
-    template <class T>
-    T* Component() const
-    {
+    template <class T> T* Component() const {
         for (const auto& component : m_components) {
             if (auto* found = dynamic_cast<T*>(component.get()))
                 return found;

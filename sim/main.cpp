@@ -37,25 +37,21 @@ struct Options {
 std::atomic<pid_t> g_child{0};
 std::atomic<int> g_signal{0};
 
-void OnSignal(int number)
-{
+void OnSignal(int number) {
     g_signal = number;
     pid_t child = g_child;
     if (child > 0)
         ::kill(child, number);
 }
 
-int Usage()
-{
-    std::fprintf(stderr,
-                 "usage: ostra-bench run [SCENARIO] [--keep DIR] -- COMMAND [ARG...]\n"
-                 "       ostra-bench serve [SCENARIO] [--keep DIR]\n"
-                 "       ostra-bench default-scenario\n");
+int Usage() {
+    std::fprintf(stderr, "usage: ostra-bench run [SCENARIO] [--keep DIR] -- COMMAND [ARG...]\n"
+                         "       ostra-bench serve [SCENARIO] [--keep DIR]\n"
+                         "       ostra-bench default-scenario\n");
     return 2;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options)
-{
+bool ParseOptions(int argc, char** argv, Options& options) {
     if (argc < 2)
         return false;
     options.command = argv[1];
@@ -78,20 +74,17 @@ bool ParseOptions(int argc, char** argv, Options& options)
     return true;
 }
 
-bool LoadScenario(const Options& options, sim::Scenario& scenario)
-{
+bool LoadScenario(const Options& options, sim::Scenario& scenario) {
     std::string error;
-    bool loaded = options.scenarioPath.empty()
-                      ? scenario.Parse(sim::Bench::DefaultScenarioText(), error)
-                      : scenario.Load(options.scenarioPath, error);
+    bool loaded = options.scenarioPath.empty() ? scenario.Parse(sim::Bench::DefaultScenarioText(), error)
+                                               : scenario.Load(options.scenarioPath, error);
     if (!loaded)
         std::fprintf(stderr, "ostra-bench: %s\n", error.c_str());
     return loaded;
 }
 
 // The private directory: the kept one, or a fresh temporary one.
-bool MakePrivateDir(const Options& options, std::string& dir)
-{
+bool MakePrivateDir(const Options& options, std::string& dir) {
     if (!options.keepDir.empty()) {
         dir = options.keepDir;
         return true;
@@ -101,16 +94,14 @@ bool MakePrivateDir(const Options& options, std::string& dir)
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) {
-        std::fprintf(stderr, "ostra-bench: cannot create a temporary directory: %s\n",
-                     std::strerror(errno));
+        std::fprintf(stderr, "ostra-bench: cannot create a temporary directory: %s\n", std::strerror(errno));
         return false;
     }
     dir = buffer.data();
     return true;
 }
 
-std::vector<std::string> ChildEnvironment(const sim::Bench& bench)
-{
+std::vector<std::string> ChildEnvironment(const sim::Bench& bench) {
     std::map<std::string, std::string> overrides = bench.Environment();
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
@@ -124,8 +115,7 @@ std::vector<std::string> ChildEnvironment(const sim::Bench& bench)
     return env;
 }
 
-int RunProgram(const sim::Bench& bench, const std::vector<std::string>& program)
-{
+int RunProgram(const sim::Bench& bench, const std::vector<std::string>& program) {
     std::vector<std::string> env = ChildEnvironment(bench);
     std::vector<char*> envp;
     for (std::string& entry : env)
@@ -159,8 +149,7 @@ int RunProgram(const sim::Bench& bench, const std::vector<std::string>& program)
     return 1;
 }
 
-void ReportBenchErrors(sim::Bench& bench)
-{
+void ReportBenchErrors(sim::Bench& bench) {
     std::vector<std::string> errors = bench.context().transcript().Errors();
     if (errors.empty())
         return;
@@ -169,8 +158,7 @@ void ReportBenchErrors(sim::Bench& bench)
         std::fprintf(stderr, "  %s\n", error.c_str());
 }
 
-void InstallSignalHandlers()
-{
+void InstallSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -178,8 +166,7 @@ void InstallSignalHandlers()
         ::sigaction(number, &action, nullptr);
 }
 
-int Run(const Options& options, bool serve)
-{
+int Run(const Options& options, bool serve) {
     if (!serve && options.program.empty())
         return Usage();
     sim::Scenario scenario;
@@ -219,8 +206,7 @@ int Run(const Options& options, bool serve)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options))
         return Usage();

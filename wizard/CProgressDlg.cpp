@@ -15,8 +15,7 @@ namespace {
 std::atomic<bool> g_hideMessageDropped{false};
 thread_local HHOOK t_filterHook = nullptr;
 
-LRESULT HideMessageFilter(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT HideMessageFilter(int code, WPARAM wParam, LPARAM lParam) {
     auto* msg = reinterpret_cast<MSG*>(lParam);
     if (code >= 0 && msg && msg->hwnd == nullptr && msg->message == CProgressDlg::kHideMessage) {
         g_hideMessageDropped.store(true);
@@ -35,13 +34,11 @@ constexpr DWORD kStartLimitMs = 10000;
 // The modeless dialog on template 129, owned by the progress thread.
 class CProgressAbortDialog : public CDialog {
 public:
-    explicit CProgressAbortDialog(CProgressDlg* owner) : m_owner(owner)
-    {
+    explicit CProgressAbortDialog(CProgressDlg* owner) : m_owner(owner) {
         MapClick(CProgressDlg::kAbortId, [this] { m_owner->OnUserAbort(); });
     }
 
-    BOOL OnInitDialog() override
-    {
+    BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         m_message.SubclassDlgItem(CProgressDlg::kMessageId, this);
         m_bar.SubclassDlgItem(CProgressDlg::kProgressId, this);
@@ -62,8 +59,7 @@ private:
     CProgressDlg* m_owner;
 };
 
-CProgressDlg::CProgressDlg()
-{
+CProgressDlg::CProgressDlg() {
     // The callers post to the thread's queue, which exists only once the thread runs; waiting for
     // its start-up here keeps a Show right after construction from being lost.
     if (!CreateThread()) {
@@ -75,8 +71,7 @@ CProgressDlg::CProgressDlg()
 
 CProgressDlg::~CProgressDlg() = default;
 
-BOOL CProgressDlg::InitInstance()
-{
+BOOL CProgressDlg::InitInstance() {
     // Without its dialog the thread still runs and answers the handshakes, so callers keep
     // working (with nothing shown); returning FALSE would delete the object under its owner.
     m_dialog = std::make_unique<CProgressAbortDialog>(this);
@@ -94,8 +89,7 @@ BOOL CProgressDlg::InitInstance()
     return TRUE;
 }
 
-int CProgressDlg::ExitInstance()
-{
+int CProgressDlg::ExitInstance() {
     m_startedOk.store(false);
     m_pMainWnd = nullptr;
     if (m_dialog)
@@ -104,8 +98,7 @@ int CProgressDlg::ExitInstance()
     return CWinThread::ExitInstance();
 }
 
-int CProgressDlg::Run()
-{
+int CProgressDlg::Run() {
     MSG msg;
     int quitCode = 0;
     for (;;) {
@@ -149,24 +142,21 @@ int CProgressDlg::Run()
     return quitCode;
 }
 
-void CProgressDlg::OnShowRequest()
-{
+void CProgressDlg::OnShowRequest() {
     if (UINT_PTR old = m_delayTimer.exchange(0))
         plat::KillTimer(nullptr, old);
     m_delayTimer.store(plat::SetTimer(nullptr, 0, kAppearDelayMs));
     Answer();
 }
 
-void CProgressDlg::OnHideRequest()
-{
+void CProgressDlg::OnHideRequest() {
     if (UINT_PTR timer = m_delayTimer.exchange(0))
         plat::KillTimer(nullptr, timer);
     ResetWindow();
     Answer();
 }
 
-bool CProgressDlg::RunVisibleLoop(int& quitCode)
-{
+bool CProgressDlg::RunVisibleLoop(int& quitCode) {
     m_dialog->ShowWindow(SW_SHOW);
     m_dialog->BringWindowToTop();
     bool running = true;
@@ -207,8 +197,7 @@ bool CProgressDlg::RunVisibleLoop(int& quitCode)
     return running;
 }
 
-void CProgressDlg::DispatchFiltered(MSG& msg)
-{
+void CProgressDlg::DispatchFiltered(MSG& msg) {
     t_filterHook = plat::SetWindowsHookEx(WH_MSGFILTER, &HideMessageFilter, nullptr, 0);
     if (!m_dialog->IsDialogMessage(&msg))
         plat::DispatchMessage(&msg);
@@ -217,15 +206,13 @@ void CProgressDlg::DispatchFiltered(MSG& msg)
     t_filterHook = nullptr;
 }
 
-void CProgressDlg::DrainRegisteredMessages()
-{
+void CProgressDlg::DrainRegisteredMessages() {
     MSG pending;
     while (plat::PeekMessage(&pending, nullptr, WM_REGISTERED_FIRST, 0xFFFF, PM_REMOVE)) {
     }
 }
 
-void CProgressDlg::ResetWindow()
-{
+void CProgressDlg::ResetWindow() {
     if (!m_dialog)
         return;
     m_dialog->ShowWindow(SW_HIDE);
@@ -235,24 +222,20 @@ void CProgressDlg::ResetWindow()
     m_dialog->m_bar.SetPos(0);
 }
 
-void CProgressDlg::OnUserAbort()
-{
+void CProgressDlg::OnUserAbort() {
     m_aborted.store(1);
     m_abortPressed.store(true);
 }
 
-void CProgressDlg::Answer()
-{
+void CProgressDlg::Answer() {
     (void)m_semaphore.Release();
 }
 
-void CProgressDlg::WaitForAnswer()
-{
+void CProgressDlg::WaitForAnswer() {
     m_semaphore.Wait(kHandshakeLimitMs);
 }
 
-void CProgressDlg::Show(const char* viewName, const char* caption)
-{
+void CProgressDlg::Show(const char* viewName, const char* caption) {
     std::lock_guard<std::mutex> lock(m_callerLock);
     m_aborted.store(0);
     CString title = viewName ? viewName : "";
@@ -270,8 +253,7 @@ void CProgressDlg::Show(const char* viewName, const char* caption)
     WaitForAnswer();
 }
 
-void CProgressDlg::Hide()
-{
+void CProgressDlg::Hide() {
     std::lock_guard<std::mutex> lock(m_callerLock);
     if (m_showCount > 0 && --m_showCount == 0) {
         if (PostThreadMessage(kHideMessage))
@@ -283,14 +265,12 @@ void CProgressDlg::Hide()
         plat::EndWaitCursor();
 }
 
-BOOL CProgressDlg::IsShown() const
-{
+BOOL CProgressDlg::IsShown() const {
     std::lock_guard<std::mutex> lock(m_callerLock);
     return m_showCount > 0;
 }
 
-void CProgressDlg::TouchFromCaller()
-{
+void CProgressDlg::TouchFromCaller() {
     if (!m_dialog)
         return;
     if (m_dialog->IsWindowVisible())
@@ -299,23 +279,20 @@ void CProgressDlg::TouchFromCaller()
         plat::BeginWaitCursor();
 }
 
-void CProgressDlg::SetMessage(const char* text)
-{
+void CProgressDlg::SetMessage(const char* text) {
     if (!m_dialog)
         return;
     m_dialog->m_message.SetWindowText(text ? text : "");
     TouchFromCaller();
 }
 
-void CProgressDlg::GetMessage(CString& text) const
-{
+void CProgressDlg::GetMessage(CString& text) const {
     text.Empty();
     if (m_dialog)
         m_dialog->m_message.GetWindowText(text);
 }
 
-void CProgressDlg::SetProgress(int percent)
-{
+void CProgressDlg::SetProgress(int percent) {
     if (!m_dialog)
         return;
     if (percent < 0) {
@@ -327,28 +304,24 @@ void CProgressDlg::SetProgress(int percent)
     TouchFromCaller();
 }
 
-BOOL CProgressDlg::Aborted()
-{
+BOOL CProgressDlg::Aborted() {
     TouchFromCaller();
     return m_aborted.load() != 0;
 }
 
-void CProgressDlg::EnableAbort()
-{
+void CProgressDlg::EnableAbort() {
     if (m_dialog)
         m_dialog->m_abort.EnableWindow(TRUE);
     m_aborted.store(0);
 }
 
-void CProgressDlg::DisableAbort()
-{
+void CProgressDlg::DisableAbort() {
     if (m_dialog)
         m_dialog->m_abort.EnableWindow(FALSE);
     m_aborted.store(0);
 }
 
-bool CProgressDlg::Shutdown(DWORD waitMs)
-{
+bool CProgressDlg::Shutdown(DWORD waitMs) {
     // Taken before the request: the object may be gone as soon as the thread sees it.
     plat::ThreadEndHandle ended = GetEndHandle();
     if (!PostThreadMessage(kQuitMessage))

@@ -8,21 +8,25 @@
 namespace {
 
 const char* const kProbeNames[ProbeTypeCount] = {
-    "QX-21",  "QX-31",    "QX-33",    "QX-32", "QX-41", "QX-41DBL", "QX-42",    "QX-42DBL",        "QX-43",
-    "QX-51",  "QX-52",    "LNK2X",    "LNK3X", "LNK4X", "QX-41HCD", "QX-42HCD", "QX-12",           "QX-13",
-    "QX-14",  "QX-11",    "AUX1X",    "AUX2X", "AUX-IDC", "MFG_DESKEW_FIXT", "CUST_DESKEW_FIXT",
+    "QX-21",    "QX-31", "QX-33",    "QX-32",           "QX-41",
+    "QX-41DBL", "QX-42", "QX-42DBL", "QX-43",           "QX-51",
+    "QX-52",    "LNK2X", "LNK3X",    "LNK4X",           "QX-41HCD",
+    "QX-42HCD", "QX-12", "QX-13",    "QX-14",           "QX-11",
+    "AUX1X",    "AUX2X", "AUX-IDC",  "MFG_DESKEW_FIXT", "CUST_DESKEW_FIXT",
 };
 
 const char* const kMissing = "?";
 
-constexpr uint32_t Bit(ProbeType type) { return uint32_t{1} << type; }
+constexpr uint32_t Bit(ProbeType type) {
+    return uint32_t{1} << type;
+}
 
 // Which configured probe types suit a module kind. The first rule whose kind bit is set in the
 // module's InstrumentType applies; a zero mask applies to every other kind.
 struct DefaultProbeRule {
     unsigned kindMask;
-    uint32_t listed;     // probe types the rule names
-    bool keepOnlyListed; // true: only the listed types stay; false: the listed types are replaced
+    uint32_t listed;      // probe types the rule names
+    bool keepOnlyListed;  // true: only the listed types stay; false: the listed types are replaced
     ProbeType replacement;
 };
 
@@ -80,9 +84,13 @@ BOOL CIniReader::SetProbeType(ProbeType type) {
     return plat::WritePrivateProfileString("Probe", "Default", ProbeTypeToName(type), FileName);
 }
 
-CString CIniReader::DefaultOperator() { return ReadOptionalText("Operator", "Default"); }
+CString CIniReader::DefaultOperator() {
+    return ReadOptionalText("Operator", "Default");
+}
 
-CString CIniReader::DefaultSaveDirectory() { return ReadOptionalText("SaveDirectory", "Default"); }
+CString CIniReader::DefaultSaveDirectory() {
+    return ReadOptionalText("SaveDirectory", "Default");
+}
 
 unsigned long CIniReader::MonitorSleep() {
     unsigned long sleep = plat::GetPrivateProfileInt("Kalder", "MonitorSleep", 90, FileName);
@@ -98,7 +106,9 @@ BOOL CIniReader::SetPortNumber(const CString& portNumber) {
     return plat::WritePrivateProfileString("COMPort", "PortNumber", portNumber, FileName);
 }
 
-unsigned int CIniReader::DebugFlag() { return plat::GetPrivateProfileInt("Operator", "DebugFlag", 0, FileName); }
+unsigned int CIniReader::DebugFlag() {
+    return plat::GetPrivateProfileInt("Operator", "DebugFlag", 0, FileName);
+}
 
 CString CIniReader::GetProbeSerialNumber(const CString& probeName) {
     Read(probeName, "SerialNumber", kMissing);

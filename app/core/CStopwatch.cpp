@@ -2,7 +2,11 @@
 
 #include "platform/os/Clock.h"
 
-void CStopwatch::StartStopwatch() { m_startTick = plat::GetTickCount(); }
+void CStopwatch::StartStopwatch() {
+    m_startTick = plat::GetTickCount();
+}
 
 // Unsigned subtraction keeps the result right across the 49.7-day wrap of the tick count.
-void CStopwatch::StopStopwatch() { m_accumulated += plat::GetTickCount() - m_startTick; }
+void CStopwatch::StopStopwatch() {
+    m_accumulated += plat::GetTickCount() - m_startTick;
+}

@@ -107,7 +107,8 @@ void GblGetSystemPath(CString& path) {
     path.Empty();
     CString value;
     CString error;
-    if (!GblQueryRegistryString(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", "SystemPath", value, &error)) {
+    if (!GblQueryRegistryString(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", "SystemPath", value,
+                                &error)) {
         plat::ShowMessageBox(error, "OSTRACAL", MB_OK);
         return;
     }
@@ -124,7 +125,8 @@ std::mutex& DebugLogLock() {
 std::string TimeStamp() {
     auto now = std::chrono::system_clock::now();
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     char text[32];

@@ -2,8 +2,7 @@
 
 namespace plat {
 
-DialogTemplate FrameHostSelectTemplate()
-{
+DialogTemplate FrameHostSelectTemplate() {
     DialogTemplate t(IDD_FRAME_HOST_SELECT, "Select Instrument Frame", 220, 140,
                      WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
     t.Static(IDC_FRAME_HOST_PROMPT,
@@ -18,10 +17,8 @@ DialogTemplate FrameHostSelectTemplate()
     return t;
 }
 
-DialogTemplate FrameStatusTemplate()
-{
-    DialogTemplate t(IDD_FRAME_STATUS, "Instrument Frame", 250, 110,
-                     WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+DialogTemplate FrameStatusTemplate() {
+    DialogTemplate t(IDD_FRAME_STATUS, "Instrument Frame", 250, 110, WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
     t.Static(IDC_FRAME_STATUS_TEXT, "", 7, 7, 236, 18)
         .Static(IDC_FRAME_STATUS_REASON, "", 7, 28, 236, 50, SS_NOPREFIX)
         .DefButton(IDRETRY, "&Retry", 7, 89, 50, 14, WS_TABSTOP)

@@ -6,8 +6,7 @@
 namespace plat {
 namespace {
 
-CString Trimmed(const CString& text)
-{
+CString Trimmed(const CString& text) {
     std::string value = static_cast<const char*>(text);
     size_t start = value.find_first_not_of(" \t");
     if (start == std::string::npos)
@@ -20,23 +19,17 @@ CString Trimmed(const CString& text)
 
 FrameHostDialog::FrameHostDialog(const CString& appName, std::vector<std::string> hosts,
                                  const CString& preferred)
-    : CDialog(IDD_FRAME_HOST_SELECT),
-      m_appName(appName),
-      m_hosts(std::move(hosts)),
-      m_preferred(preferred)
-{
+    : CDialog(IDD_FRAME_HOST_SELECT), m_appName(appName), m_hosts(std::move(hosts)), m_preferred(preferred) {
     MapCommand(IDC_FRAME_HOST_LIST, LBN_SELCHANGE, [this] { OnSelectionChange(); });
 }
 
-void FrameHostDialog::DoDataExchange(CDataExchange* dx)
-{
+void FrameHostDialog::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
     DDX_Control(dx, IDC_FRAME_HOST_LIST, m_list);
     DDX_Control(dx, IDC_FRAME_HOST_EDIT, m_edit);
 }
 
-BOOL FrameHostDialog::OnInitDialog()
-{
+BOOL FrameHostDialog::OnInitDialog() {
     CDialog::OnInitDialog();
     if (!m_appName.IsEmpty()) {
         CString caption;
@@ -55,8 +48,7 @@ BOOL FrameHostDialog::OnInitDialog()
     return TRUE;
 }
 
-void FrameHostDialog::OnSelectionChange()
-{
+void FrameHostDialog::OnSelectionChange() {
     int index = m_list.GetCurSel();
     if (index <= 0) {
         m_edit.SetWindowText("");
@@ -67,8 +59,7 @@ void FrameHostDialog::OnSelectionChange()
     m_edit.SetWindowText(host);
 }
 
-void FrameHostDialog::OnOK()
-{
+void FrameHostDialog::OnOK() {
     CString typed;
     m_edit.GetWindowText(typed);
     typed = Trimmed(typed);

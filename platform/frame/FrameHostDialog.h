@@ -12,8 +12,7 @@ namespace plat {
 
 class FrameHostDialog : public CDialog {
 public:
-    FrameHostDialog(const CString& appName, std::vector<std::string> hosts,
-                    const CString& preferred);
+    FrameHostDialog(const CString& appName, std::vector<std::string> hosts, const CString& preferred);
 
     BOOL OnInitDialog() override;
     void OnOK() override;

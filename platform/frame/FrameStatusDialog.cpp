@@ -4,16 +4,13 @@
 
 namespace plat {
 
-FrameStatusDialog::FrameStatusDialog(const CString& appName, const CString& host,
-                                     const CString& reason)
-    : CDialog(IDD_FRAME_STATUS), m_appName(appName), m_host(host), m_reason(reason)
-{
+FrameStatusDialog::FrameStatusDialog(const CString& appName, const CString& host, const CString& reason)
+    : CDialog(IDD_FRAME_STATUS), m_appName(appName), m_host(host), m_reason(reason) {
     for (int answer : {IDRETRY, IDYES, IDABORT})
         MapClick(static_cast<UINT>(answer), [this, answer] { EndDialog(answer); });
 }
 
-BOOL FrameStatusDialog::OnInitDialog()
-{
+BOOL FrameStatusDialog::OnInitDialog() {
     CDialog::OnInitDialog();
     const char* app = m_appName.IsEmpty() ? "The program" : static_cast<const char*>(m_appName);
     CString caption;

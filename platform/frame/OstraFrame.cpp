@@ -31,14 +31,12 @@ struct FrameState {
     plat::TcpConnection connection;
 };
 
-FrameState& State()
-{
+FrameState& State() {
     static FrameState state;
     return state;
 }
 
-std::string Trim(const std::string& text)
-{
+std::string Trim(const std::string& text) {
     size_t start = text.find_first_not_of(" \t");
     if (start == std::string::npos)
         return {};
@@ -47,8 +45,7 @@ std::string Trim(const std::string& text)
 }
 
 // Closes the active session; called with the state locked.
-void CloseActive(FrameState& state)
-{
+void CloseActive(FrameState& state) {
     state.connection.Close();
     state.active = 0;
     state.offline = false;
@@ -61,8 +58,7 @@ void CloseActive(FrameState& state)
 
 namespace plat {
 
-std::vector<std::string> OstraFrameKnownHosts()
-{
+std::vector<std::string> OstraFrameKnownHosts() {
     std::vector<std::string> hosts;
     std::string list = ReadPlatformString("Frame", "Hosts");
     size_t start = 0;
@@ -78,8 +74,7 @@ std::vector<std::string> OstraFrameKnownHosts()
     return hosts;
 }
 
-bool OstraFrameServerAddress(const std::string& hostName, std::string& address, std::string& error)
-{
+bool OstraFrameServerAddress(const std::string& hostName, std::string& address, std::string& error) {
     std::string host = Trim(hostName);
     address = ReadPlatformString("Frame", host.empty() ? "Local" : ("Host." + host).c_str());
     if (!address.empty())
@@ -95,20 +90,18 @@ bool OstraFrameServerAddress(const std::string& hostName, std::string& address, 
     }
     error = host.empty() ? "No frame server is configured for the local frame ([Frame] Local in "
                            "OstraPlatform.ini)."
-                         : "No frame server is configured for host \"" + host +
-                               "\" ([Frame] Host." + host + " in OstraPlatform.ini).";
+                         : "No frame server is configured for host \"" + host + "\" ([Frame] Host." + host +
+                               " in OstraPlatform.ini).";
     return false;
 }
 
-std::string OstraFrameLastError()
-{
+std::string OstraFrameLastError() {
     FrameState& state = State();
     std::lock_guard lock(state.lock);
     return state.lastError;
 }
 
-std::string OstraFrameActiveServer()
-{
+std::string OstraFrameActiveServer() {
     FrameState& state = State();
     std::lock_guard lock(state.lock);
     return state.server;
@@ -116,15 +109,13 @@ std::string OstraFrameActiveServer()
 
 }  // namespace plat
 
-int OstraNumControllers()
-{
+int OstraNumControllers() {
     FrameState& state = State();
     std::lock_guard lock(state.lock);
     return state.active != 0 && !state.offline ? state.frameCount : 1;
 }
 
-int OstraFrameGetFindString(int controller, char* buffer, int size)
-{
+int OstraFrameGetFindString(int controller, char* buffer, int size) {
     if (!buffer || size <= 0)
         return FrameBadArgument;
     buffer[0] = '\0';
@@ -137,15 +128,13 @@ int OstraFrameGetFindString(int controller, char* buffer, int size)
     return FrameOk;
 }
 
-int Is_OfflineSession()
-{
+int Is_OfflineSession() {
     FrameState& state = State();
     std::lock_guard lock(state.lock);
     return state.active != 0 && state.offline ? 1 : 0;
 }
 
-int OstraFrameOpen(int* session, const char* hostName, ApplicationID appId, int offline)
-{
+int OstraFrameOpen(int* session, const char* hostName, ApplicationID appId, int offline) {
     FrameState& state = State();
     std::lock_guard lock(state.lock);
     if (session)
@@ -165,8 +154,8 @@ int OstraFrameOpen(int* session, const char* hostName, ApplicationID appId, int 
     if (!plat::OstraFrameServerAddress(name, address, state.lastError))
         return FrameNotConfigured;
     uint32_t timeoutMs = 0;
-    if (!plat::ReadPlatformNumber("Frame", "ConnectTimeout", plat::kVisaDefaultConnectTimeoutMs, 1,
-                                  600000, timeoutMs)) {
+    if (!plat::ReadPlatformNumber("Frame", "ConnectTimeout", plat::kVisaDefaultConnectTimeoutMs, 1, 600000,
+                                  timeoutMs)) {
         state.lastError = "[Frame] ConnectTimeout in OstraPlatform.ini is not a number of "
                           "milliseconds from 1 to 600000.";
         return FrameBadSetup;
@@ -190,15 +179,13 @@ int OstraFrameOpen(int* session, const char* hostName, ApplicationID appId, int 
     return FrameOk;
 }
 
-int OstraFrameGetActiveSession()
-{
+int OstraFrameGetActiveSession() {
     FrameState& state = State();
     std::lock_guard lock(state.lock);
     return state.active;
 }
 
-int OstraFrameClose(int session)
-{
+int OstraFrameClose(int session) {
     FrameState& state = State();
     std::lock_guard lock(state.lock);
     if (session == 0 || session != state.active)

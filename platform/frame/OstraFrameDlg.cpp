@@ -8,21 +8,19 @@
 #include "platform/visa/FrameServerClient.h"
 #include "platform/visa/VisaConfig.h"
 
-void OstraFrameDlg::AddTemplates(plat::DialogTemplateTable& table)
-{
+void OstraFrameDlg::AddTemplates(plat::DialogTemplateTable& table) {
     table.Add(plat::FrameHostSelectTemplate());
     table.Add(plat::FrameStatusTemplate());
 }
 
-int OstraFrameDlg::AutoStart(int appId)
-{
+int OstraFrameDlg::AutoStart(int appId) {
     std::string address;
     std::string error;
     if (!plat::OstraFrameServerAddress("", address, error))
         return IDCANCEL;
     uint32_t timeoutMs = plat::kVisaDefaultConnectTimeoutMs;
-    if (!plat::ReadPlatformNumber("Frame", "ConnectTimeout", plat::kVisaDefaultConnectTimeoutMs, 1,
-                                  600000, timeoutMs))
+    if (!plat::ReadPlatformNumber("Frame", "ConnectTimeout", plat::kVisaDefaultConnectTimeoutMs, 1, 600000,
+                                  timeoutMs))
         return IDCANCEL;
     // A probe: a frame session opened and closed again at once.
     plat::TcpConnection probe;
@@ -32,8 +30,7 @@ int OstraFrameDlg::AutoStart(int appId)
     return IDOK;
 }
 
-int OstraFrameDlg::HostSelDialog(int, bool, const CString& appName)
-{
+int OstraFrameDlg::HostSelDialog(int, bool, const CString& appName) {
     CString lastHost = plat::ReadPlatformString("Frame", "LastHost").c_str();
     plat::FrameHostDialog dialog(appName, plat::OstraFrameKnownHosts(), lastHost);
     int result = static_cast<int>(dialog.DoModal());
@@ -42,19 +39,16 @@ int OstraFrameDlg::HostSelDialog(int, bool, const CString& appName)
     return result;
 }
 
-void OstraFrameDlg::OstraStarted(int, bool, const CString& host)
-{
+void OstraFrameDlg::OstraStarted(int, bool, const CString& host) {
     // Remembering the host is a convenience: a configuration that cannot be written loses it.
     (void)plat::WritePrivateProfileString("Frame", "LastHost", host, plat::kPlatformIniFile);
 }
 
-int OstraFrameDlg::StatusDialog(int, bool, const CString& appName, const CString& host)
-{
+int OstraFrameDlg::StatusDialog(int, bool, const CString& appName, const CString& host) {
     plat::FrameStatusDialog dialog(appName, host, plat::OstraFrameLastError().c_str());
     return static_cast<int>(dialog.DoModal());
 }
 
-void OstraFrameDlg::UpdateVisaRM(bool)
-{
+void OstraFrameDlg::UpdateVisaRM(bool) {
     plat::SelectVisaFrameServer(plat::OstraFrameActiveServer());
 }

@@ -125,8 +125,7 @@ Binding& TheBinding() {
     return binding;
 }
 
-template <typename Fn>
-Fn Bound(Function fn) {
+template <typename Fn> Fn Bound(Function fn) {
     return reinterpret_cast<Fn>(TheBinding().Resolve(fn));
 }
 
@@ -193,8 +192,12 @@ int ibonl(int ud, int onl) {
     return ibsta;
 }
 
-std::string GpibBindingError() { return TheBinding().Error(); }
+std::string GpibBindingError() {
+    return TheBinding().Error();
+}
 
-void GpibUnbind() { TheBinding().Unbind(); }
+void GpibUnbind() {
+    TheBinding().Unbind();
+}
 
 }  // namespace plat

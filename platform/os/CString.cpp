@@ -128,8 +128,12 @@ CString& CString::TrimRight(const char* set) {
     return *this;
 }
 
-CString& CString::TrimLeft() { return TrimLeft(kWhitespace); }
-CString& CString::TrimRight() { return TrimRight(kWhitespace); }
+CString& CString::TrimLeft() {
+    return TrimLeft(kWhitespace);
+}
+CString& CString::TrimRight() {
+    return TrimRight(kWhitespace);
+}
 CString& CString::TrimLeft(char c) {
     const char set[2] = {c, 0};
     return TrimLeft(set);
@@ -138,9 +142,15 @@ CString& CString::TrimRight(char c) {
     const char set[2] = {c, 0};
     return TrimRight(set);
 }
-CString& CString::Trim() { return TrimLeft().TrimRight(); }
-CString& CString::Trim(char c) { return TrimLeft(c).TrimRight(c); }
-CString& CString::Trim(const char* set) { return TrimLeft(set).TrimRight(set); }
+CString& CString::Trim() {
+    return TrimLeft().TrimRight();
+}
+CString& CString::Trim(char c) {
+    return TrimLeft(c).TrimRight(c);
+}
+CString& CString::Trim(const char* set) {
+    return TrimLeft(set).TrimRight(set);
+}
 
 int CString::Replace(char from, char to) {
     int n = 0;
@@ -248,7 +258,9 @@ namespace {
 std::atomic<StringLookup> g_lookup{nullptr};
 }
 
-void SetStringLookup(StringLookup lookup) { g_lookup.store(lookup); }
+void SetStringLookup(StringLookup lookup) {
+    g_lookup.store(lookup);
+}
 
 bool LookupString(UINT id, std::string& out) {
     StringLookup lookup = g_lookup.load();

@@ -27,19 +27,29 @@ std::atomic<Clock*> g_clock{nullptr};
 
 }  // namespace
 
-Clock& SystemClock() { return g_machineClock; }
+Clock& SystemClock() {
+    return g_machineClock;
+}
 
-void SetClock(Clock* clock) { g_clock.store(clock); }
+void SetClock(Clock* clock) {
+    g_clock.store(clock);
+}
 
 Clock& CurrentClock() {
     Clock* clock = g_clock.load();
     return clock ? *clock : g_machineClock;
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(CurrentClock().MillisecondsSinceBoot()); }
+DWORD GetTickCount() {
+    return static_cast<DWORD>(CurrentClock().MillisecondsSinceBoot());
+}
 
-uint64_t GetTickCount64() { return CurrentClock().MillisecondsSinceBoot(); }
+uint64_t GetTickCount64() {
+    return CurrentClock().MillisecondsSinceBoot();
+}
 
-void Sleep(DWORD ms) { CurrentClock().Sleep(ms); }
+void Sleep(DWORD ms) {
+    CurrentClock().Sleep(ms);
+}
 
 }  // namespace plat

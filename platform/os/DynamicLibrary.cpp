@@ -4,7 +4,9 @@
 
 namespace plat {
 
-DynamicLibrary::~DynamicLibrary() { Close(); }
+DynamicLibrary::~DynamicLibrary() {
+    Close();
+}
 
 bool DynamicLibrary::Open(const std::string& nameOrPath) {
     Close();

@@ -20,10 +20,7 @@ public:
 
     // The address of `name`, or nullptr with Error() set.
     void* Symbol(const char* name);
-    template <typename T>
-    T Function(const char* name) {
-        return reinterpret_cast<T>(Symbol(name));
-    }
+    template <typename T> T Function(const char* name) { return reinterpret_cast<T>(Symbol(name)); }
 
     // The text of the last failure.
     const std::string& Error() const { return m_error; }

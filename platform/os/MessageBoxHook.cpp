@@ -18,12 +18,12 @@ std::atomic<MessageBoxHandler> g_handler{&BoxToStderr};
 
 int DefaultMessageBoxAnswer(UINT style) {
     static const int buttons[][3] = {
-        {IDOK, IDOK, IDOK},             // MB_OK
-        {IDOK, IDCANCEL, IDOK},         // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE},   // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},        // MB_YESNOCANCEL
-        {IDYES, IDNO, IDYES},           // MB_YESNO
-        {IDRETRY, IDCANCEL, IDRETRY},   // MB_RETRYCANCEL
+        {IDOK, IDOK, IDOK},            // MB_OK
+        {IDOK, IDCANCEL, IDOK},        // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},  // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},       // MB_YESNOCANCEL
+        {IDYES, IDNO, IDYES},          // MB_YESNO
+        {IDRETRY, IDCANCEL, IDRETRY},  // MB_RETRYCANCEL
     };
     UINT type = style & MB_TYPEMASK;
     if (type > MB_RETRYCANCEL)
@@ -34,7 +34,9 @@ int DefaultMessageBoxAnswer(UINT style) {
     return buttons[type][def];
 }
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { g_handler.store(handler ? handler : &BoxToStderr); }
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    g_handler.store(handler ? handler : &BoxToStderr);
+}
 
 int ShowMessageBox(const char* text, const char* caption, UINT style) {
     return g_handler.load()(text, caption, style);

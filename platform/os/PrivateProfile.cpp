@@ -53,7 +53,8 @@ void Classify(Line& line) {
     if (text[0] == '[') {
         size_t close = text.find(']');
         line.kind = Line::Kind::Section;
-        line.name = Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        line.name =
+            Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
         return;
     }
     size_t equals = text.find('=');
@@ -213,7 +214,9 @@ std::vector<std::string> KeyNames(const std::vector<Line>& lines, const char* se
     return names;
 }
 
-bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
+bool HasLineBreak(const char* s) {
+    return s && std::strpbrk(s, "\r\n") != nullptr;
+}
 
 bool IsWritableRequest(const char* section, const char* key, const char* value) {
     if (!section || Trim(section).empty() || HasLineBreak(section) || std::strchr(section, ']'))
@@ -316,7 +319,8 @@ std::mutex& WriteLock() {
 
 class DirectoryLock {
 public:
-    explicit DirectoryLock(const std::string& dir) : m_fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    explicit DirectoryLock(const std::string& dir)
+        : m_fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (m_fd >= 0)
             flock(m_fd, LOCK_EX);
     }
@@ -379,7 +383,8 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
     return negative ? 0u - result : result;
 }
 
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName) {
     if (!IsWritableRequest(section, key, value)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -11,7 +11,9 @@ std::atomic<ExitObserver> g_exitObserver{nullptr};
 
 }  // namespace
 
-ExitObserver SetExitObserver(ExitObserver observer) { return g_exitObserver.exchange(observer); }
+ExitObserver SetExitObserver(ExitObserver observer) {
+    return g_exitObserver.exchange(observer);
+}
 
 void ExitProcessNow(int code) {
     std::fflush(nullptr);

@@ -94,7 +94,10 @@ bool ParseHex(const std::string& text, int maxDigits, uint64_t& out) {
         return false;
     out = 0;
     for (char c : digits) {
-        int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int v = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (v < 0)
             return false;
         out = out * 16 + static_cast<uint64_t>(v);
@@ -132,7 +135,8 @@ void ParseData(const std::string& text, Value& value) {
         std::string list = Trim(rest);
         while (!list.empty() && start <= list.size()) {
             size_t comma = list.find(',', start);
-            std::string item = Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            std::string item =
+                Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
             if (!ParseHex(item, 2, number))
                 return;
             bytes.push_back(static_cast<BYTE>(number));

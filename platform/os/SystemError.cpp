@@ -44,9 +44,13 @@ const MessageEntry kMessages[] = {
 
 }  // namespace
 
-DWORD GetLastError() { return t_lastError; }
+DWORD GetLastError() {
+    return t_lastError;
+}
 
-void SetLastError(DWORD code) { t_lastError = code; }
+void SetLastError(DWORD code) {
+    t_lastError = code;
+}
 
 std::string FormatSystemMessage(DWORD code) {
     for (const MessageEntry& entry : kMessages) {

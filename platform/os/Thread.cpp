@@ -4,7 +4,9 @@
 
 namespace plat {
 
-Thread::~Thread() { Join(INFINITE); }
+Thread::~Thread() {
+    Join(INFINITE);
+}
 
 bool Thread::Start(Function function) {
     if (!function)

@@ -27,9 +27,15 @@ bool IsValidCall(std::span<Waitable* const> objects, bool waitAll) {
 
 }  // namespace
 
-void Waitable::LockShared() { g_lock.lock(); }
-void Waitable::UnlockShared() { g_lock.unlock(); }
-void Waitable::WakeWaiters() { g_changed.notify_all(); }
+void Waitable::LockShared() {
+    g_lock.lock();
+}
+void Waitable::UnlockShared() {
+    g_lock.unlock();
+}
+void Waitable::WakeWaiters() {
+    g_changed.notify_all();
+}
 
 DWORD Waitable::WaitFor(DWORD timeoutMs) {
     Waitable* self = this;

@@ -29,15 +29,13 @@ protected:
     Waitable() = default;
 
     // Helpers for derived classes: change the state under the shared lock, then wake waiters.
-    template <typename F>
-    void ChangeState(F change) {
+    template <typename F> void ChangeState(F change) {
         LockShared();
         change();
         UnlockShared();
         WakeWaiters();
     }
-    template <typename F>
-    auto ReadState(F read) const {
+    template <typename F> auto ReadState(F read) const {
         LockShared();
         auto value = read();
         UnlockShared();
@@ -58,6 +56,8 @@ private:
 
 DWORD WaitForMultiple(std::span<Waitable* const> objects, bool waitAll, DWORD timeoutMs);
 DWORD WaitForMultiple(std::initializer_list<Waitable*> objects, bool waitAll, DWORD timeoutMs);
-inline DWORD WaitForSingle(Waitable& object, DWORD timeoutMs) { return object.WaitFor(timeoutMs); }
+inline DWORD WaitForSingle(Waitable& object, DWORD timeoutMs) {
+    return object.WaitFor(timeoutMs);
+}
 
 }  // namespace plat

@@ -31,11 +31,10 @@ struct BaudEntry {
 };
 
 constexpr BaudEntry kBaudTable[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},
-    {150, B150},       {200, B200},       {300, B300},       {600, B600},
-    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-    {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
 // Milliseconds left until `deadline`, never negative, rounded up so that a poll does not wake
@@ -72,19 +71,27 @@ SerialTransfer Failed(SerialTransfer transfer, std::string error) {
 
 tcflag_t DataBitsFlag(int dataBits) {
     switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
     }
 }
 
 int DataBitsOf(tcflag_t cflag) {
     switch (cflag & CSIZE) {
-    case CS5: return 5;
-    case CS6: return 6;
-    case CS7: return 7;
-    default: return 8;
+    case CS5:
+        return 5;
+    case CS6:
+        return 6;
+    case CS7:
+        return 7;
+    default:
+        return 8;
     }
 }
 
@@ -108,7 +115,9 @@ DWORD SerialSpeedToBaud(unsigned int speed) {
     return 0;
 }
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::~SerialPort() {
+    Close();
+}
 
 SerialStatus SerialPort::Open(int comNumber) {
     std::string path = ComDevicePath(comNumber);
@@ -171,12 +180,12 @@ void SerialPort::Close() {
 SerialStatus SerialPort::GetLineState(SerialLineState& state) const {
     if (!IsOpen())
         return SerialStatus::Failure("port not open");
-    termios tio {};
+    termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0)
         return SerialStatus::Failure(ErrnoText("tcgetattr", errno));
     state.baud = SerialSpeedToBaud(::cfgetospeed(&tio));
     state.dataBits = DataBitsOf(tio.c_cflag);
-    state.parity = !(tio.c_cflag & PARENB) ? SerialParity::None
+    state.parity = !(tio.c_cflag & PARENB)  ? SerialParity::None
                    : (tio.c_cflag & PARODD) ? SerialParity::Odd
                                             : SerialParity::Even;
     state.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
@@ -198,7 +207,7 @@ SerialStatus SerialPort::SetLineState(const SerialLineState& state) {
     if (state.dataBits < 5 || state.dataBits > 8 || state.stopBits < 1 || state.stopBits > 2)
         return SerialStatus::Failure("unsupported character format");
 
-    termios tio {};
+    termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0)
         return SerialStatus::Failure(ErrnoText("tcgetattr", errno));
     // Raw bytes both ways: no line editing, echo, signals or character translation.
@@ -316,7 +325,7 @@ SerialTransfer SerialPort::Write(std::span<const uint8_t> data) {
         int waitMs = deadline.PollMs();
         if (waitMs == 0)
             return Failed(result, "write time-out");
-        pollfd out {m_fd, POLLOUT, 0};
+        pollfd out{m_fd, POLLOUT, 0};
         if (::poll(&out, 1, waitMs) < 0 && errno != EINTR)
             return Failed(result, ErrnoText("poll", errno));
     }

@@ -29,13 +29,13 @@ enum class SerialParity { None, Odd, Even };
 // The line state of an open port. Modem lines (DTR, RTS) are set separately.
 struct SerialLineState {
     DWORD baud = 9600;
-    int dataBits = 8;             // 5 to 8
+    int dataBits = 8;  // 5 to 8
     SerialParity parity = SerialParity::None;
-    int stopBits = 1;             // 1 or 2
-    bool parityCheck = false;     // check received parity (has no effect while parity is none)
-    bool hardwareFlow = false;    // RTS/CTS
-    bool xonXoffOut = false;      // honour XON/XOFF from the peer
-    bool xonXoffIn = false;       // send XON/XOFF to the peer
+    int stopBits = 1;           // 1 or 2
+    bool parityCheck = false;   // check received parity (has no effect while parity is none)
+    bool hardwareFlow = false;  // RTS/CTS
+    bool xonXoffOut = false;    // honour XON/XOFF from the peer
+    bool xonXoffIn = false;     // send XON/XOFF to the peer
     uint8_t xonChar = 0x11;
     uint8_t xoffChar = 0x13;
 };

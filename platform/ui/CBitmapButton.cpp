@@ -26,7 +26,8 @@ BOOL CBitmapButton::LoadBitmaps(UINT normalId, UINT selectedId, UINT focusId, UI
     return ok;
 }
 
-BOOL CBitmapButton::AutoLoad(UINT id, CWnd* parent, UINT normalId, UINT selectedId, UINT focusId, UINT disabledId) {
+BOOL CBitmapButton::AutoLoad(UINT id, CWnd* parent, UINT normalId, UINT selectedId, UINT focusId,
+                             UINT disabledId) {
     if (!SubclassDlgItem(id, parent))
         return FALSE;
     if (!normalId)

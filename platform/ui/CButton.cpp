@@ -61,7 +61,9 @@ void CButton::SetState(BOOL pushed) {
         Invalidate();
 }
 
-UINT CButton::GetButtonStyle() const { return GetStyle() & BS_TYPEMASK; }
+UINT CButton::GetButtonStyle() const {
+    return GetStyle() & BS_TYPEMASK;
+}
 
 void CButton::SetButtonStyle(UINT style, BOOL) {
     UpdateModel(plat::ChangeStyle | plat::ChangeCheck, [&](WindowState& s) {

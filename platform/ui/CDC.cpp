@@ -19,7 +19,9 @@ CBitmap& StockBitmap() {
 
 CDC::CDC(CWnd* window, bool replaceList) : m_window(window), m_replace(replaceList) {}
 
-CDC::~CDC() { Flush(); }
+CDC::~CDC() {
+    Flush();
+}
 
 void CDC::Flush() {
     if (!m_window || m_memory)
@@ -38,7 +40,9 @@ void CDC::Flush() {
         plat::WindowRegistry::NotifyChanged(model, plat::ChangePaint);
 }
 
-void CDC::Record(PaintOp op) { m_list.push_back(std::move(op)); }
+void CDC::Record(PaintOp op) {
+    m_list.push_back(std::move(op));
+}
 
 BOOL CDC::CreateCompatibleDC(CDC*) {
     m_memory = true;
@@ -80,8 +84,12 @@ CPen* CDC::SelectObject(CPen* pen) {
     return old;
 }
 
-int CDC::SaveDC() { return 1; }
-BOOL CDC::RestoreDC(int) { return TRUE; }
+int CDC::SaveDC() {
+    return 1;
+}
+BOOL CDC::RestoreDC(int) {
+    return TRUE;
+}
 
 COLORREF CDC::SetTextColor(COLORREF color) {
     COLORREF old = m_textColor;
@@ -235,7 +243,11 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const {
 }
 
 CPaintDC::CPaintDC(CWnd* window) : CDC(window, true) {}
-CPaintDC::~CPaintDC() { Flush(); }
+CPaintDC::~CPaintDC() {
+    Flush();
+}
 
 CClientDC::CClientDC(CWnd* window) : CDC(window, false) {}
-CClientDC::~CClientDC() { Flush(); }
+CClientDC::~CClientDC() {
+    Flush();
+}

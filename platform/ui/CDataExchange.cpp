@@ -34,8 +34,7 @@ void SetControlText(CDataExchange* dx, int id, const std::string& text) {
         control->SetWindowText(text.c_str());
 }
 
-template <typename T>
-T* Control(CDataExchange* dx, int id) {
+template <typename T> T* Control(CDataExchange* dx, int id) {
     return dynamic_cast<T*>(dx->PrepareCtrl(id));
 }
 
@@ -245,26 +244,30 @@ void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue) {
     if (dx->Failed() || !dx->m_bSaveAndValidate)
         return;
     if (value < minValue || value > maxValue)
-        dx->FailWithMessage(plat::FormatC("Please enter an integer between %d and %d.", minValue, maxValue).c_str());
+        dx->FailWithMessage(
+            plat::FormatC("Please enter an integer between %d and %d.", minValue, maxValue).c_str());
 }
 
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minValue, UINT maxValue) {
     if (dx->Failed() || !dx->m_bSaveAndValidate)
         return;
     if (value < minValue || value > maxValue)
-        dx->FailWithMessage(plat::FormatC("Please enter an integer between %u and %u.", minValue, maxValue).c_str());
+        dx->FailWithMessage(
+            plat::FormatC("Please enter an integer between %u and %u.", minValue, maxValue).c_str());
 }
 
 void DDV_MinMaxLong(CDataExchange* dx, long value, long minValue, long maxValue) {
     if (dx->Failed() || !dx->m_bSaveAndValidate)
         return;
     if (value < minValue || value > maxValue)
-        dx->FailWithMessage(plat::FormatC("Please enter an integer between %ld and %ld.", minValue, maxValue).c_str());
+        dx->FailWithMessage(
+            plat::FormatC("Please enter an integer between %ld and %ld.", minValue, maxValue).c_str());
 }
 
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double minValue, double maxValue) {
     if (dx->Failed() || !dx->m_bSaveAndValidate)
         return;
     if (value < minValue || value > maxValue)
-        dx->FailWithMessage(plat::FormatC("Please enter a number between %g and %g.", minValue, maxValue).c_str());
+        dx->FailWithMessage(
+            plat::FormatC("Please enter a number between %g and %g.", minValue, maxValue).c_str());
 }

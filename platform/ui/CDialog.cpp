@@ -61,9 +61,8 @@ CWnd* DefaultButton(const CWnd* dialog) {
 // A control's own state decides, not its parents': the dialog chooses its first focus while it
 // is still hidden (before it is shown, so OnInitDialog can arrange it unseen).
 bool IsTabStop(const CWnd* control) {
-    return control->ReadModel([](const WindowState& s) {
-        return (s.style & WS_TABSTOP) && s.visible && s.enabled;
-    });
+    return control->ReadModel(
+        [](const WindowState& s) { return (s.style & WS_TABSTOP) && s.visible && s.enabled; });
 }
 
 }  // namespace
@@ -191,7 +190,9 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (CWnd::OnCommand(wParam, lParam))
@@ -210,9 +211,13 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void CDialog::OnClose() { plat::SendCancelUnlessDisabled(this); }
+void CDialog::OnClose() {
+    plat::SendCancelUnlessDisabled(this);
+}
 
-void CDialog::OnSysCommand(UINT id, LPARAM lParam) { CWnd::OnSysCommand(id, lParam); }
+void CDialog::OnSysCommand(UINT id, LPARAM lParam) {
+    CWnd::OnSysCommand(id, lParam);
+}
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
     if (!plat::IsDialogInput(*msg) || (GetStyle() & WS_CHILD))

@@ -61,8 +61,7 @@ private:
 
 // Typed factories: CSingleDocTemplate(128, plat::Make<CKalderDoc>, plat::Make<CMainFrame>, ...)
 namespace plat {
-template <typename T>
-std::unique_ptr<T> Make() {
+template <typename T> std::unique_ptr<T> Make() {
     return std::make_unique<T>();
 }
 }  // namespace plat

@@ -83,7 +83,9 @@ BOOL CDocument::OnSaveDocument(const char* path) {
     return TRUE;
 }
 
-void CDocument::OnCloseDocument() { DeleteContents(); }
+void CDocument::OnCloseDocument() {
+    DeleteContents();
+}
 void CDocument::DeleteContents() {}
 void CDocument::Serialize(CArchive&) {}
 
@@ -112,7 +114,9 @@ BOOL CDocument::DoSave(const char* path, BOOL replace) {
     return TRUE;
 }
 
-BOOL CDocument::DoFileSave() { return DoSave(m_path.IsEmpty() ? nullptr : m_path.GetString()); }
+BOOL CDocument::DoFileSave() {
+    return DoSave(m_path.IsEmpty() ? nullptr : m_path.GetString());
+}
 
 BOOL CDocument::SaveModified() {
     if (!IsModified())
@@ -150,7 +154,9 @@ void CDocument::AddView(CView* view) {
         m_views.push_back(view);
 }
 
-void CDocument::RemoveView(CView* view) { m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end()); }
+void CDocument::RemoveView(CView* view) {
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
 
 void CDocument::UpdateAllViews(CView* sender, LPARAM hint) {
     for (CView* view : m_views)
@@ -158,7 +164,9 @@ void CDocument::UpdateAllViews(CView* sender, LPARAM hint) {
             view->OnUpdate(sender, hint, nullptr);
 }
 
-CView* CDocument::GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
+CView* CDocument::GetFirstView() const {
+    return m_views.empty() ? nullptr : m_views.front();
+}
 
 BOOL CDocument::OnCmdMsg(UINT id, UINT code) {
     if (CCmdTarget::OnCmdMsg(id, code))

@@ -56,7 +56,8 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
 
 void CEdit::SetLimitText(UINT maxChars) {
     UpdateModel(plat::ChangeValue, [&](WindowState& s) {
-        s.textLimit = maxChars == 0 || maxChars > static_cast<UINT>(MaxLimit) ? MaxLimit : static_cast<int>(maxChars);
+        s.textLimit =
+            maxChars == 0 || maxChars > static_cast<UINT>(MaxLimit) ? MaxLimit : static_cast<int>(maxChars);
     });
 }
 
@@ -133,8 +134,8 @@ int CEdit::LineIndex(int line) const {
 }
 
 int CEdit::LineLength(int line) const {
-    CString text = GetLineText(line < 0 ? ReadModel([](const WindowState& s) { return LineOfOffset(s.text, s.selEnd); })
-                                        : line);
+    CString text = GetLineText(
+        line < 0 ? ReadModel([](const WindowState& s) { return LineOfOffset(s.text, s.selEnd); }) : line);
     return text.GetLength();
 }
 
@@ -145,7 +146,8 @@ CString CEdit::GetLineText(int index) const {
             return CString();
         size_t nl = s.text.str().find('\n', static_cast<size_t>(offset));
         std::string line = s.text.str().substr(static_cast<size_t>(offset),
-                                               nl == std::string::npos ? std::string::npos : nl - static_cast<size_t>(offset));
+                                               nl == std::string::npos ? std::string::npos
+                                                                       : nl - static_cast<size_t>(offset));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         return CString(line);
@@ -194,7 +196,8 @@ BOOL CEdit::HandleInput(const MSG& msg) {
             continue;
         if ((style & ES_NUMBER) && !std::isdigit(static_cast<unsigned char>(c)))
             continue;
-        accepted += (style & ES_UPPERCASE) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        accepted +=
+            (style & ES_UPPERCASE) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
     }
     bool truncated = false;
     bool changed = false;

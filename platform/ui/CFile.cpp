@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-CFile::~CFile() { Close(); }
+CFile::~CFile() {
+    Close();
+}
 
 BOOL CFile::Open(const char* path, UINT flags, CString* error) {
     Close();
@@ -58,20 +60,26 @@ unsigned long long CFile::GetLength() const {
     return end < 0 ? 0 : static_cast<unsigned long long>(end);
 }
 
-BOOL CFile::Flush() { return m_file && std::fflush(m_file) == 0 ? TRUE : FALSE; }
+BOOL CFile::Flush() {
+    return m_file && std::fflush(m_file) == 0 ? TRUE : FALSE;
+}
 
 CArchive::CArchive(CFile* file, UINT mode) : m_file(file), m_mode(static_cast<int>(mode)) {}
 
-CArchive::CArchive(std::vector<unsigned char>* buffer, UINT mode) : m_buffer(buffer), m_mode(static_cast<int>(mode)) {}
+CArchive::CArchive(std::vector<unsigned char>* buffer, UINT mode)
+    : m_buffer(buffer), m_mode(static_cast<int>(mode)) {}
 
 CArchive& CArchive::operator<<(uint32_t value) {
     unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+                              static_cast<unsigned char>(value >> 16),
+                              static_cast<unsigned char>(value >> 24)};
     Write(bytes, 4);
     return *this;
 }
 
-CArchive& CArchive::operator<<(int32_t value) { return *this << static_cast<uint32_t>(value); }
+CArchive& CArchive::operator<<(int32_t value) {
+    return *this << static_cast<uint32_t>(value);
+}
 
 CArchive& CArchive::operator>>(uint32_t& value) {
     unsigned char bytes[4] = {0, 0, 0, 0};
@@ -110,7 +118,8 @@ UINT CArchive::Read(void* buffer, UINT count) {
     UINT got = 0;
     if (m_buffer) {
         got = static_cast<UINT>(std::min<size_t>(count, m_buffer->size() - m_readPos));
-        std::copy_n(m_buffer->begin() + static_cast<long>(m_readPos), got, static_cast<unsigned char*>(buffer));
+        std::copy_n(m_buffer->begin() + static_cast<long>(m_readPos), got,
+                    static_cast<unsigned char*>(buffer));
         m_readPos += got;
     } else {
         got = m_file->Read(buffer, count);
@@ -125,7 +134,9 @@ void CArchive::Flush() {
         m_failed = true;
 }
 
-void CArchive::Close() { Flush(); }
+void CArchive::Close() {
+    Flush();
+}
 
 namespace plat {
 

@@ -21,7 +21,8 @@ std::string::size_type NameStart(const std::string& path) {
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent)
     : m_open(openFileDialog != FALSE), m_defaultExtension(defaultExtension ? defaultExtension : ""),
-      m_fileName(fileName ? fileName : ""), m_flags(flags), m_filter(filter ? filter : ""), m_parent(parent) {}
+      m_fileName(fileName ? fileName : ""), m_flags(flags), m_filter(filter ? filter : ""), m_parent(parent) {
+}
 
 INT_PTR CFileDialog::DoModal() {
     plat::FileDialogRequest request;
@@ -61,7 +62,9 @@ INT_PTR CFileDialog::DoModal() {
     return IDOK;
 }
 
-CString CFileDialog::GetFileName() const { return CString(m_path.str().substr(NameStart(m_path.str()))); }
+CString CFileDialog::GetFileName() const {
+    return CString(m_path.str().substr(NameStart(m_path.str())));
+}
 
 CString CFileDialog::GetFileExt() const {
     std::string name = GetFileName().str();

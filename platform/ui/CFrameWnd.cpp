@@ -16,7 +16,9 @@ namespace plat {
 namespace {
 std::atomic<AcceleratorLookup> g_accelerators{nullptr};
 }
-void SetAcceleratorLookup(AcceleratorLookup lookup) { g_accelerators.store(lookup); }
+void SetAcceleratorLookup(AcceleratorLookup lookup) {
+    g_accelerators.store(lookup);
+}
 }  // namespace plat
 
 namespace {
@@ -66,7 +68,9 @@ const plat::MenuItem* FindItem(const std::vector<plat::MenuItem>& items, UINT id
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;
 
-BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT&) {
+    return TRUE;
+}
 
 BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent) {
     CString strings;
@@ -75,7 +79,8 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent) {
     m_title = nl >= 0 ? strings.Left(nl) : strings;
     plat::DialogUnitMetrics m = plat::CurrentMetrics();
     CRect r(m.screenWidth / 8, m.screenHeight / 8, m.screenWidth * 5 / 8, m.screenHeight * 5 / 8);
-    WindowState s = InitialState(WindowKind::Frame, m_title, (style & ~FWS_ADDTOTITLE & ~WS_VISIBLE) | WS_SYSMENU, r, 0);
+    WindowState s =
+        InitialState(WindowKind::Frame, m_title, (style & ~FWS_ADDTOTITLE & ~WS_VISIBLE) | WS_SYSMENU, r, 0);
     s.style &= ~WS_CHILD;
     if (!CreateFromState(std::move(s), parent))
         return FALSE;
@@ -98,18 +103,26 @@ BOOL CFrameWnd::LoadAccelTable(UINT resourceId) {
     return TRUE;
 }
 
-void CFrameWnd::SetAccelerators(std::vector<ACCEL> table) { m_accelerators = std::move(table); }
+void CFrameWnd::SetAccelerators(std::vector<ACCEL> table) {
+    m_accelerators = std::move(table);
+}
 
-void CFrameWnd::SetActiveView(CView* view) { m_view = view; }
+void CFrameWnd::SetActiveView(CView* view) {
+    m_view = view;
+}
 
-CDocument* CFrameWnd::GetActiveDocument() const { return m_view ? m_view->GetDocument() : nullptr; }
+CDocument* CFrameWnd::GetActiveDocument() const {
+    return m_view ? m_view->GetDocument() : nullptr;
+}
 
 void CFrameWnd::ActivateFrame(int cmdShow) {
     ShowWindow(cmdShow == -1 ? SW_SHOW : cmdShow);
     BringWindowToTop();
 }
 
-CStatusBar* CFrameWnd::GetStatusBar() const { return dynamic_cast<CStatusBar*>(GetDlgItem(static_cast<int>(StatusBarId))); }
+CStatusBar* CFrameWnd::GetStatusBar() const {
+    return dynamic_cast<CStatusBar*>(GetDlgItem(static_cast<int>(StatusBarId)));
+}
 
 void CFrameWnd::RecalcLayout() {
     CRect client;
@@ -264,8 +277,9 @@ BOOL CStatusBar::SetPaneText(int index, const char* text, BOOL) {
 
 CString CStatusBar::GetPaneText(int index) const {
     return ReadModel([&](const WindowState& s) {
-        return index >= 0 && index < static_cast<int>(s.statusPanes.size()) ? s.statusPanes[static_cast<size_t>(index)]
-                                                                            : CString();
+        return index >= 0 && index < static_cast<int>(s.statusPanes.size())
+                   ? s.statusPanes[static_cast<size_t>(index)]
+                   : CString();
     });
 }
 

@@ -12,7 +12,9 @@ std::atomic<BitmapLookup> g_bitmaps{nullptr};
 
 }  // namespace
 
-void SetBitmapLookup(BitmapLookup lookup) { g_bitmaps.store(lookup); }
+void SetBitmapLookup(BitmapLookup lookup) {
+    g_bitmaps.store(lookup);
+}
 
 std::shared_ptr<const BitmapData> FindBitmap(UINT id) {
     BitmapLookup lookup = g_bitmaps.load();
@@ -47,7 +49,9 @@ int CBitmap::GetBitmap(BITMAP* info) const {
     return static_cast<int>(sizeof(BITMAP));
 }
 
-CSize CBitmap::GetBitmapDimension() const { return m_data ? CSize(m_data->width, m_data->height) : CSize(); }
+CSize CBitmap::GetBitmapDimension() const {
+    return m_data ? CSize(m_data->width, m_data->height) : CSize();
+}
 
 COLORREF GetSysColor(int index) {
     switch (index) {

@@ -11,7 +11,9 @@ BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CreateFromState(std::move(s), parent);
 }
 
-int CListBox::AddString(const char* text) { return InsertString(-2, text); }
+int CListBox::AddString(const char* text) {
+    return InsertString(-2, text);
+}
 
 int CListBox::InsertString(int index, const char* text) {
     int at = LB_ERR;
@@ -73,7 +75,8 @@ int CListBox::GetTextLen(int index) const {
 }
 
 int CListBox::FindString(int startAfter, const char* prefix) const {
-    return ReadModel([&](const WindowState& s) { return plat::FindItem(s.items, startAfter, prefix, false); });
+    return ReadModel(
+        [&](const WindowState& s) { return plat::FindItem(s.items, startAfter, prefix, false); });
 }
 
 int CListBox::FindStringExact(int startAfter, const char* text) const {
@@ -102,8 +105,12 @@ uintptr_t CListBox::GetItemData(int index) const {
     return m_itemData.Get(index).value_or(static_cast<uintptr_t>(LB_ERR));
 }
 
-int CListBox::GetTopIndex() const { return 0; }
-int CListBox::SetTopIndex(int) { return 0; }
+int CListBox::GetTopIndex() const {
+    return 0;
+}
+int CListBox::SetTopIndex(int) {
+    return 0;
+}
 
 BOOL CListBox::HandleInput(const MSG& msg) {
     if (msg.message != WM_PLAT_SELECTINPUT)

@@ -10,7 +10,9 @@ namespace {
 std::atomic<MenuLookup> g_menus{nullptr};
 }  // namespace
 
-void SetMenuLookup(MenuLookup lookup) { g_menus.store(lookup); }
+void SetMenuLookup(MenuLookup lookup) {
+    g_menus.store(lookup);
+}
 
 }  // namespace plat
 
@@ -22,7 +24,9 @@ BOOL CMenu::CreateMenu() {
     return TRUE;
 }
 
-BOOL CMenu::CreatePopupMenu() { return CreateMenu(); }
+BOOL CMenu::CreatePopupMenu() {
+    return CreateMenu();
+}
 
 BOOL CMenu::LoadMenu(UINT resourceId) {
     plat::MenuLookup lookup = plat::g_menus.load();
@@ -119,7 +123,9 @@ BOOL CMenu::RemoveMenu(UINT idOrPosition, UINT flags) {
     return FALSE;
 }
 
-int CMenu::GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
+int CMenu::GetMenuItemCount() const {
+    return static_cast<int>(m_items.size());
+}
 
 UINT CMenu::GetMenuItemID(int position) const {
     if (position < 0 || position >= GetMenuItemCount())
@@ -135,7 +141,8 @@ int CMenu::GetMenuString(UINT idOrPosition, CString& text, UINT flags) const {
 }
 
 CMenu* CMenu::GetSubMenu(int position) {
-    if (position < 0 || position >= GetMenuItemCount() || m_items[static_cast<size_t>(position)].popup.empty())
+    if (position < 0 || position >= GetMenuItemCount() ||
+        m_items[static_cast<size_t>(position)].popup.empty())
         return nullptr;
     // A view on the popup: changes through it are written back when it changes.
     while (m_popups.size() < m_items.size())
@@ -155,5 +162,6 @@ void CMenu::AttachToWindow(CWnd* window, bool systemMenu) {
 
 void CMenu::Changed() {
     if (m_window)
-        m_window->UpdateModel(plat::ChangeMenu, [&](plat::WindowState& s) { (m_system ? s.systemMenu : s.menu) = m_items; });
+        m_window->UpdateModel(plat::ChangeMenu,
+                              [&](plat::WindowState& s) { (m_system ? s.systemMenu : s.menu) = m_items; });
 }

@@ -10,7 +10,9 @@ BOOL CProgressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     return CreateFromState(InitialState(plat::WindowKind::Progress, "", style | WS_CHILD, rect, id), parent);
 }
 
-void CProgressCtrl::SetRange(short lower, short upper) { SetRange32(lower, upper); }
+void CProgressCtrl::SetRange(short lower, short upper) {
+    SetRange32(lower, upper);
+}
 
 void CProgressCtrl::SetRange32(int lower, int upper) {
     UpdateModel(plat::ChangeValue, [&](WindowState& s) {
@@ -45,7 +47,9 @@ int CProgressCtrl::GetPos() const {
     return ReadModel([](const WindowState& s) { return s.position; });
 }
 
-int CProgressCtrl::OffsetPos(int delta) { return SetPos(GetPos() + delta); }
+int CProgressCtrl::OffsetPos(int delta) {
+    return SetPos(GetPos() + delta);
+}
 
 int CProgressCtrl::SetStep(int step) {
     int old = m_step;

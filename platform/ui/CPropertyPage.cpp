@@ -15,11 +15,21 @@ BOOL CPropertyPage::OnSetActive() {
     return TRUE;
 }
 
-BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }
-LRESULT CPropertyPage::OnWizardBack() { return 0; }
-LRESULT CPropertyPage::OnWizardNext() { return 0; }
-BOOL CPropertyPage::OnWizardFinish() { return TRUE; }
-BOOL CPropertyPage::OnQueryCancel() { return TRUE; }
+BOOL CPropertyPage::OnKillActive() {
+    return UpdateData(TRUE);
+}
+LRESULT CPropertyPage::OnWizardBack() {
+    return 0;
+}
+LRESULT CPropertyPage::OnWizardNext() {
+    return 0;
+}
+BOOL CPropertyPage::OnWizardFinish() {
+    return TRUE;
+}
+BOOL CPropertyPage::OnQueryCancel() {
+    return TRUE;
+}
 void CPropertyPage::OnCancel() {
     if (!m_sheet)
         CDialog::OnCancel();
@@ -28,7 +38,9 @@ void CPropertyPage::OnOK() {
     if (!m_sheet)
         CDialog::OnOK();
 }
-void CPropertyPage::OnReset() { OnCancel(); }
+void CPropertyPage::OnReset() {
+    OnCancel();
+}
 BOOL CPropertyPage::OnApply() {
     OnOK();
     return TRUE;

@@ -70,7 +70,9 @@ void CPropertySheet::RemovePage(int index) {
         ActivatePage(next, -1);
 }
 
-int CPropertySheet::GetPageCount() const { return static_cast<int>(m_pages.size()); }
+int CPropertySheet::GetPageCount() const {
+    return static_cast<int>(m_pages.size());
+}
 
 CPropertyPage* CPropertySheet::GetPage(int index) const {
     return index >= 0 && index < GetPageCount() ? m_pages[static_cast<size_t>(index)] : nullptr;
@@ -81,9 +83,13 @@ int CPropertySheet::GetPageIndex(const CPropertyPage* page) const {
     return it == m_pages.end() ? -1 : static_cast<int>(it - m_pages.begin());
 }
 
-CPropertyPage* CPropertySheet::GetActivePage() const { return GetPage(m_active); }
+CPropertyPage* CPropertySheet::GetActivePage() const {
+    return GetPage(m_active);
+}
 
-int CPropertySheet::GetActiveIndex() const { return m_active >= 0 ? m_active : static_cast<int>(m_startPage); }
+int CPropertySheet::GetActiveIndex() const {
+    return m_active >= 0 ? m_active : static_cast<int>(m_startPage);
+}
 
 BOOL CPropertySheet::SetActivePage(int index) {
     if (index < 0 || index >= GetPageCount())
@@ -98,7 +104,9 @@ BOOL CPropertySheet::SetActivePage(int index) {
     return ActivatePage(index, 0) ? TRUE : FALSE;
 }
 
-BOOL CPropertySheet::SetActivePage(CPropertyPage* page) { return SetActivePage(GetPageIndex(page)); }
+BOOL CPropertySheet::SetActivePage(CPropertyPage* page) {
+    return SetActivePage(GetPageIndex(page));
+}
 
 void CPropertySheet::SetWizardMode() {
     m_wizard = true;
@@ -110,7 +118,9 @@ void CPropertySheet::SetWizardButtons(DWORD flags) {
     ApplyWizardButtons();
 }
 
-DWORD CPropertySheet::GetWizardButtons() const { return m_wizardButtons; }
+DWORD CPropertySheet::GetWizardButtons() const {
+    return m_wizardButtons;
+}
 
 void CPropertySheet::SetFinishText(const char* text) {
     if (CWnd* finish = GetDlgItem(static_cast<int>(ID_WIZFINISH)))
@@ -201,9 +211,10 @@ BOOL CPropertySheet::CreateSheetWindow(CWnd* parent, DWORD style) {
         parent->GetTopLevelParent()->GetWindowRect(&area);
     else
         area = CRect(0, 0, m.screenWidth, m.screenHeight);
-    pixels.OffsetRect(area.left + (area.Width() - pixels.Width()) / 2, area.top + (area.Height() - pixels.Height()) / 2);
-    WindowState s = InitialState(WindowKind::PropertySheet, m_caption, (style & ~WS_VISIBLE & ~WS_CHILD) | WS_POPUP,
-                                 pixels, 0);
+    pixels.OffsetRect(area.left + (area.Width() - pixels.Width()) / 2,
+                      area.top + (area.Height() - pixels.Height()) / 2);
+    WindowState s = InitialState(WindowKind::PropertySheet, m_caption,
+                                 (style & ~WS_VISIBLE & ~WS_CHILD) | WS_POPUP, pixels, 0);
     s.dluRect = sheetDlu;
     s.wizardMode = m_wizard;
     if (!CreateFromState(std::move(s), parent))
@@ -280,7 +291,8 @@ bool CPropertySheet::ActivatePage(int index, int direction) {
         FocusPage(page);
         page->ShowWindow(SW_SHOWNA);
         UpdateCaption();
-        UpdateModel(plat::ChangeWizard, [&](WindowState& s) { s.activePage = plat::ToWindowId(page->m_hWnd); });
+        UpdateModel(plat::ChangeWizard,
+                    [&](WindowState& s) { s.activePage = plat::ToWindowId(page->m_hWnd); });
         return true;
         // (direction 0 tries only the page asked for)
     }
@@ -333,8 +345,12 @@ void CPropertySheet::Navigate(int direction) {
     ActivatePage(target, r != 0 ? 0 : direction);
 }
 
-void CPropertySheet::OnNextPressed() { Navigate(+1); }
-void CPropertySheet::OnBackPressed() { Navigate(-1); }
+void CPropertySheet::OnNextPressed() {
+    Navigate(+1);
+}
+void CPropertySheet::OnBackPressed() {
+    Navigate(-1);
+}
 
 void CPropertySheet::OnFinishPressed() {
     CPropertyPage* page = GetActivePage();
@@ -362,7 +378,9 @@ void CPropertySheet::EndSheet(int result) {
         ShowWindow(SW_HIDE);
 }
 
-void CPropertySheet::EndDialog(int result) { EndSheet(result); }
+void CPropertySheet::EndDialog(int result) {
+    EndSheet(result);
+}
 
 void CPropertySheet::DestroyPageWindows() {
     for (CPropertyPage* page : m_pages)
@@ -403,18 +421,24 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void CPropertySheet::OnClose() { OnCancelPressed(); }
+void CPropertySheet::OnClose() {
+    OnCancelPressed();
+}
 
-void CPropertySheet::OnSysCommand(UINT id, LPARAM lParam) { CWnd::OnSysCommand(id, lParam); }
+void CPropertySheet::OnSysCommand(UINT id, LPARAM lParam) {
+    CWnd::OnSysCommand(id, lParam);
+}
 
 BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
     CWnd* target = FromHandle(msg->hwnd);
     if (!plat::IsDialogInput(*msg) || !target || !plat::IsWithin(this, target))
         return FALSE;
     if (msg->message == WM_KEYDOWN && plat::AcceptsInput(target)) {
-        if (msg->wParam == VK_RETURN && !(target->GetKind() == WindowKind::Edit && (target->GetStyle() & ES_WANTRETURN))) {
+        if (msg->wParam == VK_RETURN &&
+            !(target->GetKind() == WindowKind::Edit && (target->GetStyle() & ES_WANTRETURN))) {
             CWnd* focus = GetFocus();
-            bool focusIsButton = focus && plat::IsWithin(this, focus) && focus->GetKind() == WindowKind::PushButton;
+            bool focusIsButton =
+                focus && plat::IsWithin(this, focus) && focus->GetKind() == WindowKind::PushButton;
             CWnd* button = focusIsButton ? focus : nullptr;
             for (UINT id : {ID_WIZNEXT, ID_WIZFINISH, static_cast<UINT>(IDOK)}) {
                 CWnd* candidate = GetDlgItem(static_cast<int>(id));

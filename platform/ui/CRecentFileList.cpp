@@ -46,6 +46,7 @@ void CRecentFileList::WriteList() {
         CString key;
         key.Format(m_entryFormat, i);
         bool has = i <= GetCount();
-        m_app->WriteProfileString(m_section, key, has ? m_paths[static_cast<size_t>(i - 1)].GetString() : nullptr);
+        m_app->WriteProfileString(m_section, key,
+                                  has ? m_paths[static_cast<size_t>(i - 1)].GetString() : nullptr);
     }
 }

@@ -41,7 +41,8 @@ public:
     CRect() = default;
     CRect(int l, int t, int r, int b) { left = l, top = t, right = r, bottom = b; }
     CRect(const RECT& r) : RECT(r) {}
-    CRect(CPoint topLeft, CSize size) : CRect(topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy) {}
+    CRect(CPoint topLeft, CSize size)
+        : CRect(topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy) {}
 
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }

@@ -16,7 +16,9 @@ BOOL CSpinButtonCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT i
     return CreateFromState(std::move(s), parent);
 }
 
-void CSpinButtonCtrl::SetRange(short lower, short upper) { SetRange32(lower, upper); }
+void CSpinButtonCtrl::SetRange(short lower, short upper) {
+    SetRange32(lower, upper);
+}
 
 void CSpinButtonCtrl::SetRange32(int lower, int upper) {
     UpdateModel(plat::ChangeValue, [&](WindowState& s) {
@@ -54,7 +56,8 @@ int CSpinButtonCtrl::GetPos() const {
 
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
     CWnd* old = GetBuddy();
-    UpdateModel(plat::ChangeValue, [&](WindowState& s) { s.buddy = buddy ? plat::ToWindowId(buddy->GetSafeHwnd()) : 0; });
+    UpdateModel(plat::ChangeValue,
+                [&](WindowState& s) { s.buddy = buddy ? plat::ToWindowId(buddy->GetSafeHwnd()) : 0; });
     return old;
 }
 
@@ -86,7 +89,8 @@ BOOL CSpinButtonCtrl::HandleInput(const MSG& msg) {
     change.iPos = s.position;
     change.iDelta = static_cast<int>(static_cast<intptr_t>(msg.wParam));
     CWnd* parent = GetParent();
-    LRESULT refused = parent ? parent->SendMessage(WM_NOTIFY, change.hdr.idFrom, reinterpret_cast<LPARAM>(&change)) : 0;
+    LRESULT refused =
+        parent ? parent->SendMessage(WM_NOTIFY, change.hdr.idFrom, reinterpret_cast<LPARAM>(&change)) : 0;
     if (!m_hWnd)
         return TRUE;
     int low = std::min(s.rangeLow, s.rangeHigh);
@@ -104,6 +108,7 @@ BOOL CSpinButtonCtrl::HandleInput(const MSG& msg) {
     }
     if (parent)
         parent->SendMessage((s.style & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL,
-                            MAKEWPARAM(SB_THUMBPOSITION, static_cast<unsigned>(pos)), reinterpret_cast<LPARAM>(m_hWnd));
+                            MAKEWPARAM(SB_THUMBPOSITION, static_cast<unsigned>(pos)),
+                            reinterpret_cast<LPARAM>(m_hWnd));
     return TRUE;
 }

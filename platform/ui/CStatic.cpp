@@ -5,7 +5,9 @@ BOOL CStatic::Create(const char* text, DWORD style, const RECT& rect, CWnd* pare
     return CreateFromState(InitialState(kind, text, style | WS_CHILD, rect, id), parent);
 }
 
-HICON CStatic::SetIcon(HICON icon) { return CWnd::SetIcon(icon, TRUE); }
+HICON CStatic::SetIcon(HICON icon) {
+    return CWnd::SetIcon(icon, TRUE);
+}
 
 HICON CStatic::GetIcon() const {
     return reinterpret_cast<HICON>(

@@ -11,15 +11,20 @@ BOOL CView::CreateView(CWnd* frame, CDocument* document) {
     CRect client;
     frame->GetClientRect(&client);
     m_document = document;
-    if (!CreateFromState(InitialState(plat::WindowKind::View, "", WS_CHILD | WS_VISIBLE, client, 0xE900), frame))
+    if (!CreateFromState(InitialState(plat::WindowKind::View, "", WS_CHILD | WS_VISIBLE, client, 0xE900),
+                         frame))
         return FALSE;
     if (document)
         document->AddView(this);
     return TRUE;
 }
 
-void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
-void CView::OnUpdate(CView*, LPARAM, void*) { Invalidate(); }
+void CView::OnInitialUpdate() {
+    OnUpdate(nullptr, 0, nullptr);
+}
+void CView::OnUpdate(CView*, LPARAM, void*) {
+    Invalidate();
+}
 
 void CView::OnPaint() {
     CPaintDC dc(this);
@@ -76,5 +81,9 @@ static void ScrollBy(CWnd* w, int bar, UINT code, UINT pos, int line, int page) 
     w->SetScrollPos(bar, next);
 }
 
-void CScrollView::OnVScroll(UINT code, UINT pos, CScrollBar*) { ScrollBy(this, SB_VERT, code, pos, m_line.cy, m_page.cy); }
-void CScrollView::OnHScroll(UINT code, UINT pos, CScrollBar*) { ScrollBy(this, SB_HORZ, code, pos, m_line.cx, m_page.cx); }
+void CScrollView::OnVScroll(UINT code, UINT pos, CScrollBar*) {
+    ScrollBy(this, SB_VERT, code, pos, m_line.cy, m_page.cy);
+}
+void CScrollView::OnHScroll(UINT code, UINT pos, CScrollBar*) {
+    ScrollBy(this, SB_HORZ, code, pos, m_line.cx, m_page.cx);
+}

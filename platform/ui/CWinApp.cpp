@@ -68,14 +68,18 @@ int RunApp(CWinApp& app, int argc, char** argv) {
 
 }  // namespace plat
 
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { g_app = this; }
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) {
+    g_app = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_app == this)
         g_app = nullptr;
 }
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
 CWnd* AfxGetMainWnd() {
     CWinThread* thread = CWinThread::Current();
@@ -84,9 +88,13 @@ CWnd* AfxGetMainWnd() {
     return g_app ? g_app->m_pMainWnd : nullptr;
 }
 
-const char* AfxGetAppName() { return g_app && g_app->m_pszAppName ? g_app->m_pszAppName : ""; }
+const char* AfxGetAppName() {
+    return g_app && g_app->m_pszAppName ? g_app->m_pszAppName : "";
+}
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
 int CWinApp::ExitInstance() {
     if (m_recentFiles)
@@ -94,9 +102,13 @@ int CWinApp::ExitInstance() {
     return CWinThread::ExitInstance();
 }
 
-int CWinApp::Run() { return CWinThread::Run(); }
+int CWinApp::Run() {
+    return CWinThread::Run();
+}
 
-void CWinApp::SetRegistryKey(const char* key) { m_registryKey = key ? key : ""; }
+void CWinApp::SetRegistryKey(const char* key) {
+    m_registryKey = key ? key : "";
+}
 
 CString CWinApp::ProfileFile() const {
     if (!m_strProfileFile.IsEmpty())
@@ -139,9 +151,13 @@ void CWinApp::AddToRecentFileList(const char* path) {
         frame->RefreshRecentFiles(*m_recentFiles);
 }
 
-void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) { m_templates.emplace_back(docTemplate); }
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
+    m_templates.emplace_back(docTemplate);
+}
 
-CDocTemplate* CWinApp::GetFirstDocTemplate() const { return m_templates.empty() ? nullptr : m_templates.front().get(); }
+CDocTemplate* CWinApp::GetFirstDocTemplate() const {
+    return m_templates.empty() ? nullptr : m_templates.front().get();
+}
 
 CDocument* CWinApp::OpenDocumentFile(const char* path) {
     CDocTemplate* t = GetFirstDocTemplate();

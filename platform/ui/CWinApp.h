@@ -61,7 +61,9 @@ public:
     // The wait cursor: +1 on, -1 off, 0 restore after a box.
     virtual void DoWaitCursor(int code);
     // Icons are resource ids in a handle's clothing.
-    HICON LoadIcon(UINT resourceId) const { return reinterpret_cast<HICON>(static_cast<uintptr_t>(resourceId)); }
+    HICON LoadIcon(UINT resourceId) const {
+        return reinterpret_cast<HICON>(static_cast<uintptr_t>(resourceId));
+    }
     // The framework's file commands when nobody mapped them (ID_FILE_NEW, ID_FILE_OPEN,
     // ID_APP_EXIT, the recent files).
     BOOL OnCmdMsg(UINT id, UINT code) override;

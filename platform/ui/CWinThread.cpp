@@ -47,8 +47,12 @@ CWinThread::~CWinThread() {
         t_current = nullptr;
 }
 
-CWinThread* CWinThread::Current() { return t_current; }
-CWinThread* AfxGetThread() { return CWinThread::Current(); }
+CWinThread* CWinThread::Current() {
+    return t_current;
+}
+CWinThread* AfxGetThread() {
+    return CWinThread::Current();
+}
 
 void CWinThread::AttachToCurrentThread() {
     plat::CurrentQueue();
@@ -90,9 +94,13 @@ BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return plat::PostThreadMessage(m_nThreadID, message, wParam, lParam);
 }
 
-BOOL CWinThread::InitInstance() { return FALSE; }
+BOOL CWinThread::InitInstance() {
+    return FALSE;
+}
 
-int CWinThread::ExitInstance() { return m_quitCode; }
+int CWinThread::ExitInstance() {
+    return m_quitCode;
+}
 
 int CWinThread::Run() {
     for (LONG idle = 0;;) {
@@ -109,12 +117,22 @@ int CWinThread::Run() {
     }
 }
 
-BOOL CWinThread::PreTranslateMessage(MSG* msg) { return msg->hwnd ? plat::TranslateDialogMessage(msg) : FALSE; }
+BOOL CWinThread::PreTranslateMessage(MSG* msg) {
+    return msg->hwnd ? plat::TranslateDialogMessage(msg) : FALSE;
+}
 
-BOOL CWinThread::OnIdle(LONG) { return FALSE; }
+BOOL CWinThread::OnIdle(LONG) {
+    return FALSE;
+}
 
-BOOL CWinThread::OnThreadMessage(const MSG&) { return FALSE; }
+BOOL CWinThread::OnThreadMessage(const MSG&) {
+    return FALSE;
+}
 
-void CWinThread::Delete() { delete this; }
+void CWinThread::Delete() {
+    delete this;
+}
 
-bool CWinThread::WaitForEnd(DWORD timeoutMs) const { return GetEndHandle().Wait(timeoutMs); }
+bool CWinThread::WaitForEnd(DWORD timeoutMs) const {
+    return GetEndHandle().Wait(timeoutMs);
+}

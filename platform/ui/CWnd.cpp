@@ -19,12 +19,16 @@ namespace {
 
 thread_local plat::WindowId t_focus = 0;
 
-bool OnOwnerThread(const WindowState& s) { return s.thread == plat::GetCurrentThreadId(); }
+bool OnOwnerThread(const WindowState& s) {
+    return s.thread == plat::GetCurrentThreadId();
+}
 
 }  // namespace
 
 namespace plat {
-WindowId& ThreadFocus() { return t_focus; }
+WindowId& ThreadFocus() {
+    return t_focus;
+}
 }  // namespace plat
 
 CWnd::CWnd() = default;
@@ -34,9 +38,12 @@ CWnd::~CWnd() {
         DestroyWindow();
 }
 
-CWnd* CWnd::FromHandle(HWND hwnd) { return WindowRegistry::Find(plat::ToWindowId(hwnd)); }
+CWnd* CWnd::FromHandle(HWND hwnd) {
+    return WindowRegistry::Find(plat::ToWindowId(hwnd));
+}
 
-WindowState CWnd::InitialState(plat::WindowKind kind, const char* text, DWORD style, const RECT& rect, UINT id) {
+WindowState CWnd::InitialState(plat::WindowKind kind, const char* text, DWORD style, const RECT& rect,
+                               UINT id) {
     WindowState s;
     s.kind = kind;
     s.text = text ? text : "";
@@ -51,8 +58,8 @@ BOOL CWnd::Create(const char* className, const char* windowName, DWORD style, co
     return CreateEx(0, className, windowName, style, rect, parent, id);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, const char*, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
-                    UINT id, void*) {
+BOOL CWnd::CreateEx(DWORD exStyle, const char*, const char* windowName, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id, void*) {
     WindowState s = InitialState(plat::WindowKind::Window, windowName, style, rect, id);
     s.exStyle = exStyle;
     return CreateFromState(std::move(s), parent);
@@ -291,15 +298,16 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) {
     return m_systemMenu.get();
 }
 
-CMenu* CWnd::GetMenu() const { return m_menu; }
+CMenu* CWnd::GetMenu() const {
+    return m_menu;
+}
 
 BOOL CWnd::SetMenu(CMenu* menu) {
     m_menu = menu;
     if (menu)
         menu->AttachToWindow(this, false);
-    UpdateModel(plat::ChangeMenu, [&](WindowState& s) {
-        s.menu = menu ? menu->Items() : std::vector<plat::MenuItem>{};
-    });
+    UpdateModel(plat::ChangeMenu,
+                [&](WindowState& s) { s.menu = menu ? menu->Items() : std::vector<plat::MenuItem>{}; });
     return TRUE;
 }
 

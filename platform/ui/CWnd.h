@@ -134,7 +134,7 @@ public:
 
     // State.
     BOOL ShowWindow(int command);
-    BOOL IsWindowVisible() const;  // this window and every parent visible
+    BOOL IsWindowVisible() const;           // this window and every parent visible
     BOOL EnableWindow(BOOL enable = TRUE);  // returns TRUE when it was disabled before
     BOOL IsWindowEnabled() const;
     BOOL IsIconic() const;
@@ -155,7 +155,8 @@ public:
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
     void UpdateWindow();
-    BOOL RedrawWindow(LPCRECT update = nullptr, void* region = nullptr, UINT flags = RDW_INVALIDATE | RDW_ERASE);
+    BOOL RedrawWindow(LPCRECT update = nullptr, void* region = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_ERASE);
     CDC* GetDC();
     int ReleaseDC(CDC* dc);
 
@@ -223,8 +224,7 @@ public:
     // A copy of this window's model.
     plat::WindowState Snapshot() const;
     // Reads the model under the lock.
-    template <typename F>
-    auto ReadModel(F&& read) const {
+    template <typename F> auto ReadModel(F&& read) const {
         std::lock_guard<std::recursive_mutex> lock(plat::ModelMutex());
         return read(m_model);
     }
@@ -242,8 +242,8 @@ protected:
     // Called after the object was bound to an existing control.
     virtual void OnSubclassed();
     // The state a control of `kind` starts with (styles, text and rectangles filled in).
-    static plat::WindowState InitialState(plat::WindowKind kind, const char* text, DWORD style, const RECT& rect,
-                                          UINT id);
+    static plat::WindowState InitialState(plat::WindowKind kind, const char* text, DWORD style,
+                                          const RECT& rect, UINT id);
     // Paints now: clears the display list, runs OnEraseBkgnd, OnPaint (or DrawItem for owner
     // draw) and stores what was drawn; then the children.
     void PaintNow();

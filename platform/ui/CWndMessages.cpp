@@ -22,8 +22,8 @@ bool SamePaint(const plat::DisplayList& a, const plat::DisplayList& b) {
         const plat::PaintOp& x = a[i];
         const plat::PaintOp& y = b[i];
         if (x.kind != y.kind || x.rect != y.rect || x.color != y.color || x.bkColor != y.bkColor ||
-            x.format != y.format || x.text != y.text || x.bitmap != y.bitmap || x.transparent != y.transparent ||
-            x.key != y.key || x.resourceId != y.resourceId)
+            x.format != y.format || x.text != y.text || x.bitmap != y.bitmap ||
+            x.transparent != y.transparent || x.key != y.key || x.resourceId != y.resourceId)
             return false;
     }
     return true;
@@ -61,7 +61,9 @@ LRESULT WindowRegistry::Dispatch(CWnd* window, const MSG& msg) {
     return window->WindowProc(msg.message, msg.wParam, msg.lParam);
 }
 
-void WindowRegistry::Paint(CWnd* window) { window->PaintNow(); }
+void WindowRegistry::Paint(CWnd* window) {
+    window->PaintNow();
+}
 
 BOOL CWnd::HandleInput(const MSG& msg) {
     switch (msg.message) {
@@ -141,7 +143,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
         return 0;
     case WM_SIZE:
-        OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<uintptr_t>(lParam)), HIWORD(static_cast<uintptr_t>(lParam)));
+        OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<uintptr_t>(lParam)),
+               HIWORD(static_cast<uintptr_t>(lParam)));
         return 0;
     case WM_LBUTTONDOWN:
         OnLButtonDown(static_cast<UINT>(wParam), CPoint(LOWORD(lParam), HIWORD(lParam)));
@@ -174,11 +177,19 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
     return 0;
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
-BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
-int CWnd::OnCreate(LPCREATESTRUCT) { return 0; }
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) {
+    return TRUE;
+}
+int CWnd::OnCreate(LPCREATESTRUCT) {
+    return 0;
+}
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam)); }
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
+    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam));
+}
 
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
@@ -187,12 +198,20 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
 
 void CWnd::OnTimer(UINT_PTR) {}
 void CWnd::OnPaint() {}
-BOOL CWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+BOOL CWnd::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
 void CWnd::OnDestroy() {}
 void CWnd::PostNcDestroy() {}
-void CWnd::OnClose() { DestroyWindow(); }
-void CWnd::OnSysCommand(UINT id, LPARAM lParam) { DefWindowProc(WM_SYSCOMMAND, id, lParam); }
-HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return nullptr; }
+void CWnd::OnClose() {
+    DestroyWindow();
+}
+void CWnd::OnSysCommand(UINT id, LPARAM lParam) {
+    DefWindowProc(WM_SYSCOMMAND, id, lParam);
+}
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) {
+    return nullptr;
+}
 void CWnd::OnVScroll(UINT, UINT, CScrollBar*) {}
 void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {}
 
@@ -225,7 +244,9 @@ void CWnd::OnShowWindow(BOOL, UINT) {}
 void CWnd::OnSize(UINT, int, int) {}
 void CWnd::OnLButtonDown(UINT, CPoint) {}
 void CWnd::OnLButtonUp(UINT, CPoint) {}
-HCURSOR CWnd::OnQueryDragIcon() { return nullptr; }
+HCURSOR CWnd::OnQueryDragIcon() {
+    return nullptr;
+}
 void CWnd::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -254,7 +275,8 @@ void CWnd::NotifyParent(UINT code) {
     }
     if (!parent || GetOwnerThreadId() != plat::GetCurrentThreadId())
         return;
-    parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code), reinterpret_cast<LPARAM>(m_hWnd));
+    parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code),
+                        reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CWnd::Invalidate(BOOL) {
@@ -263,7 +285,9 @@ void CWnd::Invalidate(BOOL) {
         plat::RequestPaint(m_model.thread, m_model.id);
 }
 
-void CWnd::InvalidateRect(LPCRECT, BOOL erase) { Invalidate(erase); }
+void CWnd::InvalidateRect(LPCRECT, BOOL erase) {
+    Invalidate(erase);
+}
 
 void CWnd::UpdateWindow() {
     if (m_hWnd && GetOwnerThreadId() == plat::GetCurrentThreadId())
@@ -353,7 +377,8 @@ void CWnd::PaintNow() {
         CDC dc(this, true);
         DRAWITEMSTRUCT dis;
         dis.CtlID = static_cast<UINT>(s.controlId);
-        dis.itemState = (s.pushed ? ODS_SELECTED : 0u) | (s.focused ? ODS_FOCUS : 0u) | (s.enabled ? 0u : ODS_DISABLED);
+        dis.itemState =
+            (s.pushed ? ODS_SELECTED : 0u) | (s.focused ? ODS_FOCUS : 0u) | (s.enabled ? 0u : ODS_DISABLED);
         dis.hwndItem = m_hWnd;
         dis.hDC = &dc;
         dis.rcItem = CRect(0, 0, s.rect.Width(), s.rect.Height());

@@ -19,9 +19,13 @@ WindowId& ThreadFocus();
 
 namespace {
 
-bool OnOwnerThread(const CWnd* w) { return w->GetOwnerThreadId() == plat::GetCurrentThreadId(); }
+bool OnOwnerThread(const CWnd* w) {
+    return w->GetOwnerThreadId() == plat::GetCurrentThreadId();
+}
 
-plat::ScrollBarState& Bar(WindowState& s, int bar) { return bar == SB_HORZ ? s.hscroll : s.vscroll; }
+plat::ScrollBarState& Bar(WindowState& s, int bar) {
+    return bar == SB_HORZ ? s.hscroll : s.vscroll;
+}
 
 }  // namespace
 
@@ -45,7 +49,9 @@ void CWnd::SetWindowText(const char* text) {
         NotifyParent(EN_CHANGE);
 }
 
-void CWnd::GetWindowText(CString& text) const { text = GetWindowTextString(); }
+void CWnd::GetWindowText(CString& text) const {
+    text = GetWindowTextString();
+}
 
 int CWnd::GetWindowText(char* buffer, int maxCount) const {
     if (!buffer || maxCount <= 0)
@@ -89,7 +95,8 @@ UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
     char* end = nullptr;
     long long value = std::strtoll(begin, &end, 10);
     bool ok = end != begin && *end == '\0' && (isSigned || value >= 0) &&
-              value >= (isSigned ? INT32_MIN : 0) && value <= (isSigned ? INT32_MAX : static_cast<long long>(UINT32_MAX));
+              value >= (isSigned ? INT32_MIN : 0) &&
+              value <= (isSigned ? INT32_MAX : static_cast<long long>(UINT32_MAX));
     if (translated)
         *translated = ok ? TRUE : FALSE;
     return ok ? static_cast<UINT>(value) : 0;
@@ -289,7 +296,9 @@ BOOL CWnd::IsIconic() const {
     return ReadModel([](const WindowState& s) { return s.minimized; }) ? TRUE : FALSE;
 }
 
-CWnd* CWnd::GetFocus() { return FromHandle(plat::ToHwnd(plat::ThreadFocus())); }
+CWnd* CWnd::GetFocus() {
+    return FromHandle(plat::ToHwnd(plat::ThreadFocus()));
+}
 
 CWnd* CWnd::SetFocus() {
     if (!m_hWnd || !OnOwnerThread(this))
@@ -321,7 +330,9 @@ BOOL CWnd::BringWindowToTop() {
     return TRUE;
 }
 
-BOOL CWnd::SetForegroundWindow() { return BringWindowToTop(); }
+BOOL CWnd::SetForegroundWindow() {
+    return BringWindowToTop();
+}
 
 CWnd* CWnd::SetActiveWindow() {
     CWnd* old = GetActiveWindow();
@@ -375,7 +386,8 @@ BOOL CWnd::SetScrollInfo(int bar, LPSCROLLINFO info, BOOL) {
 }
 
 BOOL CWnd::GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask) const {
-    plat::ScrollBarState b = ReadModel([&](const WindowState& s) { return bar == SB_HORZ ? s.hscroll : s.vscroll; });
+    plat::ScrollBarState b =
+        ReadModel([&](const WindowState& s) { return bar == SB_HORZ ? s.hscroll : s.vscroll; });
     info->fMask = mask;
     info->nMin = b.min;
     info->nMax = b.max;
@@ -409,7 +421,8 @@ void CWnd::SetScrollRange(int bar, int minPos, int maxPos, BOOL) {
 }
 
 void CWnd::GetScrollRange(int bar, int* minPos, int* maxPos) const {
-    plat::ScrollBarState b = ReadModel([&](const WindowState& s) { return bar == SB_HORZ ? s.hscroll : s.vscroll; });
+    plat::ScrollBarState b =
+        ReadModel([&](const WindowState& s) { return bar == SB_HORZ ? s.hscroll : s.vscroll; });
     *minPos = b.min;
     *maxPos = b.max;
 }

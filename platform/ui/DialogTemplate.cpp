@@ -43,8 +43,8 @@ DWORD UsualStyle(WindowKind kind) {
 DialogTemplate::DialogTemplate(UINT templateId, const char* text, int cx, int cy, DWORD dialogStyle)
     : id(templateId), caption(text ? text : ""), width(cx), height(cy), style(dialogStyle) {}
 
-DialogTemplate& DialogTemplate::Add(WindowKind kind, int controlId, const char* text, int x, int y, int cx, int cy,
-                                    DWORD extraStyle) {
+DialogTemplate& DialogTemplate::Add(WindowKind kind, int controlId, const char* text, int x, int y, int cx,
+                                    int cy, DWORD extraStyle) {
     ControlTemplate c;
     c.id = controlId;
     c.kind = kind;
@@ -55,7 +55,8 @@ DialogTemplate& DialogTemplate::Add(WindowKind kind, int controlId, const char* 
     return *this;
 }
 
-DialogTemplate& DialogTemplate::Static(int controlId, const char* text, int x, int y, int cx, int cy, DWORD s) {
+DialogTemplate& DialogTemplate::Static(int controlId, const char* text, int x, int y, int cx, int cy,
+                                       DWORD s) {
     return Add(WindowKind::Static, controlId, text, x, y, cx, cy, s);
 }
 
@@ -72,24 +73,29 @@ DialogTemplate& DialogTemplate::TextBox(int controlId, int x, int y, int cx, int
                ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | s);
 }
 
-DialogTemplate& DialogTemplate::Button(int controlId, const char* text, int x, int y, int cx, int cy, DWORD s) {
+DialogTemplate& DialogTemplate::Button(int controlId, const char* text, int x, int y, int cx, int cy,
+                                       DWORD s) {
     return Add(WindowKind::PushButton, controlId, text, x, y, cx, cy, s);
 }
 
-DialogTemplate& DialogTemplate::DefButton(int controlId, const char* text, int x, int y, int cx, int cy, DWORD s) {
+DialogTemplate& DialogTemplate::DefButton(int controlId, const char* text, int x, int y, int cx, int cy,
+                                          DWORD s) {
     return Add(WindowKind::PushButton, controlId, text, x, y, cx, cy, BS_DEFPUSHBUTTON | s);
 }
 
-DialogTemplate& DialogTemplate::CheckBox(int controlId, const char* text, int x, int y, int cx, int cy, DWORD s) {
+DialogTemplate& DialogTemplate::CheckBox(int controlId, const char* text, int x, int y, int cx, int cy,
+                                         DWORD s) {
     return Add(WindowKind::CheckBox, controlId, text, x, y, cx, cy, s);
 }
 
 DialogTemplate& DialogTemplate::Radio(int controlId, const char* text, int x, int y, int cx, int cy,
                                       bool firstOfGroup, DWORD s) {
-    return Add(WindowKind::RadioButton, controlId, text, x, y, cx, cy, (firstOfGroup ? WS_GROUP | WS_TABSTOP : 0) | s);
+    return Add(WindowKind::RadioButton, controlId, text, x, y, cx, cy,
+               (firstOfGroup ? WS_GROUP | WS_TABSTOP : 0) | s);
 }
 
-DialogTemplate& DialogTemplate::GroupBox(int controlId, const char* text, int x, int y, int cx, int cy, DWORD s) {
+DialogTemplate& DialogTemplate::GroupBox(int controlId, const char* text, int x, int y, int cx, int cy,
+                                         DWORD s) {
     return Add(WindowKind::GroupBox, controlId, text, x, y, cx, cy, s);
 }
 
@@ -148,7 +154,9 @@ const DialogTemplate* DialogTemplateTable::Find(UINT templateId) const {
     return it == m_templates.end() ? nullptr : &it->second;
 }
 
-void SetDialogTemplates(const DialogTemplateTable* table) { g_templates.store(table); }
+void SetDialogTemplates(const DialogTemplateTable* table) {
+    g_templates.store(table);
+}
 
 const DialogTemplate* FindDialogTemplate(UINT templateId) {
     const DialogTemplateTable* table = g_templates.load();

@@ -20,7 +20,7 @@ struct ControlTemplate {
     int id = IDC_STATIC;
     WindowKind kind = WindowKind::Static;
     CString text;
-    CRect rect;  // dialog units: left, top, right, bottom
+    CRect rect;       // dialog units: left, top, right, bottom
     DWORD style = 0;  // WS_VISIBLE is implied unless hidden is set
     bool hidden = false;
 };
@@ -33,13 +33,14 @@ public:
 
     UINT id = 0;
     CString caption;
-    int width = 0;   // dialog units
+    int width = 0;  // dialog units
     int height = 0;
     DWORD style = 0;  // WS_CHILD for child dialogs and pages, WS_MINIMIZEBOX, WS_SYSMENU, WS_VISIBLE
     std::vector<ControlTemplate> controls;  // in tab order
 
     // Builders; x, y, cx, cy in dialog units. `style` adds to the kind's usual style.
-    DialogTemplate& Add(WindowKind kind, int id, const char* text, int x, int y, int cx, int cy, DWORD style = 0);
+    DialogTemplate& Add(WindowKind kind, int id, const char* text, int x, int y, int cx, int cy,
+                        DWORD style = 0);
     DialogTemplate& Static(int id, const char* text, int x, int y, int cx, int cy, DWORD style = 0);
     DialogTemplate& Icon(int id, int x, int y, int cx = 21, int cy = 20);
     DialogTemplate& Edit(int id, int x, int y, int cx, int cy, DWORD style = 0);

@@ -49,9 +49,9 @@ void WindowRegistry::NotifyDestroyed(WindowId id) {
 }
 
 const char* WindowKindName(WindowKind kind) {
-    static const char* const names[] = {"window",   "dialog",      "sheet",    "page",     "static",
-                                        "icon",     "edit",        "button",   "checkbox", "radio",
-                                        "groupbox", "listbox",     "combobox", "spin",     "progress",
+    static const char* const names[] = {"window",       "dialog",  "sheet",    "page",     "static",
+                                        "icon",         "edit",    "button",   "checkbox", "radio",
+                                        "groupbox",     "listbox", "combobox", "spin",     "progress",
                                         "bitmapbutton", "frame",   "view",     "statusbar"};
     auto i = static_cast<size_t>(kind);
     return i < sizeof(names) / sizeof(names[0]) ? names[i] : "window";

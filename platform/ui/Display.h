@@ -55,14 +55,14 @@ struct MessageBoxRequest {
     unsigned long long id = 0;
     CString text;
     CString caption;
-    UINT style = 0;        // MB_* buttons | icon | default button | MB_SYSTEMMODAL ...
-    DWORD thread = 0;      // the asking thread
-    WindowId owner = 0;    // the top-level window it belongs to, 0 when none
+    UINT style = 0;      // MB_* buttons | icon | default button | MB_SYSTEMMODAL ...
+    DWORD thread = 0;    // the asking thread
+    WindowId owner = 0;  // the top-level window it belongs to, 0 when none
 };
 
 struct FileDialogRequest {
     unsigned long long id = 0;
-    bool open = false;     // false: Save As
+    bool open = false;  // false: Save As
     CString title;
     CString defaultExtension;  // without the dot; appended to a name without extension
     CString fileName;          // initial name

@@ -43,7 +43,9 @@ bool PostPair(WindowId window, UINT down, UINT up, WPARAM wParam = 0, LPARAM lPa
 
 }  // namespace
 
-bool PostClick(WindowId window) { return PostPair(window, WM_LBUTTONDOWN, WM_LBUTTONUP); }
+bool PostClick(WindowId window) {
+    return PostPair(window, WM_LBUTTONDOWN, WM_LBUTTONUP);
+}
 
 bool PostTextInput(WindowId edit, const CString& text) {
     auto payload = std::make_shared<MessagePayload>();
@@ -59,7 +61,9 @@ bool PostSpinInput(WindowId spin, int step) {
     return Post(spin, WM_PLAT_SPININPUT, static_cast<WPARAM>(static_cast<intptr_t>(step)));
 }
 
-bool PostFocusInput(WindowId window) { return Post(window, WM_PLAT_FOCUSINPUT); }
+bool PostFocusInput(WindowId window) {
+    return Post(window, WM_PLAT_FOCUSINPUT);
+}
 
 bool PostKeyInput(WindowId window, UINT virtualKey, UINT modifiers) {
     WindowState state;
@@ -73,11 +77,17 @@ bool PostKeyInput(WindowId window, UINT virtualKey, UINT modifiers) {
     return PostPair(target, WM_KEYDOWN, WM_KEYUP, virtualKey, flags);
 }
 
-bool PostCloseInput(WindowId topLevel) { return Post(topLevel, WM_SYSCOMMAND, SC_CLOSE); }
+bool PostCloseInput(WindowId topLevel) {
+    return Post(topLevel, WM_SYSCOMMAND, SC_CLOSE);
+}
 
-bool PostSystemMenuInput(WindowId topLevel, UINT commandId) { return Post(topLevel, WM_SYSCOMMAND, commandId); }
+bool PostSystemMenuInput(WindowId topLevel, UINT commandId) {
+    return Post(topLevel, WM_SYSCOMMAND, commandId);
+}
 
-bool PostMenuInput(WindowId frame, UINT commandId) { return Post(frame, WM_PLAT_MENUINPUT, commandId); }
+bool PostMenuInput(WindowId frame, UINT commandId) {
+    return Post(frame, WM_PLAT_MENUINPUT, commandId);
+}
 
 bool PostWizardButtonInput(WindowId sheet, WizardButton button) {
     static const int ids[] = {static_cast<int>(ID_WIZBACK), static_cast<int>(ID_WIZNEXT),

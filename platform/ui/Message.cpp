@@ -90,7 +90,8 @@ bool NextTimerDue(const ThreadQueue& q, WindowId window, Clock::time_point& due)
 }
 
 // Blocks until RetrieveLocked would succeed (the caller then retrieves).
-void WaitLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, WindowId window, UINT minFilter, UINT maxFilter) {
+void WaitLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, WindowId window, UINT minFilter,
+                UINT maxFilter) {
     q.waiting = true;
     q.waitWindow = window;
     q.waitMin = minFilter;
@@ -182,7 +183,8 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minFilter, UINT maxFilter, UINT removeFlags) {
     auto q = CurrentQueue();
     std::lock_guard<std::mutex> lock(QueueMutex());
-    return RetrieveLocked(*q, msg, ToWindowId(hwnd), minFilter, maxFilter, (removeFlags & PM_REMOVE) != 0, false);
+    return RetrieveLocked(*q, msg, ToWindowId(hwnd), minFilter, maxFilter, (removeFlags & PM_REMOVE) != 0,
+                          false);
 }
 
 BOOL WaitMessage() {
@@ -261,7 +263,8 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, void*, DWORD threadId) {
 }
 
 BOOL UnhookWindowsHookEx(HHOOK hook) {
-    auto it = std::find_if(t_hooks.begin(), t_hooks.end(), [&](const HookEntry& e) { return e.handle == hook; });
+    auto it =
+        std::find_if(t_hooks.begin(), t_hooks.end(), [&](const HookEntry& e) { return e.handle == hook; });
     if (it == t_hooks.end())
         return FALSE;
     t_hooks.erase(it);

@@ -50,7 +50,9 @@ int FrameworkMessageBox(const char* text, const char* caption, UINT style) {
     return answer.answered ? answer.code : DefaultMessageBoxAnswer(style);
 }
 
-bool AnswerMessageBox(unsigned long long requestId, int answer) { return DeliverAnswer(requestId, answer, CString()); }
+bool AnswerMessageBox(unsigned long long requestId, int answer) {
+    return DeliverAnswer(requestId, answer, CString());
+}
 
 bool AnswerFileDialog(unsigned long long requestId, bool ok, const CString& path) {
     return DeliverAnswer(requestId, ok ? IDOK : IDCANCEL, path);

@@ -111,8 +111,7 @@ bool ProgramThread::PostQuit(int code) const {
 namespace {
 
 // Waits, holding the queue mutex between looks, until isIdle (called with it held) says so.
-template <typename IsIdleLocked>
-bool WaitUntilIdleLocked(IsIdleLocked isIdle, DWORD timeoutMs) {
+template <typename IsIdleLocked> bool WaitUntilIdleLocked(IsIdleLocked isIdle, DWORD timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(QueueMutex());
     while (!isIdle()) {

@@ -75,7 +75,9 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
     return queue;
 }
 
-void ReleaseCurrentQueue() { t_queue.Release(); }
+void ReleaseCurrentQueue() {
+    t_queue.Release();
+}
 
 ThreadQueue* FindQueueLocked(DWORD threadId) {
     auto it = Queues().find(threadId);

@@ -37,8 +37,8 @@ struct ThreadQueue {
     WindowId waitWindow = 0;
     UINT waitMin = 0;
     UINT waitMax = 0;
-    int answerWaits = 0;   // nested box / file dialog loops running
-    int windowCount = 0;   // live windows owned
+    int answerWaits = 0;  // nested box / file dialog loops running
+    int windowCount = 0;  // live windows owned
     bool programThread = false;
     bool alive = true;
     std::string lastActivity;  // for failure messages

@@ -37,13 +37,13 @@ constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 // Messages of the framework itself (display input, answers); below WM_USER and never used by
 // application code.
 constexpr UINT WM_PLAT_FIRST = 0x03A0;
-constexpr UINT WM_PLAT_TEXTINPUT = 0x03A0;   // payload text: the user replaced an edit's text
-constexpr UINT WM_PLAT_SELECTINPUT = 0x03A1; // wParam index: the user chose a list/combo item
-constexpr UINT WM_PLAT_SPININPUT = 0x03A2;   // wParam (int) step: the user pressed a spin arrow
-constexpr UINT WM_PLAT_FOCUSINPUT = 0x03A3;  // the user focused the window
-constexpr UINT WM_PLAT_MENUINPUT = 0x03A4;   // wParam command id: the user chose a menu item
-constexpr UINT WM_PLAT_BOXANSWER = 0x03A5;   // thread message: wParam box id, lParam answer
-constexpr UINT WM_PLAT_FILEANSWER = 0x03A6;  // thread message: wParam request id, payload path
+constexpr UINT WM_PLAT_TEXTINPUT = 0x03A0;    // payload text: the user replaced an edit's text
+constexpr UINT WM_PLAT_SELECTINPUT = 0x03A1;  // wParam index: the user chose a list/combo item
+constexpr UINT WM_PLAT_SPININPUT = 0x03A2;    // wParam (int) step: the user pressed a spin arrow
+constexpr UINT WM_PLAT_FOCUSINPUT = 0x03A3;   // the user focused the window
+constexpr UINT WM_PLAT_MENUINPUT = 0x03A4;    // wParam command id: the user chose a menu item
+constexpr UINT WM_PLAT_BOXANSWER = 0x03A5;    // thread message: wParam box id, lParam answer
+constexpr UINT WM_PLAT_FILEANSWER = 0x03A6;   // thread message: wParam request id, payload path
 constexpr UINT WM_PLAT_LAST = 0x03BF;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
@@ -96,7 +96,8 @@ constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_OVERLAPPEDWINDOW = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 constexpr DWORD DS_MODALFRAME = 0x80;
 constexpr DWORD DS_CENTER = 0x0800;

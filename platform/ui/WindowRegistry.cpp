@@ -55,7 +55,9 @@ DWORD WindowRegistry::ThreadOf(WindowId id) {
     return it == Windows().end() ? 0 : it->second->m_model.thread;
 }
 
-unsigned long long WindowRegistry::NextZOrder() { return ++g_zOrder; }
+unsigned long long WindowRegistry::NextZOrder() {
+    return ++g_zOrder;
+}
 
 bool SnapshotWindow(WindowId id, WindowState& out) {
     std::lock_guard<std::recursive_mutex> lock(ModelMutex());
@@ -83,7 +85,9 @@ std::vector<WindowId> TopLevelWindows() {
         if (!s.parent)
             tops.push_back({s.zOrder, id});
     }
-    std::sort(tops.begin(), tops.end(), [](auto& a, auto& b) { return a.first > b.first || (a.first == b.first && a.second > b.second); });
+    std::sort(tops.begin(), tops.end(), [](auto& a, auto& b) {
+        return a.first > b.first || (a.first == b.first && a.second > b.second);
+    });
     std::vector<WindowId> ids;
     for (auto& t : tops)
         ids.push_back(t.second);

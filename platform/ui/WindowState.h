@@ -23,13 +23,13 @@ enum class WindowKind {
     RadioButton,
     GroupBox,
     ListBox,
-    ComboBox,       // drop-down list: no typing, choose among items
-    Spin,           // up-down arrows; buddy is the edit it belongs to
+    ComboBox,  // drop-down list: no typing, choose among items
+    Spin,      // up-down arrows; buddy is the edit it belongs to
     Progress,
-    BitmapButton,   // owner-drawn: show its display list, nothing else
-    Frame,          // a main frame with a menu and a status bar
-    View,           // the client view of a frame
-    StatusBar,      // panes in statusPanes
+    BitmapButton,  // owner-drawn: show its display list, nothing else
+    Frame,         // a main frame with a menu and a status bar
+    View,          // the client view of a frame
+    StatusBar,     // panes in statusPanes
 };
 
 const char* WindowKindName(WindowKind kind);
@@ -58,19 +58,19 @@ struct WindowState {
     WindowId owner = 0;   // top-level windows: the window they belong to (disabled while modal)
     DWORD thread = 0;     // the owning thread (plat::GetCurrentThreadId numbering)
     WindowKind kind = WindowKind::Window;
-    DWORD style = 0;      // WS_* | the kind's own styles (BS_*, ES_*, SS_*, LBS_*, ...)
+    DWORD style = 0;  // WS_* | the kind's own styles (BS_*, ES_*, SS_*, LBS_*, ...)
     DWORD exStyle = 0;
-    int controlId = 0;    // the dialog control id; 0 for top-level windows
-    UINT templateId = 0;  // dialogs and pages: the template they were made from
-    CString text;         // caption, label or edit contents
-    CRect dluRect;        // as in the template, relative to the parent's client area; empty when
-                          // the window was not made from a template
-    CRect rect;           // pixels: relative to the parent's client area, screen for top-level
+    int controlId = 0;     // the dialog control id; 0 for top-level windows
+    UINT templateId = 0;   // dialogs and pages: the template they were made from
+    CString text;          // caption, label or edit contents
+    CRect dluRect;         // as in the template, relative to the parent's client area; empty when
+                           // the window was not made from a template
+    CRect rect;            // pixels: relative to the parent's client area, screen for top-level
     bool visible = false;  // this window's own flag; a child shows only if its parents do
     bool enabled = true;
     bool focused = false;
-    bool active = false;   // top-level: the active (foreground) window of its thread
-    bool modal = false;    // a modal dialog or sheet, or disabled by one
+    bool active = false;            // top-level: the active (foreground) window of its thread
+    bool modal = false;             // a modal dialog or sheet, or disabled by one
     unsigned long long zOrder = 0;  // top-level: larger is in front
     // Buttons.
     bool defaultButton = false;
@@ -123,13 +123,13 @@ enum ChangeBits : unsigned {
     ChangeVisible = 0x4,
     ChangeEnabled = 0x8,
     ChangeFocus = 0x10,
-    ChangeCheck = 0x20,     // check, pushed, defaultButton
-    ChangeItems = 0x40,     // items, selection, itemHeight
-    ChangeValue = 0x80,     // range, position, buddy, base, text limit, selection in edits, scroll
+    ChangeCheck = 0x20,  // check, pushed, defaultButton
+    ChangeItems = 0x40,  // items, selection, itemHeight
+    ChangeValue = 0x80,  // range, position, buddy, base, text limit, selection in edits, scroll
     ChangeColors = 0x100,
-    ChangePaint = 0x200,    // display list, bitmaps
-    ChangeMenu = 0x400,     // system menu, menu, status panes
-    ChangeZOrder = 0x800,   // zOrder, active, modal
+    ChangePaint = 0x200,   // display list, bitmaps
+    ChangeMenu = 0x400,    // system menu, menu, status panes
+    ChangeZOrder = 0x800,  // zOrder, active, modal
     ChangeWizard = 0x1000,
     ChangeStyle = 0x2000,
     ChangeAll = 0xFFFF,

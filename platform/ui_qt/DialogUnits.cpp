@@ -14,9 +14,13 @@ DialogBaseUnits MeasureDialogFont(const QFont& font) {
     return base;
 }
 
-int DluToPixelsX(int dlu, const DialogBaseUnits& base) { return dlu * base.charWidth / 4; }
+int DluToPixelsX(int dlu, const DialogBaseUnits& base) {
+    return dlu * base.charWidth / 4;
+}
 
-int DluToPixelsY(int dlu, const DialogBaseUnits& base) { return dlu * base.charHeight / 8; }
+int DluToPixelsY(int dlu, const DialogBaseUnits& base) {
+    return dlu * base.charHeight / 8;
+}
 
 QRect DluRectToPixels(const QRect& dlus, const DialogBaseUnits& base) {
     const int left = DluToPixelsX(dlus.x(), base);

@@ -10,7 +10,9 @@ namespace plat {
 
 namespace {
 
-QRect ToQRect(const CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+QRect ToQRect(const CRect& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
 int TextFlags(UINT format) {
     int flags = Qt::TextSingleLine;
@@ -90,7 +92,9 @@ void PaintOne(QPainter& painter, const PaintOp& op) {
 
 }  // namespace
 
-QColor ToQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
+QColor ToQColor(COLORREF color) {
+    return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
 
 QImage ToQImage(const BitmapData& bitmap, bool transparent, COLORREF key) {
     if (bitmap.width <= 0 || bitmap.height <= 0 ||

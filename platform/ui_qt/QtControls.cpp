@@ -58,13 +58,18 @@ void AddMenuItems(QMenu& menu, const std::vector<MenuItem>& items, const std::fu
 
 }  // namespace
 
-void SetMirroredId(QObject& widget, WindowId id) { widget.setProperty(kIdProperty, QVariant::fromValue(id)); }
+void SetMirroredId(QObject& widget, WindowId id) {
+    widget.setProperty(kIdProperty, QVariant::fromValue(id));
+}
 
-void MarkOverlay(QWidget& widget) { widget.setProperty(kOverlayProperty, true); }
+void MarkOverlay(QWidget& widget) {
+    widget.setProperty(kOverlayProperty, true);
+}
 
 void RaiseOverlays(QWidget& parent) {
     for (QObject* child : parent.children()) {
-        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->property(kOverlayProperty).toBool())
+        if (auto* widget = qobject_cast<QWidget*>(child);
+            widget && widget->property(kOverlayProperty).toBool())
             widget->raise();
     }
 }
@@ -111,7 +116,8 @@ void PaintedWidget::resizeEvent(QResizeEvent* event) {
 
 void PaintedWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_background == CLR_NONE ? palette().color(m_defaultRole) : ToQColor(m_background));
+    painter.fillRect(rect(),
+                     m_background == CLR_NONE ? palette().color(m_defaultRole) : ToQColor(m_background));
     PaintDisplayList(painter, m_list);
 }
 
@@ -121,7 +127,8 @@ void PaintedWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void PaintedWidget::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click =
+        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     if (click && onClick) {
         onClick();
@@ -132,7 +139,9 @@ void PaintedWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 TopLevelWidget::TopLevelWidget() : PaintedWidget(nullptr, Qt::Window) {}
 
-void TopLevelWidget::SetSystemMenu(std::vector<MenuItem> items) { m_systemMenu = std::move(items); }
+void TopLevelWidget::SetSystemMenu(std::vector<MenuItem> items) {
+    m_systemMenu = std::move(items);
+}
 
 void TopLevelWidget::closeEvent(QCloseEvent* event) {
     // The model decides whether the window goes; it hides or destroys it when it does.

@@ -86,7 +86,9 @@ void QtDisplay::RunQueuedWork() {
     }
 }
 
-DialogUnitMetrics QtDisplay::Metrics() { return m_metrics; }
+DialogUnitMetrics QtDisplay::Metrics() {
+    return m_metrics;
+}
 
 void QtDisplay::WindowCreated(const WindowState& state) {
     OnQtThread([this, copy = state] { m_mirror->Created(copy); });

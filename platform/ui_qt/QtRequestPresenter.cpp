@@ -42,7 +42,8 @@ std::vector<BoxButton> ButtonsOf(UINT style) {
     case MB_OKCANCEL:
         return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_ABORTRETRYIGNORE:
-        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        return {
+            {QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
     case MB_YESNOCANCEL:
         return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_YESNO:
@@ -116,7 +117,9 @@ QStringList QtRequestPresenter::NameFilters(const QString& filter) {
         QString patterns = parts[i + 1].trimmed();
         patterns.replace(u';', u' ');
         // Qt reads the patterns from the parentheses at the end of the name.
-        filters << (name.endsWith(u')') && name.contains(u'(') ? name : name + QStringLiteral(" (") + patterns + u')');
+        filters << (name.endsWith(u')') && name.contains(u'(')
+                        ? name
+                        : name + QStringLiteral(" (") + patterns + u')');
     }
     return filters;
 }
@@ -173,7 +176,9 @@ void QtRequestPresenter::Answered(unsigned long long id, int answer) {
         AnswerMessageBox(id, answer);
 }
 
-void QtRequestPresenter::MessageBoxClosed(unsigned long long id) { Dismiss(m_boxes, id); }
+void QtRequestPresenter::MessageBoxClosed(unsigned long long id) {
+    Dismiss(m_boxes, id);
+}
 
 void QtRequestPresenter::ShowFileDialog(const FileDialogRequest& request) {
     const unsigned long long id = request.id;
@@ -183,8 +188,9 @@ void QtRequestPresenter::ShowFileDialog(const FileDialogRequest& request) {
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog->setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog->setWindowTitle(request.title.IsEmpty() ? (request.open ? QStringLiteral("Open") : QStringLiteral("Save As"))
-                                                   : ToQString(request.title));
+    dialog->setWindowTitle(request.title.IsEmpty()
+                               ? (request.open ? QStringLiteral("Open") : QStringLiteral("Save As"))
+                               : ToQString(request.title));
     if (!request.defaultExtension.IsEmpty())
         dialog->setDefaultSuffix(ToQString(request.defaultExtension));
     const QStringList filters = NameFilters(ToQString(request.filter));
@@ -208,7 +214,9 @@ void QtRequestPresenter::ShowFileDialog(const FileDialogRequest& request) {
         m_snapshots->Save(*dialog, QStringLiteral("file-") + dialog->windowTitle(), QStringLiteral("shown"));
 }
 
-void QtRequestPresenter::FileDialogClosed(unsigned long long id) { Dismiss(m_fileDialogs, id); }
+void QtRequestPresenter::FileDialogClosed(unsigned long long id) {
+    Dismiss(m_fileDialogs, id);
+}
 
 QMessageBox* QtRequestPresenter::BoxFor(unsigned long long id) const {
     const auto it = m_boxes.find(id);

@@ -310,7 +310,8 @@ void QtWindowMirror::Destroyed(WindowId id) {
     } else if (Mirror* top = TopLevelOf(id); top) {
         FinishShown(top->state.id);
         // A closing window loses its children first; the closed picture shows it whole.
-        if (top->shownOnce && top->beforeTeardown.isNull() && m_snapshots && m_snapshots->IsEnabled() && top->widget)
+        if (top->shownOnce && top->beforeTeardown.isNull() && m_snapshots && m_snapshots->IsEnabled() &&
+            top->widget)
             top->beforeTeardown = SnapshotWriter::Picture(*top->widget);
     }
     ApplyingScope applying(m_applyingDepth);
@@ -401,8 +402,8 @@ void QtWindowMirror::SaveClosed(Mirror& topLevel) {
     if (!topLevel.shownOnce || topLevel.closedSaved || !m_snapshots || !topLevel.widget)
         return;
     topLevel.closedSaved = true;
-    const QImage picture =
-        topLevel.beforeTeardown.isNull() ? SnapshotWriter::Picture(*topLevel.widget) : topLevel.beforeTeardown;
+    const QImage picture = topLevel.beforeTeardown.isNull() ? SnapshotWriter::Picture(*topLevel.widget)
+                                                            : topLevel.beforeTeardown;
     m_snapshots->SavePicture(picture, SnapshotName(topLevel.state), QStringLiteral("closed"));
 }
 
@@ -863,26 +864,26 @@ void QtWindowMirror::ApplyMenus(Mirror& mirror) {
         return;
     mirror.menuBar->clear();
     const WindowId id = state.id;
-    std::function<void(QMenu&, const std::vector<MenuItem>&)> fill = [&fill, id](QMenu& menu,
-                                                                                  const std::vector<MenuItem>& items) {
-        for (const MenuItem& item : items) {
-            if (item.separator) {
-                menu.addSeparator();
-                continue;
+    std::function<void(QMenu&, const std::vector<MenuItem>&)> fill =
+        [&fill, id](QMenu& menu, const std::vector<MenuItem>& items) {
+            for (const MenuItem& item : items) {
+                if (item.separator) {
+                    menu.addSeparator();
+                    continue;
+                }
+                const QString text = ToQString(item.text);
+                if (!item.popup.empty()) {
+                    fill(*menu.addMenu(text), item.popup);
+                    continue;
+                }
+                QAction* action = menu.addAction(text.section(u'\t', 0, 0));
+                action->setEnabled(item.enabled);
+                action->setCheckable(item.checked);
+                action->setChecked(item.checked);
+                const UINT command = item.id;
+                QObject::connect(action, &QAction::triggered, [id, command] { PostMenuInput(id, command); });
             }
-            const QString text = ToQString(item.text);
-            if (!item.popup.empty()) {
-                fill(*menu.addMenu(text), item.popup);
-                continue;
-            }
-            QAction* action = menu.addAction(text.section(u'\t', 0, 0));
-            action->setEnabled(item.enabled);
-            action->setCheckable(item.checked);
-            action->setChecked(item.checked);
-            const UINT command = item.id;
-            QObject::connect(action, &QAction::triggered, [id, command] { PostMenuInput(id, command); });
-        }
-    };
+        };
     for (const MenuItem& item : state.menu) {
         const QString text = ToQString(item.text);
         if (!item.popup.empty()) {
@@ -943,7 +944,8 @@ void QtWindowMirror::ApplyZOrder() {
         if (mirror.state.parent == 0 && mirror.widget && mirror.widget->isVisible())
             tops.push_back(&mirror);
     }
-    std::sort(tops.begin(), tops.end(), [](const Mirror* a, const Mirror* b) { return a->state.zOrder < b->state.zOrder; });
+    std::sort(tops.begin(), tops.end(),
+              [](const Mirror* a, const Mirror* b) { return a->state.zOrder < b->state.zOrder; });
     for (Mirror* mirror : tops) {
         mirror->widget->raise();
         if (mirror->state.active)

@@ -72,9 +72,9 @@ private:
         bool shownOnce = false;
         bool shownPending = false;  // the shown picture waits for the window's first paint
         qint64 shownAt = 0;
-        qint64 lastChange = 0;      // of anything in the window's tree
+        qint64 lastChange = 0;  // of anything in the window's tree
         bool closedSaved = false;
-        QImage beforeTeardown;   // top-levels: the picture before the first child went
+        QImage beforeTeardown;  // top-levels: the picture before the first child went
     };
 
     QWidget* MakeWidget(Mirror& mirror, QWidget* parentClient);
@@ -95,7 +95,8 @@ private:
     void ApplyFocus(Mirror& mirror);
     void ApplyZOrder();
 
-    void UpdateScrollBar(Mirror& mirror, QPointer<QScrollBar>& bar, const ScrollBarState& state, bool vertical);
+    void UpdateScrollBar(Mirror& mirror, QPointer<QScrollBar>& bar, const ScrollBarState& state,
+                         bool vertical);
     void PlaceScrollBars(Mirror& mirror);
     void RevertSelection(WindowId id);
 

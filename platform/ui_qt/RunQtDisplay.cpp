@@ -31,7 +31,8 @@ int RunQtDisplay(int argc, char** argv, ProgramEntry entry) {
     QApplication* application = &app;
     auto run = [entry = std::move(entry), application](int programArgc, char** programArgv) {
         const int code = entry(programArgc, programArgv);
-        QMetaObject::invokeMethod(application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
         return code;
     };
     if (!program.Start(run, qtArgc, argv)) {

@@ -44,7 +44,8 @@ QString SnapshotWriter::SavePicture(const QImage& picture, const QString& name, 
         return {};
     const QString stem = SafeName(name) + u'-' + event;
     const int n = ++m_counts[stem];
-    const QString path = QDir(m_directory).filePath(stem + u'-' + QString::number(n) + QStringLiteral(".png"));
+    const QString path =
+        QDir(m_directory).filePath(stem + u'-' + QString::number(n) + QStringLiteral(".png"));
     if (!picture.save(path, "PNG")) {
         std::fprintf(stderr, "Cannot save the snapshot %s\n", qPrintable(path));
         return {};

@@ -6,7 +6,9 @@ namespace plat {
 
 namespace {
 
-bool IsSet(const char* value) { return value && *value; }
+bool IsSet(const char* value) {
+    return value && *value;
+}
 
 }  // namespace
 
@@ -18,7 +20,8 @@ DisplayChoice ChooseDisplay(const EnvironmentLookup& lookup, bool qtAvailable) {
             return choice;
         if (strcasecmp(requested, "qt") != 0) {
             choice.ok = false;
-            choice.error = std::string("OSTRA_DISPLAY must be \"qt\" or \"scripted\", not \"") + requested + "\"";
+            choice.error =
+                std::string("OSTRA_DISPLAY must be \"qt\" or \"scripted\", not \"") + requested + "\"";
             return choice;
         }
         if (!qtAvailable) {

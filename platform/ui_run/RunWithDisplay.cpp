@@ -22,7 +22,8 @@ constexpr bool kQtAvailable = false;
 }  // namespace
 
 int RunWithDisplay(int argc, char** argv, ProgramEntry entry) {
-    const DisplayChoice choice = ChooseDisplay([](const char* name) { return std::getenv(name); }, kQtAvailable);
+    const DisplayChoice choice =
+        ChooseDisplay([](const char* name) { return std::getenv(name); }, kQtAvailable);
     if (!choice.ok) {
         std::fprintf(stderr, "%s\n", choice.error.c_str());
         return 2;

@@ -8,9 +8,13 @@
 namespace plat::scripted {
 namespace {
 
-std::string Describe(int controlId) { return "control " + std::to_string(controlId); }
+std::string Describe(int controlId) {
+    return "control " + std::to_string(controlId);
+}
 
-bool Snapshot(WindowId id, WindowState& out) { return id && SnapshotWindow(id, out); }
+bool Snapshot(WindowId id, WindowState& out) {
+    return id && SnapshotWindow(id, out);
+}
 
 bool EffectivelyVisible(WindowId id) {
     WindowState s;
@@ -92,9 +96,15 @@ Result Driver::Start(ProgramEntry entry, const std::vector<std::string>& args) {
     return {};
 }
 
-bool Driver::Ended() const { return m_program.HasEnded(); }
-int Driver::ExitCode() const { return m_program.ExitCode(); }
-DWORD Driver::ProgramThreadId() const { return m_program.ThreadId(); }
+bool Driver::Ended() const {
+    return m_program.HasEnded();
+}
+int Driver::ExitCode() const {
+    return m_program.ExitCode();
+}
+DWORD Driver::ProgramThreadId() const {
+    return m_program.ThreadId();
+}
 
 std::string Driver::BlockingInfo() const {
     std::string info;
@@ -136,13 +146,15 @@ Result Driver::WaitIdle(DWORD timeoutMs) {
     DWORD limit = Limit(timeoutMs);
     if (WaitForUiIdle(limit))
         return {};
-    return Result::Fail("the program did not become idle within " + std::to_string(limit) + " ms; " + BlockingInfo());
+    return Result::Fail("the program did not become idle within " + std::to_string(limit) + " ms; " +
+                        BlockingInfo());
 }
 
 Result Driver::WaitExit(int* exitCode, DWORD timeoutMs) {
     DWORD limit = Limit(timeoutMs);
     if (!m_program.WaitForEnd(limit))
-        return Result::Fail("the program did not end within " + std::to_string(limit) + " ms; " + BlockingInfo());
+        return Result::Fail("the program did not end within " + std::to_string(limit) + " ms; " +
+                            BlockingInfo());
     if (exitCode)
         *exitCode = m_program.ExitCode();
     return {};
@@ -316,13 +328,15 @@ Result Driver::Click(int controlId) {
     WindowId target = 0;
     if (Result r = PrepareInput(controlId, target); !r)
         return r;
-    return Act(target, [&] { return PostClick(target); }, "click " + Describe(controlId));
+    return Act(
+        target, [&] { return PostClick(target); }, "click " + Describe(controlId));
 }
 
 Result Driver::ClickWindow(WindowId window) {
     if (Result r = WaitThreadOf(window); !r)
         return r;
-    return Act(window, [&] { return PostClick(window); }, "click window " + std::to_string(window));
+    return Act(
+        window, [&] { return PostClick(window); }, "click window " + std::to_string(window));
 }
 
 Result Driver::Type(int controlId, const CString& text) {
@@ -334,7 +348,8 @@ Result Driver::Type(int controlId, const CString& text) {
         return Result::Fail(Describe(controlId) + " is a " + WindowKindName(s.kind) + ", not an edit");
     if (s.style & ES_READONLY)
         return Result::Fail(Describe(controlId) + " is read-only");
-    return Act(target, [&] { return PostTextInput(target, text); }, "type into " + Describe(controlId));
+    return Act(
+        target, [&] { return PostTextInput(target, text); }, "type into " + Describe(controlId));
 }
 
 Result Driver::Select(int controlId, int index) {
@@ -345,9 +360,10 @@ Result Driver::Select(int controlId, int index) {
     if (s.kind != WindowKind::ListBox && s.kind != WindowKind::ComboBox)
         return Result::Fail(Describe(controlId) + " is a " + WindowKindName(s.kind) + ", not a list");
     if (index < 0 || index >= static_cast<int>(s.items.size()))
-        return Result::Fail(Describe(controlId) + " has " + std::to_string(s.items.size()) + " items, no item " +
-                            std::to_string(index));
-    return Act(target, [&] { return PostSelectInput(target, index); }, "select in " + Describe(controlId));
+        return Result::Fail(Describe(controlId) + " has " + std::to_string(s.items.size()) +
+                            " items, no item " + std::to_string(index));
+    return Act(
+        target, [&] { return PostSelectInput(target, index); }, "select in " + Describe(controlId));
 }
 
 Result Driver::Check(int controlId, int state) {
@@ -359,7 +375,9 @@ Result Driver::Check(int controlId, int state) {
         return Result::Fail(Describe(controlId) + " is a " + WindowKindName(s.kind) + ", not a check box");
     if (s.check == state)
         return {};
-    if (Result r = Act(target, [&] { return PostClick(target); }, "check " + Describe(controlId)); !r)
+    if (Result r = Act(
+            target, [&] { return PostClick(target); }, "check " + Describe(controlId));
+        !r)
         return r;
     int now = StateOf(target).check;
     if (now != state)
@@ -373,14 +391,16 @@ Result Driver::Spin(int controlId, int step) {
         return r;
     if (StateOf(target).kind != WindowKind::Spin)
         return Result::Fail(Describe(controlId) + " is not a spin control");
-    return Act(target, [&] { return PostSpinInput(target, step); }, "spin " + Describe(controlId));
+    return Act(
+        target, [&] { return PostSpinInput(target, step); }, "spin " + Describe(controlId));
 }
 
 Result Driver::Focus(int controlId) {
     WindowId target = 0;
     if (Result r = PrepareInput(controlId, target); !r)
         return r;
-    return Act(target, [&] { return PostFocusInput(target); }, "focus " + Describe(controlId));
+    return Act(
+        target, [&] { return PostFocusInput(target); }, "focus " + Describe(controlId));
 }
 
 Result Driver::Key(UINT virtualKey, UINT modifiers, int controlId) {
@@ -396,9 +416,11 @@ Result Driver::Key(UINT virtualKey, UINT modifiers, int controlId) {
             return Result::Fail("no window to press a key in");
         std::string disabled;
         if (!EffectivelyEnabled(target, &disabled))
-            return Result::Fail("the top window cannot take input: " + disabled + " is disabled; " + BlockingInfo());
+            return Result::Fail("the top window cannot take input: " + disabled + " is disabled; " +
+                                BlockingInfo());
     }
-    return Act(target, [&] { return PostKeyInput(target, virtualKey, modifiers); }, "press a key");
+    return Act(
+        target, [&] { return PostKeyInput(target, virtualKey, modifiers); }, "press a key");
 }
 
 Result Driver::Wizard(WizardButton button) {
@@ -419,9 +441,10 @@ Result Driver::Wizard(WizardButton button) {
             return Result::Fail("the wizard's " + name + " button is not shown");
         std::string disabled;
         if (!EffectivelyEnabled(target, &disabled))
-            return Result::Fail("the wizard's " + name + " button cannot be pressed: " + disabled + " is disabled; " +
-                                BlockingInfo());
-        return Act(target, [&] { return PostClick(target); }, "press " + name);
+            return Result::Fail("the wizard's " + name + " button cannot be pressed: " + disabled +
+                                " is disabled; " + BlockingInfo());
+        return Act(
+            target, [&] { return PostClick(target); }, "press " + name);
     }
     return Result::Fail("no wizard is shown; " + BlockingInfo());
 }
@@ -434,8 +457,10 @@ Result Driver::Close(WindowId window) {
         return Result::Fail("no window to close");
     std::string disabled;
     if (!EffectivelyEnabled(target, &disabled))
-        return Result::Fail("cannot close \"" + Caption(target).str() + "\": it is disabled; " + BlockingInfo());
-    return Act(target, [&] { return PostCloseInput(target); }, "close the window");
+        return Result::Fail("cannot close \"" + Caption(target).str() + "\": it is disabled; " +
+                            BlockingInfo());
+    return Act(
+        target, [&] { return PostCloseInput(target); }, "close the window");
 }
 
 Result Driver::SystemMenu(UINT commandId, WindowId window) {
@@ -444,7 +469,8 @@ Result Driver::SystemMenu(UINT commandId, WindowId window) {
     WindowId target = window ? window : TopWindow();
     if (!target || !EffectivelyEnabled(target, nullptr))
         return Result::Fail("no window whose system menu can be used; " + BlockingInfo());
-    return Act(target, [&] { return PostSystemMenuInput(target, commandId); }, "use the system menu");
+    return Act(
+        target, [&] { return PostSystemMenuInput(target, commandId); }, "use the system menu");
 }
 
 Result Driver::Menu(UINT commandId, WindowId frame) {
@@ -459,7 +485,8 @@ Result Driver::Menu(UINT commandId, WindowId frame) {
             }
     if (!target || !EffectivelyEnabled(target, nullptr))
         return Result::Fail("no frame whose menu can be used; " + BlockingInfo());
-    return Act(target, [&] { return PostMenuInput(target, commandId); }, "use the menu");
+    return Act(
+        target, [&] { return PostMenuInput(target, commandId); }, "use the menu");
 }
 
 Result Driver::State(int controlId, WindowState& out) const {
@@ -510,7 +537,9 @@ DisplayList Driver::Paint(int controlId) const {
     return State(controlId, s) ? s.paint : DisplayList{};
 }
 
-CString Driver::Caption(WindowId window) const { return StateOf(window).text; }
+CString Driver::Caption(WindowId window) const {
+    return StateOf(window).text;
+}
 
 Result Driver::WaitBox(BoxInfo* box, const char* containing, DWORD timeoutMs) {
     BoxInfo found;
@@ -550,8 +579,8 @@ Result Driver::AnswerBox(int answer) {
     if (!m_display.Answer(box.id, answer))
         return Result::Fail("the message box \"" + box.text.str() + "\" closed before it was answered");
     if (!WaitForThreadIdle(thread, m_timeout))
-        return Result::Fail("the program did not take the answer within " + std::to_string(m_timeout) + " ms; " +
-                            BlockingInfo());
+        return Result::Fail("the program did not take the answer within " + std::to_string(m_timeout) +
+                            " ms; " + BlockingInfo());
     return {};
 }
 

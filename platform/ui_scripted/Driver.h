@@ -88,8 +88,8 @@ public:
     WindowId FindControlIn(WindowId window, int controlId) const;
     // Waits until `ready` holds for the control's state (the control found as State() finds
     // it). For what another thread sets after a window is shown; `what` names it in a failure.
-    Result WaitState(int controlId, const std::function<bool(const WindowState&)>& ready, const std::string& what,
-                     DWORD timeoutMs = 0);
+    Result WaitState(int controlId, const std::function<bool(const WindowState&)>& ready,
+                     const std::string& what, DWORD timeoutMs = 0);
     // Waits until the control shows `text`; a failure names the text it shows instead.
     Result WaitText(int controlId, const CString& text, DWORD timeoutMs = 0);
 

@@ -11,7 +11,8 @@ namespace plat::scripted {
 namespace {
 
 // Splits a line into words; quoted strings keep their blanks; '#' outside quotes ends the line.
-bool Tokenize(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted, std::string& error) {
+bool Tokenize(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted,
+              std::string& error) {
     size_t i = 0;
     while (i < line.size()) {
         char c = line[i];
@@ -70,11 +71,12 @@ struct KeyName {
     const char* name;
     UINT key;
 };
-const KeyName kKeys[] = {{"Enter", VK_RETURN}, {"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Esc", VK_ESCAPE},
-                         {"Tab", VK_TAB},      {"Space", VK_SPACE},   {"Up", VK_UP},         {"Down", VK_DOWN},
-                         {"Left", VK_LEFT},    {"Right", VK_RIGHT},   {"Home", VK_HOME},     {"End", VK_END},
-                         {"Delete", VK_DELETE}, {"Insert", VK_INSERT}, {"Backspace", VK_BACK}, {"PageUp", VK_PRIOR},
-                         {"PageDown", VK_NEXT}};
+const KeyName kKeys[] = {{"Enter", VK_RETURN},  {"Return", VK_RETURN}, {"Escape", VK_ESCAPE},
+                         {"Esc", VK_ESCAPE},    {"Tab", VK_TAB},       {"Space", VK_SPACE},
+                         {"Up", VK_UP},         {"Down", VK_DOWN},     {"Left", VK_LEFT},
+                         {"Right", VK_RIGHT},   {"Home", VK_HOME},     {"End", VK_END},
+                         {"Delete", VK_DELETE}, {"Insert", VK_INSERT}, {"Backspace", VK_BACK},
+                         {"PageUp", VK_PRIOR},  {"PageDown", VK_NEXT}};
 
 // "Ctrl+Shift+N", "Enter", "F6", "A".
 bool ParseKey(const std::string& text, UINT& key, UINT& modifiers) {
@@ -120,16 +122,20 @@ struct Verb {
     size_t minArgs;
     size_t maxArgs;
 };
-const Verb kVerbs[] = {{"wait", 1, 2},  {"answer", 1, 1}, {"click", 1, 1}, {"type", 2, 2},   {"select", 2, 2},
-                       {"check", 2, 2}, {"spin", 2, 2},   {"focus", 1, 1}, {"key", 1, 2},    {"next", 0, 0},
-                       {"back", 0, 0},  {"finish", 0, 0}, {"cancel", 0, 0}, {"close", 0, 0}, {"expect", 2, 4},
-                       {"save-as", 1, 1}, {"timeout", 1, 1}, {"sysmenu", 1, 1}, {"menu", 1, 1}, {"sleep", 1, 1}};
+const Verb kVerbs[] = {{"wait", 1, 2},    {"answer", 1, 1},  {"click", 1, 1},  {"type", 2, 2},
+                       {"select", 2, 2},  {"check", 2, 2},   {"spin", 2, 2},   {"focus", 1, 1},
+                       {"key", 1, 2},     {"next", 0, 0},    {"back", 0, 0},   {"finish", 0, 0},
+                       {"cancel", 0, 0},  {"close", 0, 0},   {"expect", 2, 4}, {"save-as", 1, 1},
+                       {"timeout", 1, 1}, {"sysmenu", 1, 1}, {"menu", 1, 1},   {"sleep", 1, 1}};
 
-Result Fail(const std::string& message) { return Result::Fail(message); }
+Result Fail(const std::string& message) {
+    return Result::Fail(message);
+}
 
 Result ControlId(const ScriptStep& step, size_t index, int& id) {
     if (index >= step.words.size() || !ParseInt(step.words[index], id))
-        return Fail("\"" + (index < step.words.size() ? step.words[index] : std::string()) + "\" is not a control id");
+        return Fail("\"" + (index < step.words.size() ? step.words[index] : std::string()) +
+                    "\" is not a control id");
     return {};
 }
 
@@ -186,7 +192,8 @@ Result RunExpect(Driver& driver, const ScriptStep& step) {
         if (!driver.Ended())
             return Fail("the program has not ended");
         if (driver.ExitCode() != code)
-            return Fail("exit code is " + std::to_string(driver.ExitCode()) + ", not " + std::to_string(code));
+            return Fail("exit code is " + std::to_string(driver.ExitCode()) + ", not " +
+                        std::to_string(code));
         return {};
     }
     if (what == "caption") {
@@ -195,7 +202,8 @@ Result RunExpect(Driver& driver, const ScriptStep& step) {
         WindowId top = driver.TopWindow();
         CString caption = top ? driver.Caption(top) : CString();
         if (caption != step.words[1].c_str())
-            return Fail("the top window's caption is \"" + caption.str() + "\", not \"" + step.words[1] + "\"");
+            return Fail("the top window's caption is \"" + caption.str() + "\", not \"" + step.words[1] +
+                        "\"");
         return {};
     }
     if (step.words.size() < 3)
@@ -237,9 +245,11 @@ Result RunExpect(Driver& driver, const ScriptStep& step) {
     else if (what == "count")
         actual = static_cast<int>(s.items.size());
     else
-        return Fail("unknown expectation \"" + what + "\" (text, contains, item, enabled, visible, checked, selection, count, caption, exit)");
+        return Fail("unknown expectation \"" + what +
+                    "\" (text, contains, item, enabled, visible, checked, selection, count, caption, exit)");
     if (actual != value)
-        return Fail(control + " has " + what + " " + std::to_string(actual) + ", not " + std::to_string(value));
+        return Fail(control + " has " + what + " " + std::to_string(actual) + ", not " +
+                    std::to_string(value));
     return {};
 }
 
@@ -277,7 +287,8 @@ bool Script::Parse(const std::string& text, std::string& error) {
             return false;
         }
         if (step.words.size() < verb->minArgs || step.words.size() > verb->maxArgs) {
-            error = "line " + std::to_string(number) + ": wrong number of arguments for \"" + step.verb + "\"";
+            error =
+                "line " + std::to_string(number) + ": wrong number of arguments for \"" + step.verb + "\"";
             return false;
         }
         m_steps.push_back(std::move(step));
@@ -341,7 +352,8 @@ Result Script::RunStep(Driver& driver, const ScriptStep& step, DWORD& timeoutMs)
     if (v == "sysmenu" || v == "menu") {
         if (!ParseInt(step.words[0], value))
             return Fail("\"" + step.words[0] + "\" is not a command id");
-        return v == "menu" ? driver.Menu(static_cast<UINT>(value)) : driver.SystemMenu(static_cast<UINT>(value));
+        return v == "menu" ? driver.Menu(static_cast<UINT>(value))
+                           : driver.SystemMenu(static_cast<UINT>(value));
     }
     if (v == "key") {
         UINT key = 0, modifiers = 0;

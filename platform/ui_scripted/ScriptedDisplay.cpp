@@ -14,11 +14,13 @@ struct AnswerNameEntry {
     const char* name;
     int code;
 };
-const AnswerNameEntry kAnswers[] = {{"OK", IDOK},         {"Cancel", IDCANCEL}, {"Abort", IDABORT},
-                                    {"Retry", IDRETRY},   {"Ignore", IDIGNORE}, {"Yes", IDYES},
+const AnswerNameEntry kAnswers[] = {{"OK", IDOK},       {"Cancel", IDCANCEL}, {"Abort", IDABORT},
+                                    {"Retry", IDRETRY}, {"Ignore", IDIGNORE}, {"Yes", IDYES},
                                     {"No", IDNO}};
 
-std::string Number(unsigned long long n) { return std::to_string(n); }
+std::string Number(unsigned long long n) {
+    return std::to_string(n);
+}
 
 }  // namespace
 
@@ -37,7 +39,8 @@ const char* AnswerName(int answer) {
 }
 
 CString BoxInfo::Buttons() const {
-    static const char* const names[] = {"OK", "OKCancel", "AbortRetryIgnore", "YesNoCancel", "YesNo", "RetryCancel"};
+    static const char* const names[] = {"OK",          "OKCancel", "AbortRetryIgnore",
+                                        "YesNoCancel", "YesNo",    "RetryCancel"};
     UINT type = style & MB_TYPEMASK;
     return type <= MB_RETRYCANCEL ? names[type] : "OK";
 }
@@ -57,13 +60,18 @@ CString BoxInfo::Icon() const {
     }
 }
 
-bool BoxInfo::SystemModal() const { return (style & MB_SYSTEMMODAL) != 0; }
+bool BoxInfo::SystemModal() const {
+    return (style & MB_SYSTEMMODAL) != 0;
+}
 
-int BoxInfo::DefaultAnswer() const { return DefaultMessageBoxAnswer(style); }
+int BoxInfo::DefaultAnswer() const {
+    return DefaultMessageBoxAnswer(style);
+}
 
 bool BoxInfo::Offers(int answer) const {
-    static const int offered[][3] = {{IDOK, 0, 0},          {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE},
-                                     {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},    {IDRETRY, IDCANCEL, 0}};
+    static const int offered[][3] = {
+        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},   {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
     UINT type = style & MB_TYPEMASK;
     if (type > MB_RETRYCANCEL)
         type = MB_OK;
@@ -99,7 +107,9 @@ void ScriptedDisplay::SetAutoAnswer(bool on) {
         AnswerFile(file.id, false, CString());
 }
 
-DialogUnitMetrics ScriptedDisplay::Metrics() { return m_metrics; }
+DialogUnitMetrics ScriptedDisplay::Metrics() {
+    return m_metrics;
+}
 
 std::string ScriptedDisplay::TopCaptionLocked(WindowId id) const {
     for (int depth = 0; depth < 64; ++depth) {
@@ -156,8 +166,9 @@ void ScriptedDisplay::WindowChanged(const WindowState& state, unsigned changed) 
     } else if ((changed & ChangeText) && w.text != state.text &&
                (state.kind == WindowKind::Static || state.kind == WindowKind::Edit)) {
         if (m_trace)
-            m_trace->Write("\"event\":\"text\",\"window\":" + TraceWriter::Quote(TopCaptionLocked(state.id).c_str()) +
-                           ",\"id\":" + std::to_string(state.controlId) + ",\"text\":" + TraceWriter::Quote(state.text));
+            m_trace->Write(
+                "\"event\":\"text\",\"window\":" + TraceWriter::Quote(TopCaptionLocked(state.id).c_str()) +
+                ",\"id\":" + std::to_string(state.controlId) + ",\"text\":" + TraceWriter::Quote(state.text));
     }
     w.text = state.text;
     m_changed.notify_all();
@@ -199,9 +210,9 @@ void ScriptedDisplay::MessageBoxClosed(unsigned long long id) {
         if (it->id != id)
             continue;
         if (m_trace)
-            m_trace->Write("\"event\":\"box\",\"text\":" + TraceWriter::Quote(it->text) + ",\"caption\":" +
-                           TraceWriter::Quote(it->caption) + ",\"buttons\":\"" + it->Buttons().str() +
-                           "\",\"icon\":\"" + it->Icon().str() + "\",\"systemModal\":" +
+            m_trace->Write("\"event\":\"box\",\"text\":" + TraceWriter::Quote(it->text) +
+                           ",\"caption\":" + TraceWriter::Quote(it->caption) + ",\"buttons\":\"" +
+                           it->Buttons().str() + "\",\"icon\":\"" + it->Icon().str() + "\",\"systemModal\":" +
                            (it->SystemModal() ? "true" : "false") + ",\"answer\":null");
         m_boxes.erase(it);
         break;
@@ -221,10 +232,11 @@ bool ScriptedDisplay::Answer(unsigned long long id, int answer) {
         box = *it;
         m_boxes.erase(it);
         if (m_trace)
-            m_trace->Write("\"event\":\"box\",\"text\":" + TraceWriter::Quote(box.text) + ",\"caption\":" +
-                           TraceWriter::Quote(box.caption) + ",\"buttons\":\"" + box.Buttons().str() + "\",\"icon\":\"" +
-                           box.Icon().str() + "\",\"systemModal\":" + (box.SystemModal() ? "true" : "false") +
-                           ",\"answer\":\"" + AnswerName(answer) + "\"");
+            m_trace->Write("\"event\":\"box\",\"text\":" + TraceWriter::Quote(box.text) +
+                           ",\"caption\":" + TraceWriter::Quote(box.caption) + ",\"buttons\":\"" +
+                           box.Buttons().str() + "\",\"icon\":\"" + box.Icon().str() +
+                           "\",\"systemModal\":" + (box.SystemModal() ? "true" : "false") + ",\"answer\":\"" +
+                           AnswerName(answer) + "\"");
         m_changed.notify_all();
     }
     return AnswerMessageBox(id, answer);
@@ -265,8 +277,8 @@ bool ScriptedDisplay::AnswerFile(unsigned long long id, bool ok, const CString& 
         if (it == m_files.end())
             return false;
         if (m_trace)
-            m_trace->Write(std::string("\"event\":\"") + (it->request.open ? "open" : "save-as") + "\",\"name\":" +
-                           TraceWriter::Quote(it->request.fileName) +
+            m_trace->Write(std::string("\"event\":\"") + (it->request.open ? "open" : "save-as") +
+                           "\",\"name\":" + TraceWriter::Quote(it->request.fileName) +
                            ",\"answer\":" + (ok ? TraceWriter::Quote(path) : std::string("null")));
         m_files.erase(it);
         m_changed.notify_all();
@@ -305,7 +317,8 @@ bool ScriptedDisplay::WaitFor(const std::function<bool()>& ready, DWORD timeoutM
         if (now >= deadline)
             return false;
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(10)));
+        m_changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                                     deadline - now, std::chrono::milliseconds(10)));
     }
 }
 

@@ -36,7 +36,9 @@ void WriteExitLine(int code) {
 
 }  // namespace
 
-TraceWriter::~TraceWriter() { Close(); }
+TraceWriter::~TraceWriter() {
+    Close();
+}
 
 bool TraceWriter::Open(const char* path, std::string& error) {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -15,8 +15,7 @@ enum class LineResult { Ok, TimedOut, Closed, TooLong };
 
 // One answer line (without its line feed); what follows it stays in `buffer`.
 LineResult ReadLine(TcpConnection& connection, std::string& buffer, std::string& line,
-                    TcpConnection::Clock::time_point deadline, size_t limit = kMaxLine)
-{
+                    TcpConnection::Clock::time_point deadline, size_t limit = kMaxLine) {
     for (;;) {
         size_t end = buffer.find('\n');
         if (end != std::string::npos) {
@@ -34,19 +33,21 @@ LineResult ReadLine(TcpConnection& connection, std::string& buffer, std::string&
     }
 }
 
-ViStatus StatusOf(LineResult result)
-{
+ViStatus StatusOf(LineResult result) {
     switch (result) {
-    case LineResult::Ok: return VI_SUCCESS;
-    case LineResult::TimedOut: return VI_ERROR_TMO;
-    case LineResult::Closed: return VI_ERROR_CONN_LOST;
-    case LineResult::TooLong: return VI_ERROR_IO;
+    case LineResult::Ok:
+        return VI_SUCCESS;
+    case LineResult::TimedOut:
+        return VI_ERROR_TMO;
+    case LineResult::Closed:
+        return VI_ERROR_CONN_LOST;
+    case LineResult::TooLong:
+        return VI_ERROR_IO;
     }
     return VI_ERROR_IO;
 }
 
-bool ParseUnsigned(std::string_view text, uint32_t& value)
-{
+bool ParseUnsigned(std::string_view text, uint32_t& value) {
     int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
@@ -56,15 +57,13 @@ bool ParseUnsigned(std::string_view text, uint32_t& value)
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseSigned(std::string_view text, int32_t& value)
-{
+bool ParseSigned(std::string_view text, int32_t& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
 ViStatus Connect(const std::string& address, TcpConnection& connection,
-                 TcpConnection::Clock::time_point deadline)
-{
+                 TcpConnection::Clock::time_point deadline) {
     std::string host;
     uint16_t port = 0;
     if (!TcpConnection::SplitHostPort(address, host, port))
@@ -78,8 +77,7 @@ ViStatus Connect(const std::string& address, TcpConnection& connection,
 
 }  // namespace
 
-bool FrameServerClient::ParseAttributes(const std::string& words, FrameResourceInfo& info)
-{
+bool FrameServerClient::ParseAttributes(const std::string& words, FrameResourceInfo& info) {
     std::istringstream stream(words);
     std::string word;
     while (stream >> word) {
@@ -91,15 +89,14 @@ bool FrameServerClient::ParseAttributes(const std::string& words, FrameResourceI
         uint32_t number = 0;
         int32_t signedNumber = 0;
         if (key == "SLOT") {
-            if (!ParseSigned(value, signedNumber) || signedNumber < INT16_MIN ||
-                signedNumber > INT16_MAX)
+            if (!ParseSigned(value, signedNumber) || signedNumber < INT16_MIN || signedNumber > INT16_MAX)
                 return false;
             info.slot = static_cast<int16_t>(signedNumber);
             continue;
         }
         bool known = key == "MANF" || key == "MODEL" || key == "INTF";
         if (!known)
-            continue; // newer servers may tell more
+            continue;  // newer servers may tell more
         if (!ParseUnsigned(value, number) || number > 0xFFFF)
             return false;
         if (key == "MANF")
@@ -113,8 +110,7 @@ bool FrameServerClient::ParseAttributes(const std::string& words, FrameResourceI
 }
 
 ViStatus FrameServerClient::List(const std::string& address, uint32_t timeoutMs,
-                                 std::vector<FrameResourceInfo>& resources)
-{
+                                 std::vector<FrameResourceInfo>& resources) {
     resources.clear();
     auto deadline = TcpConnection::DeadlineAfter(timeoutMs);
     TcpConnection connection;
@@ -146,10 +142,8 @@ ViStatus FrameServerClient::List(const std::string& address, uint32_t timeoutMs,
     }
 }
 
-ViStatus FrameServerClient::Open(const std::string& address, const std::string& name,
-                                 uint32_t timeoutMs, TcpConnection& connection,
-                                 FrameResourceInfo& info, std::string& leftover)
-{
+ViStatus FrameServerClient::Open(const std::string& address, const std::string& name, uint32_t timeoutMs,
+                                 TcpConnection& connection, FrameResourceInfo& info, std::string& leftover) {
     auto deadline = TcpConnection::DeadlineAfter(timeoutMs);
     if (ViStatus status = Connect(address, connection, deadline); status != VI_SUCCESS)
         return status;
@@ -180,14 +174,12 @@ ViStatus FrameServerClient::Open(const std::string& address, const std::string& 
 }
 
 bool FrameServerClient::Hello(const std::string& address, int appId, uint32_t timeoutMs,
-                              TcpConnection& connection, int& frameCount, std::string& error)
-{
+                              TcpConnection& connection, int& frameCount, std::string& error) {
     auto deadline = TcpConnection::DeadlineAfter(timeoutMs);
     bool timedOut = false;
     if (!connection.Connect(address, deadline, error, &timedOut))
         return false;
-    if (connection.SendAll("HELLO " + std::to_string(appId) + "\n", deadline) !=
-        TcpConnection::Io::Ok) {
+    if (connection.SendAll("HELLO " + std::to_string(appId) + "\n", deadline) != TcpConnection::Io::Ok) {
         error = address + ": the frame server closed the connection";
         return false;
     }

@@ -12,7 +12,7 @@
 namespace plat {
 
 struct FrameResourceInfo {
-    std::string name; // canonical, "VXI0::3::INSTR"
+    std::string name;  // canonical, "VXI0::3::INSTR"
     uint16_t manfId = 0;
     uint16_t modelCode = 0;
     int16_t slot = 0;
@@ -30,8 +30,8 @@ public:
     // the session and `leftover` holds any session bytes that came with the answer. Failures as
     // for List, plus the server's own status (VI_ERROR_RSRC_NFOUND, VI_ERROR_RSRC_BUSY).
     [[nodiscard]] static ViStatus Open(const std::string& address, const std::string& name,
-                                       uint32_t timeoutMs, TcpConnection& connection,
-                                       FrameResourceInfo& info, std::string& leftover);
+                                       uint32_t timeoutMs, TcpConnection& connection, FrameResourceInfo& info,
+                                       std::string& leftover);
 
     // Opens a frame session for application `appId`; the connection stays open while the
     // session lasts. `frameCount` is the number of frames (controllers) of the host.

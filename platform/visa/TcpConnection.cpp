@@ -18,19 +18,16 @@
 namespace plat {
 namespace {
 
-int MillisecondsUntil(TcpConnection::Clock::time_point deadline)
-{
+int MillisecondsUntil(TcpConnection::Clock::time_point deadline) {
     if (deadline == TcpConnection::kNoDeadline)
         return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
-                                                             TcpConnection::Clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TcpConnection::Clock::now());
     if (left.count() <= 0)
         return 0;
     return static_cast<int>(std::min<int64_t>(left.count(), INT_MAX));
 }
 
-bool ResolveIpv4(const std::string& host, in_addr& address, std::string& error)
-{
+bool ResolveIpv4(const std::string& host, in_addr& address, std::string& error) {
     if (host == "localhost") {
         address.s_addr = htonl(INADDR_LOOPBACK);
         return true;
@@ -53,18 +50,15 @@ bool ResolveIpv4(const std::string& host, in_addr& address, std::string& error)
 
 }  // namespace
 
-TcpConnection::~TcpConnection()
-{
+TcpConnection::~TcpConnection() {
     Close();
 }
 
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept : m_fd(other.m_fd)
-{
+TcpConnection::TcpConnection(TcpConnection&& other) noexcept : m_fd(other.m_fd) {
     other.m_fd = -1;
 }
 
-TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept
-{
+TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = other.m_fd;
@@ -73,8 +67,7 @@ TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept
     return *this;
 }
 
-bool TcpConnection::SplitHostPort(const std::string& hostPort, std::string& host, uint16_t& port)
-{
+bool TcpConnection::SplitHostPort(const std::string& hostPort, std::string& host, uint16_t& port) {
     size_t colon = hostPort.rfind(':');
     if (colon == std::string::npos || colon == 0)
         return false;
@@ -88,14 +81,12 @@ bool TcpConnection::SplitHostPort(const std::string& hostPort, std::string& host
     return true;
 }
 
-TcpConnection::Clock::time_point TcpConnection::DeadlineAfter(uint32_t milliseconds)
-{
+TcpConnection::Clock::time_point TcpConnection::DeadlineAfter(uint32_t milliseconds) {
     return Clock::now() + std::chrono::milliseconds(milliseconds);
 }
 
-bool TcpConnection::Connect(const std::string& hostPort, Clock::time_point deadline,
-                            std::string& error, bool* timedOut)
-{
+bool TcpConnection::Connect(const std::string& hostPort, Clock::time_point deadline, std::string& error,
+                            bool* timedOut) {
     std::string host;
     uint16_t port = 0;
     if (!SplitHostPort(hostPort, host, port)) {
@@ -106,8 +97,7 @@ bool TcpConnection::Connect(const std::string& hostPort, Clock::time_point deadl
 }
 
 bool TcpConnection::Connect(const std::string& host, uint16_t port, Clock::time_point deadline,
-                            std::string& error, bool* timedOut)
-{
+                            std::string& error, bool* timedOut) {
     if (timedOut)
         *timedOut = false;
     Close();
@@ -124,8 +114,7 @@ bool TcpConnection::Connect(const std::string& host, uint16_t port, Clock::time_
     int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::string where = host + ":" + std::to_string(port);
-    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-        errno != EINPROGRESS) {
+    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
         error = where + ": " + std::strerror(errno);
         Close();
         return false;
@@ -150,8 +139,7 @@ bool TcpConnection::Connect(const std::string& host, uint16_t port, Clock::time_
 }
 
 TcpConnection::Io TcpConnection::Send(const void* a, size_t aSize, const void* b, size_t bSize,
-                                      Clock::time_point deadline, size_t& sent)
-{
+                                      Clock::time_point deadline, size_t& sent) {
     sent = 0;
     if (m_fd < 0)
         return Io::Closed;
@@ -182,20 +170,17 @@ TcpConnection::Io TcpConnection::Send(const void* a, size_t aSize, const void* b
                 return Io::Closed;
             continue;
         }
-        return (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) ? Io::Closed
-                                                                             : Io::Failed;
+        return (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) ? Io::Closed : Io::Failed;
     }
     return Io::Ok;
 }
 
-TcpConnection::Io TcpConnection::SendAll(const std::string& text, Clock::time_point deadline)
-{
+TcpConnection::Io TcpConnection::SendAll(const std::string& text, Clock::time_point deadline) {
     size_t sent = 0;
     return Send(text.data(), text.size(), nullptr, 0, deadline, sent);
 }
 
-TcpConnection::Io TcpConnection::Receive(std::string& buffer, Clock::time_point deadline)
-{
+TcpConnection::Io TcpConnection::Receive(std::string& buffer, Clock::time_point deadline) {
     if (m_fd < 0)
         return Io::Closed;
     for (;;) {
@@ -217,21 +202,18 @@ TcpConnection::Io TcpConnection::Receive(std::string& buffer, Clock::time_point 
     }
 }
 
-void TcpConnection::Shutdown()
-{
+void TcpConnection::Shutdown() {
     if (m_fd >= 0)
         ::shutdown(m_fd, SHUT_RDWR);
 }
 
-void TcpConnection::Close()
-{
+void TcpConnection::Close() {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
 }
 
-bool TcpConnection::WaitFor(short events, Clock::time_point deadline, bool& failed)
-{
+bool TcpConnection::WaitFor(short events, Clock::time_point deadline, bool& failed) {
     for (;;) {
         pollfd entry{m_fd, events, 0};
         int result = ::poll(&entry, 1, MillisecondsUntil(deadline));
@@ -239,8 +221,7 @@ bool TcpConnection::WaitFor(short events, Clock::time_point deadline, bool& fail
             continue;
         if (result <= 0)
             return false;
-        failed = (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 &&
-                 (entry.revents & events) == 0;
+        failed = (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (entry.revents & events) == 0;
         return true;
     }
 }

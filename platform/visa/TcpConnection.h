@@ -26,8 +26,8 @@ public:
 
     // "host:port"; the host is an IPv4 address or a name. `error` says what failed; `timedOut`
     // tells a silent peer from a refusing one.
-    [[nodiscard]] bool Connect(const std::string& hostPort, Clock::time_point deadline,
-                               std::string& error, bool* timedOut = nullptr);
+    [[nodiscard]] bool Connect(const std::string& hostPort, Clock::time_point deadline, std::string& error,
+                               bool* timedOut = nullptr);
     [[nodiscard]] bool Connect(const std::string& host, uint16_t port, Clock::time_point deadline,
                                std::string& error, bool* timedOut = nullptr);
 

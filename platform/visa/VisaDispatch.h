@@ -7,11 +7,9 @@ namespace plat {
 
 struct VisaFunctions {
     ViStatus (*openDefaultRM)(ViPSession vi);
-    ViStatus (*open)(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
-                     ViPSession vi);
+    ViStatus (*open)(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViPSession vi);
     ViStatus (*close)(ViObject vi);
-    ViStatus (*findRsrc)(ViSession sesn, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt,
-                         ViChar desc[]);
+    ViStatus (*findRsrc)(ViSession sesn, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt, ViChar desc[]);
     ViStatus (*findNext)(ViFindList vi, ViChar desc[]);
     ViStatus (*write)(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
     ViStatus (*read)(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);

@@ -20,8 +20,7 @@ namespace {
 constexpr ViUInt32 kDefaultTimeoutMs = 2000;
 constexpr char kEndMark = '\n';
 
-void CopyDescriptor(const std::string& name, ViChar desc[])
-{
+void CopyDescriptor(const std::string& name, ViChar desc[]) {
     if (!desc)
         return;
     size_t length = std::min(name.size(), static_cast<size_t>(VI_FIND_BUFLEN - 1));
@@ -29,29 +28,23 @@ void CopyDescriptor(const std::string& name, ViChar desc[])
     desc[length] = '\0';
 }
 
-TcpConnection::Clock::time_point DeadlineFor(ViUInt32 timeoutMs)
-{
+TcpConnection::Clock::time_point DeadlineFor(ViUInt32 timeoutMs) {
     if (timeoutMs == VI_TMO_INFINITE)
         return TcpConnection::kNoDeadline;
     return TcpConnection::DeadlineAfter(timeoutMs);
 }
 
-template <class T>
-void Store(void* target, T value)
-{
+template <class T> void Store(void* target, T value) {
     std::memcpy(target, &value, sizeof value);
 }
 
-bool IsBoolean(ViAttrState value)
-{
+bool IsBoolean(ViAttrState value) {
     return value == VI_TRUE || value == VI_FALSE;
 }
 
 // A writable attribute: not supported by this kind of object, a value it does not take, or
 // stored.
-template <class T>
-ViStatus Assign(bool supported, bool validValue, T& field, ViAttrState value)
-{
+template <class T> ViStatus Assign(bool supported, bool validValue, T& field, ViAttrState value) {
     if (!supported)
         return VI_ERROR_NSUP_ATTR;
     if (!validValue)
@@ -65,7 +58,7 @@ ViStatus Assign(bool supported, bool validValue, T& field, ViAttrState value)
 struct VisaLibrary::Object {
     enum class Kind { ResourceManager, Instr, Socket, FindList };
     Kind kind = Kind::ResourceManager;
-    ViSession rm = VI_NULL; // the resource manager it was opened through
+    ViSession rm = VI_NULL;  // the resource manager it was opened through
 
     // A session to a module (INSTR) or a LAN instrument (SOCKET).
     bool IsDevice() const { return kind == Kind::Instr || kind == Kind::Socket; }
@@ -96,33 +89,28 @@ struct VisaLibrary::Object {
     size_t next = 0;
 };
 
-VisaLibrary& VisaLibrary::Instance()
-{
+VisaLibrary& VisaLibrary::Instance() {
     static VisaLibrary library;
     return library;
 }
 
-VisaLibrary::~VisaLibrary()
-{
+VisaLibrary::~VisaLibrary() {
     for (auto& [handle, object] : m_objects)
         object->connection.Shutdown();
 }
 
-size_t VisaLibrary::OpenObjectCount() const
-{
+size_t VisaLibrary::OpenObjectCount() const {
     std::lock_guard lock(m_lock);
     return m_objects.size();
 }
 
-std::shared_ptr<VisaLibrary::Object> VisaLibrary::Find(ViObject handle) const
-{
+std::shared_ptr<VisaLibrary::Object> VisaLibrary::Find(ViObject handle) const {
     std::lock_guard lock(m_lock);
     auto found = m_objects.find(handle);
     return found == m_objects.end() ? nullptr : found->second;
 }
 
-ViObject VisaLibrary::Add(std::shared_ptr<Object> object)
-{
+ViObject VisaLibrary::Add(std::shared_ptr<Object> object) {
     std::lock_guard lock(m_lock);
     ViObject handle = m_nextHandle++;
     if (m_nextHandle == VI_NULL)
@@ -131,8 +119,7 @@ ViObject VisaLibrary::Add(std::shared_ptr<Object> object)
     return handle;
 }
 
-ViStatus VisaLibrary::OpenDefaultRM(ViPSession vi)
-{
+ViStatus VisaLibrary::OpenDefaultRM(ViPSession vi) {
     if (!vi)
         return VI_ERROR_USER_BUF;
     *vi = VI_NULL;
@@ -144,9 +131,7 @@ ViStatus VisaLibrary::OpenDefaultRM(ViPSession vi)
     return VI_SUCCESS;
 }
 
-ViStatus VisaLibrary::Open(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32,
-                           ViPSession vi)
-{
+ViStatus VisaLibrary::Open(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32, ViPSession vi) {
     if (!vi)
         return VI_ERROR_USER_BUF;
     *vi = VI_NULL;
@@ -171,8 +156,7 @@ ViStatus VisaLibrary::Open(ViSession rm, ViConstRsrc name, ViAccessMode mode, Vi
     return VI_SUCCESS;
 }
 
-ViStatus VisaLibrary::OpenVxi(const std::shared_ptr<Object>& session)
-{
+ViStatus VisaLibrary::OpenVxi(const std::shared_ptr<Object>& session) {
     uint32_t timeoutMs = 0;
     if (ViStatus status = ReadVisaConnectTimeout(timeoutMs); status != VI_SUCCESS)
         return status;
@@ -188,8 +172,7 @@ ViStatus VisaLibrary::OpenVxi(const std::shared_ptr<Object>& session)
     return VI_SUCCESS;
 }
 
-ViStatus VisaLibrary::OpenSocket(const std::shared_ptr<Object>& session)
-{
+ViStatus VisaLibrary::OpenSocket(const std::shared_ptr<Object>& session) {
     uint32_t timeoutMs = 0;
     if (ViStatus status = ReadVisaConnectTimeout(timeoutMs); status != VI_SUCCESS)
         return status;
@@ -203,8 +186,7 @@ ViStatus VisaLibrary::OpenSocket(const std::shared_ptr<Object>& session)
     return VI_SUCCESS;
 }
 
-ViStatus VisaLibrary::Close(ViObject vi)
-{
+ViStatus VisaLibrary::Close(ViObject vi) {
     if (vi == VI_NULL)
         return VI_WARN_NULL_OBJECT;
     std::vector<std::shared_ptr<Object>> closed;
@@ -233,9 +215,8 @@ ViStatus VisaLibrary::Close(ViObject vi)
     return VI_SUCCESS;
 }
 
-ViStatus VisaLibrary::FindRsrc(ViSession rm, ViConstString expr, ViPFindList vi,
-                               ViPUInt32 retCnt, ViChar desc[])
-{
+ViStatus VisaLibrary::FindRsrc(ViSession rm, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt,
+                               ViChar desc[]) {
     if (vi)
         *vi = VI_NULL;
     if (retCnt)
@@ -257,8 +238,7 @@ ViStatus VisaLibrary::FindRsrc(ViSession rm, ViConstString expr, ViPFindList vi,
     if (address.empty())
         return VI_ERROR_RSRC_NFOUND;
     std::vector<FrameResourceInfo> resources;
-    if (ViStatus status = FrameServerClient::List(address, timeoutMs, resources);
-        status != VI_SUCCESS)
+    if (ViStatus status = FrameServerClient::List(address, timeoutMs, resources); status != VI_SUCCESS)
         return status == VI_ERROR_INV_SETUP ? status : VI_ERROR_RSRC_NFOUND;
 
     auto list = std::make_shared<Object>();
@@ -279,8 +259,7 @@ ViStatus VisaLibrary::FindRsrc(ViSession rm, ViConstString expr, ViPFindList vi,
     return VI_SUCCESS;
 }
 
-ViStatus VisaLibrary::FindNext(ViFindList vi, ViChar desc[])
-{
+ViStatus VisaLibrary::FindNext(ViFindList vi, ViChar desc[]) {
     std::shared_ptr<Object> list = Find(vi);
     if (!list || list->kind != Object::Kind::FindList)
         return VI_ERROR_INV_OBJECT;
@@ -291,8 +270,7 @@ ViStatus VisaLibrary::FindNext(ViFindList vi, ViChar desc[])
     return VI_SUCCESS;
 }
 
-ViStatus VisaLibrary::Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt)
-{
+ViStatus VisaLibrary::Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
     if (retCnt)
         *retCnt = 0;
     std::shared_ptr<Object> session = Find(vi);
@@ -307,21 +285,25 @@ ViStatus VisaLibrary::Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt3
     // instrument gets exactly the bytes given.
     bool endMark = session->kind == Object::Kind::Instr && session->sendEnd;
     size_t sent = 0;
-    TcpConnection::Io io = session->connection.Send(buf, cnt, &kEndMark, endMark ? 1 : 0,
-                                                    DeadlineFor(session->timeoutMs), sent);
+    TcpConnection::Io io =
+        session->connection.Send(buf, cnt, &kEndMark, endMark ? 1 : 0, DeadlineFor(session->timeoutMs), sent);
     if (retCnt)
         *retCnt = static_cast<ViUInt32>(std::min<size_t>(sent, cnt));
     switch (io) {
-    case TcpConnection::Io::Ok: return VI_SUCCESS;
-    case TcpConnection::Io::TimedOut: return VI_ERROR_TMO;
-    case TcpConnection::Io::Closed: session->lost = true; return VI_ERROR_CONN_LOST;
-    case TcpConnection::Io::Failed: return VI_ERROR_IO;
+    case TcpConnection::Io::Ok:
+        return VI_SUCCESS;
+    case TcpConnection::Io::TimedOut:
+        return VI_ERROR_TMO;
+    case TcpConnection::Io::Closed:
+        session->lost = true;
+        return VI_ERROR_CONN_LOST;
+    case TcpConnection::Io::Failed:
+        return VI_ERROR_IO;
     }
     return VI_ERROR_IO;
 }
 
-ViStatus VisaLibrary::Read(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt)
-{
+ViStatus VisaLibrary::Read(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
     if (retCnt)
         *retCnt = 0;
     std::shared_ptr<Object> session = Find(vi);
@@ -357,8 +339,7 @@ ViStatus VisaLibrary::Read(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 ret
     }
 }
 
-ViStatus VisaLibrary::SetAttribute(ViObject vi, ViAttr attribute, ViAttrState value)
-{
+ViStatus VisaLibrary::SetAttribute(ViObject vi, ViAttr attribute, ViAttrState value) {
     std::shared_ptr<Object> object = Find(vi);
     if (!object)
         return VI_ERROR_INV_OBJECT;
@@ -367,8 +348,7 @@ ViStatus VisaLibrary::SetAttribute(ViObject vi, ViAttr attribute, ViAttrState va
     std::lock_guard lock(object->io);
     switch (attribute) {
     case VI_ATTR_TMO_VALUE:
-        return Assign(object->kind != Object::Kind::FindList, value <= 0xFFFFFFFFu, object->timeoutMs,
-                      value);
+        return Assign(object->kind != Object::Kind::FindList, value <= 0xFFFFFFFFu, object->timeoutMs, value);
     case VI_ATTR_FDC_CHNL:
         return Assign(instr, value <= 7, object->fdcChannel, value);
     case VI_ATTR_FDC_MODE:
@@ -414,8 +394,7 @@ ViStatus VisaLibrary::SetAttribute(ViObject vi, ViAttr attribute, ViAttrState va
     }
 }
 
-ViStatus VisaLibrary::GetAttribute(ViObject vi, ViAttr attribute, void* value)
-{
+ViStatus VisaLibrary::GetAttribute(ViObject vi, ViAttr attribute, void* value) {
     std::shared_ptr<Object> object = Find(vi);
     if (!object)
         return VI_ERROR_INV_OBJECT;
@@ -447,40 +426,70 @@ ViStatus VisaLibrary::GetAttribute(ViObject vi, ViAttr attribute, void* value)
     if (!device)
         return VI_ERROR_NSUP_ATTR;
     switch (attribute) {
-    case VI_ATTR_IO_PROT: Store<ViUInt16>(value, object->ioProtocol); return VI_SUCCESS;
-    case VI_ATTR_SEND_END_EN: Store<ViBoolean>(value, object->sendEnd); return VI_SUCCESS;
-    case VI_ATTR_TERMCHAR: Store<ViUInt8>(value, object->termChar); return VI_SUCCESS;
-    case VI_ATTR_TERMCHAR_EN: Store<ViBoolean>(value, object->termCharEnabled); return VI_SUCCESS;
-    case VI_ATTR_INTF_NUM: Store<ViUInt16>(value, object->info.interfaceNumber); return VI_SUCCESS;
+    case VI_ATTR_IO_PROT:
+        Store<ViUInt16>(value, object->ioProtocol);
+        return VI_SUCCESS;
+    case VI_ATTR_SEND_END_EN:
+        Store<ViBoolean>(value, object->sendEnd);
+        return VI_SUCCESS;
+    case VI_ATTR_TERMCHAR:
+        Store<ViUInt8>(value, object->termChar);
+        return VI_SUCCESS;
+    case VI_ATTR_TERMCHAR_EN:
+        Store<ViBoolean>(value, object->termCharEnabled);
+        return VI_SUCCESS;
+    case VI_ATTR_INTF_NUM:
+        Store<ViUInt16>(value, object->info.interfaceNumber);
+        return VI_SUCCESS;
     case VI_ATTR_INTF_TYPE:
         Store<ViUInt16>(value, instr ? VI_INTF_VXI : VI_INTF_TCPIP);
         return VI_SUCCESS;
-    case VI_ATTR_RSRC_NAME: CopyDescriptor(object->resource.canonical, static_cast<ViChar*>(value));
+    case VI_ATTR_RSRC_NAME:
+        CopyDescriptor(object->resource.canonical, static_cast<ViChar*>(value));
         return VI_SUCCESS;
     default:
         break;
     }
     if (socket) {
         switch (attribute) {
-        case VI_ATTR_TCPIP_PORT: Store<ViUInt16>(value, object->resource.port); return VI_SUCCESS;
-        case VI_ATTR_TCPIP_NODELAY: Store<ViBoolean>(value, VI_TRUE); return VI_SUCCESS;
-        default: return VI_ERROR_NSUP_ATTR;
+        case VI_ATTR_TCPIP_PORT:
+            Store<ViUInt16>(value, object->resource.port);
+            return VI_SUCCESS;
+        case VI_ATTR_TCPIP_NODELAY:
+            Store<ViBoolean>(value, VI_TRUE);
+            return VI_SUCCESS;
+        default:
+            return VI_ERROR_NSUP_ATTR;
         }
     }
     switch (attribute) {
-    case VI_ATTR_SLOT: Store<ViInt16>(value, object->info.slot); return VI_SUCCESS;
-    case VI_ATTR_MANF_ID: Store<ViUInt16>(value, object->info.manfId); return VI_SUCCESS;
-    case VI_ATTR_MODEL_CODE: Store<ViUInt16>(value, object->info.modelCode); return VI_SUCCESS;
-    case VI_ATTR_FDC_CHNL: Store<ViUInt16>(value, object->fdcChannel); return VI_SUCCESS;
-    case VI_ATTR_FDC_MODE: Store<ViUInt16>(value, object->fdcMode); return VI_SUCCESS;
-    case VI_ATTR_FDC_USE_PAIR: Store<ViBoolean>(value, object->fdcUsePair); return VI_SUCCESS;
-    case VI_ATTR_FDC_GEN_SIGNAL_EN: Store<ViBoolean>(value, object->fdcGenSignal); return VI_SUCCESS;
-    default: return VI_ERROR_NSUP_ATTR;
+    case VI_ATTR_SLOT:
+        Store<ViInt16>(value, object->info.slot);
+        return VI_SUCCESS;
+    case VI_ATTR_MANF_ID:
+        Store<ViUInt16>(value, object->info.manfId);
+        return VI_SUCCESS;
+    case VI_ATTR_MODEL_CODE:
+        Store<ViUInt16>(value, object->info.modelCode);
+        return VI_SUCCESS;
+    case VI_ATTR_FDC_CHNL:
+        Store<ViUInt16>(value, object->fdcChannel);
+        return VI_SUCCESS;
+    case VI_ATTR_FDC_MODE:
+        Store<ViUInt16>(value, object->fdcMode);
+        return VI_SUCCESS;
+    case VI_ATTR_FDC_USE_PAIR:
+        Store<ViBoolean>(value, object->fdcUsePair);
+        return VI_SUCCESS;
+    case VI_ATTR_FDC_GEN_SIGNAL_EN:
+        Store<ViBoolean>(value, object->fdcGenSignal);
+        return VI_SUCCESS;
+    default:
+        return VI_ERROR_NSUP_ATTR;
     }
 }
 
-ViStatus VisaLibrary::StatusDesc(ViObject, ViStatus status, ViChar desc[])
-{
+ViStatus VisaLibrary::StatusDesc(ViObject, ViStatus status, ViChar desc[]) {
     if (!desc)
         return VI_ERROR_USER_BUF;
     std::string text;

@@ -24,11 +24,9 @@ public:
     VisaLibrary& operator=(const VisaLibrary&) = delete;
 
     ViStatus OpenDefaultRM(ViPSession vi);
-    ViStatus Open(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
-                  ViPSession vi);
+    ViStatus Open(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViPSession vi);
     ViStatus Close(ViObject vi);
-    ViStatus FindRsrc(ViSession rm, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt,
-                      ViChar desc[]);
+    ViStatus FindRsrc(ViSession rm, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt, ViChar desc[]);
     ViStatus FindNext(ViFindList vi, ViChar desc[]);
     ViStatus Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
     ViStatus Read(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);

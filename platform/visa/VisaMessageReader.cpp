@@ -4,8 +4,7 @@
 
 namespace plat {
 
-VisaMessageReader::Span VisaMessageReader::Current(size_t limit)
-{
+VisaMessageReader::Span VisaMessageReader::Current(size_t limit) {
     while (!m_endFound && m_scanned < m_buffer.size() && m_scanned < limit) {
         if (Step(m_buffer[m_scanned]))
             m_endFound = true;
@@ -16,8 +15,7 @@ VisaMessageReader::Span VisaMessageReader::Current(size_t limit)
     return {std::min(m_scanned, limit), false};
 }
 
-void VisaMessageReader::Consume(size_t count)
-{
+void VisaMessageReader::Consume(size_t count) {
     count = std::min(count, m_scanned);
     m_buffer.erase(0, count);
     m_scanned -= count;
@@ -27,8 +25,7 @@ void VisaMessageReader::Consume(size_t count)
     }
 }
 
-bool VisaMessageReader::Step(char c)
-{
+bool VisaMessageReader::Step(char c) {
     switch (m_state) {
     case State::Text:
         if (c == '\n')

@@ -12,8 +12,8 @@ namespace plat {
 class VisaMessageReader {
 public:
     struct Span {
-        size_t length = 0;     // bytes of the current message available, at most the limit
-        bool complete = false; // the message ends with byte `length`
+        size_t length = 0;      // bytes of the current message available, at most the limit
+        bool complete = false;  // the message ends with byte `length`
     };
 
     void Append(const std::string& bytes) { m_buffer += bytes; }
@@ -32,7 +32,7 @@ private:
     bool Step(char c);
 
     std::string m_buffer;
-    size_t m_scanned = 0; // bytes from the front already scanned in the current message
+    size_t m_scanned = 0;  // bytes from the front already scanned in the current message
     State m_state = State::Text;
     int m_lengthDigitsLeft = 0;
     size_t m_blockLeft = 0;

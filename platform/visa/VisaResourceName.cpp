@@ -10,8 +10,7 @@
 namespace plat {
 namespace {
 
-std::vector<std::string> SplitParts(const std::string& text)
-{
+std::vector<std::string> SplitParts(const std::string& text) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
@@ -23,15 +22,13 @@ std::vector<std::string> SplitParts(const std::string& text)
     }
 }
 
-std::string Upper(std::string text)
-{
+std::string Upper(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-bool ParseNumber(std::string_view text, int maximum, int& value)
-{
+bool ParseNumber(std::string_view text, int maximum, int& value) {
     if (text.empty())
         return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -39,8 +36,7 @@ bool ParseNumber(std::string_view text, int maximum, int& value)
 }
 
 // "VXI3" with prefix "VXI" gives board 3; "VXI" gives 0.
-bool ParseBoard(const std::string& part, const char* prefix, int& board)
-{
+bool ParseBoard(const std::string& part, const char* prefix, int& board) {
     std::string upper = Upper(part);
     std::string_view expected(prefix);
     if (!upper.starts_with(expected))
@@ -52,8 +48,7 @@ bool ParseBoard(const std::string& part, const char* prefix, int& board)
 
 }  // namespace
 
-bool VisaResourceName::Parse(const std::string& text, VisaResourceName& name)
-{
+bool VisaResourceName::Parse(const std::string& text, VisaResourceName& name) {
     std::vector<std::string> parts = SplitParts(text);
     VisaResourceName parsed;
     if (ParseBoard(parts[0], "VXI", parsed.board)) {

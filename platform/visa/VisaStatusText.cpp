@@ -49,8 +49,7 @@ constexpr StatusText kTexts[] = {
 
 }  // namespace
 
-const char* VisaStatusText(ViStatus status)
-{
+const char* VisaStatusText(ViStatus status) {
     for (const StatusText& entry : kTexts) {
         if (entry.status == status)
             return entry.text;

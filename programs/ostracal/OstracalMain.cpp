@@ -10,8 +10,7 @@ namespace ostra {
 namespace {
 
 // The program's templates and those of the host-selection component it binds through.
-const plat::DialogTemplateTable& DialogTable()
-{
+const plat::DialogTemplateTable& DialogTable() {
     static const plat::DialogTemplateTable table = [] {
         plat::DialogTemplateTable all;
         OstracalDialogs::AddAll(all);
@@ -23,14 +22,12 @@ const plat::DialogTemplateTable& DialogTable()
 
 }  // namespace
 
-void RegisterOstracalResources()
-{
+void RegisterOstracalResources() {
     OstracalStrings::Register();
     plat::SetDialogTemplates(&DialogTable());
 }
 
-int OstracalProgramMain(int argc, char** argv)
-{
+int OstracalProgramMain(int argc, char** argv) {
     RegisterOstracalResources();
     // The application object works before any window exists (the system directory); built here,
     // on the program thread, a message box it shows reaches the display.

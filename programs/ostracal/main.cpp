@@ -3,7 +3,6 @@
 #include "platform/ui_run/RunWithDisplay.h"
 #include "programs/ostracal/OstracalMain.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return plat::RunWithDisplay(argc, argv, ostra::OstracalProgramMain);
 }

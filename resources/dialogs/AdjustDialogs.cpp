@@ -14,13 +14,17 @@ plat::DialogTemplateTable& ProgramTable() {
 
 }  // namespace
 
-void AdjustDialogs::AddAll(plat::DialogTemplateTable& table) { AddAdjustDialogFamilies(table); }
+void AdjustDialogs::AddAll(plat::DialogTemplateTable& table) {
+    AddAdjustDialogFamilies(table);
+}
 
 void AdjustDialogs::Register() {
     AddAll(ProgramTable());
     plat::SetDialogTemplates(&ProgramTable());
 }
 
-const plat::DialogTemplateTable& AdjustDialogs::Table() { return ProgramTable(); }
+const plat::DialogTemplateTable& AdjustDialogs::Table() {
+    return ProgramTable();
+}
 
 }  // namespace ostra

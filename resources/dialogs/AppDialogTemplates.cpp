@@ -2,9 +2,9 @@
 
 namespace ostra {
 
-plat::DialogTemplate MainDialogTemplate()
-{
-    plat::DialogTemplate t(IDD_OSTRACAL_DIALOG, "OSTRACAL", 240, 163, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+plat::DialogTemplate MainDialogTemplate() {
+    plat::DialogTemplate t(IDD_OSTRACAL_DIALOG, "OSTRACAL", 240, 163,
+                           WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
     // The list takes the left half; the instruction and the buttons stand in the right half.
     t.ListBox(IDC_MODULE_LIST, 7, 7, 114, 149, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP)
         .Static(IDC_INSTRUCTIONS,
@@ -20,21 +20,20 @@ plat::DialogTemplate MainDialogTemplate()
     return t;
 }
 
-plat::DialogTemplate AboutDialogTemplate()
-{
+plat::DialogTemplate AboutDialogTemplate() {
     plat::DialogTemplate t(IDD_ABOUTBOX, "About OSTRACAL", 235, 92, WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
     t.Icon(IDC_STATIC, 11, 17)
         .Static(IDC_STATIC, "OSTRACAL", 40, 10, 119, 8, SS_NOPREFIX)
         .Static(IDC_STATIC, "Version", 40, 22, 30, 8)
         .Static(IDC_STATIC, kOstracalVersion, 72, 22, 87, 8, SS_NOPREFIX)
         .Static(IDC_STATIC, "Copyright (C) Vantrel.  All rights reserved.", 40, 38, 188, 8)
-        .Static(IDC_STATIC, "This program is protected by copyright law and international treaties.", 40, 50, 188, 16)
+        .Static(IDC_STATIC, "This program is protected by copyright law and international treaties.", 40, 50,
+                188, 16)
         .DefButton(IDOK, "OK", 178, 70, 50, 14, WS_GROUP | WS_TABSTOP);
     return t;
 }
 
-void AddAppDialogTemplates(plat::DialogTemplateTable& table)
-{
+void AddAppDialogTemplates(plat::DialogTemplateTable& table) {
     table.Add(MainDialogTemplate());
     table.Add(AboutDialogTemplate());
 }

@@ -2,8 +2,7 @@
 
 namespace ostra {
 
-plat::DialogTemplate ProgressDialogTemplate()
-{
+plat::DialogTemplate ProgressDialogTemplate() {
     // Created hidden: the progress thread shows it only after the appearance delay.
     plat::DialogTemplate t(IDD_PROGRESS_ABORT, "Progress Abort Dialog", 218, 69, WS_CAPTION | WS_POPUP);
     t.Static(IDC_PROGRESS_MESSAGE, "", 7, 7, 204, 20, SS_NOPREFIX)
@@ -12,8 +11,7 @@ plat::DialogTemplate ProgressDialogTemplate()
     return t;
 }
 
-void AddProgressDialogTemplate(plat::DialogTemplateTable& table)
-{
+void AddProgressDialogTemplate(plat::DialogTemplateTable& table) {
     table.Add(ProgressDialogTemplate());
 }
 

@@ -10,16 +10,14 @@
 namespace sim {
 namespace {
 
-bool SameName(const std::string& a, const std::string& b)
-{
+bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-bool WriteFile(const std::string& path, const std::string& contents, std::string& error)
-{
+bool WriteFile(const std::string& path, const std::string& contents, std::string& error) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << contents;
     file.close();
@@ -31,8 +29,7 @@ bool WriteFile(const std::string& path, const std::string& contents, std::string
 }
 
 // Every configuration value is one line; a line break would silently start a new entry.
-std::string OneLine(std::string value)
-{
+std::string OneLine(std::string value) {
     std::replace(value.begin(), value.end(), '\n', ' ');
     std::replace(value.begin(), value.end(), '\r', ' ');
     return value;
@@ -40,8 +37,7 @@ std::string OneLine(std::string value)
 
 }  // namespace
 
-BenchDirs BenchDirs::Under(const std::string& root)
-{
+BenchDirs BenchDirs::Under(const std::string& root) {
     BenchDirs dirs;
     dirs.root = root;
     dirs.windowsDir = root + "/windows";
@@ -52,29 +48,23 @@ BenchDirs BenchDirs::Under(const std::string& root)
 }
 
 void BenchConfig::SetRegistryString(const std::string& key, const std::string& name,
-                                    const std::string& value)
-{
+                                    const std::string& value) {
     RemoveRegistryValue(key, name);
     m_registry.push_back({key, name, "sz:" + OneLine(value)});
 }
 
-void BenchConfig::SetRegistryDword(const std::string& key, const std::string& name,
-                                   uint32_t value)
-{
+void BenchConfig::SetRegistryDword(const std::string& key, const std::string& name, uint32_t value) {
     RemoveRegistryValue(key, name);
     m_registry.push_back({key, name, plat::FormatC("dword:0x%08x", value)});
 }
 
-void BenchConfig::RemoveRegistryValue(const std::string& key, const std::string& name)
-{
-    std::erase_if(m_registry, [&](const RegistryValue& v) {
-        return SameName(v.key, key) && SameName(v.name, name);
-    });
+void BenchConfig::RemoveRegistryValue(const std::string& key, const std::string& name) {
+    std::erase_if(m_registry,
+                  [&](const RegistryValue& v) { return SameName(v.key, key) && SameName(v.name, name); });
 }
 
-void BenchConfig::SetIni(const std::string& file, const std::string& section,
-                         const std::string& key, const std::string& value)
-{
+void BenchConfig::SetIni(const std::string& file, const std::string& section, const std::string& key,
+                         const std::string& value) {
     auto found = std::find_if(m_iniFiles.begin(), m_iniFiles.end(),
                               [&](const auto& f) { return SameName(f.first, file); });
     if (found == m_iniFiles.end()) {
@@ -90,27 +80,22 @@ void BenchConfig::SetIni(const std::string& file, const std::string& section,
     found->second.push_back({section, key, OneLine(value)});
 }
 
-void BenchConfig::SetEnv(const std::string& name, const std::string& value)
-{
+void BenchConfig::SetEnv(const std::string& name, const std::string& value) {
     m_env[name] = value;
 }
 
-void BenchConfig::CopyToSystemDir(const std::string& sourcePath, const std::string& targetName)
-{
-    std::string name = targetName.empty()
-                           ? std::filesystem::path(sourcePath).filename().string()
-                           : targetName;
+void BenchConfig::CopyToSystemDir(const std::string& sourcePath, const std::string& targetName) {
+    std::string name =
+        targetName.empty() ? std::filesystem::path(sourcePath).filename().string() : targetName;
     m_systemFiles.push_back({name, sourcePath, {}});
 }
 
-void BenchConfig::WriteSystemFile(const std::string& name, const std::string& contents)
-{
+void BenchConfig::WriteSystemFile(const std::string& name, const std::string& contents) {
     m_systemFiles.push_back({name, std::nullopt, contents});
 }
 
 std::optional<std::string> BenchConfig::Ini(const std::string& file, const std::string& section,
-                                            const std::string& key) const
-{
+                                            const std::string& key) const {
     for (const auto& [name, entries] : m_iniFiles) {
         if (!SameName(name, file))
             continue;
@@ -122,16 +107,14 @@ std::optional<std::string> BenchConfig::Ini(const std::string& file, const std::
     return std::nullopt;
 }
 
-std::optional<std::string> BenchConfig::Env(const std::string& name) const
-{
+std::optional<std::string> BenchConfig::Env(const std::string& name) const {
     auto found = m_env.find(name);
     if (found == m_env.end())
         return std::nullopt;
     return found->second;
 }
 
-bool BenchConfig::Write(const BenchDirs& dirs, std::string& error) const
-{
+bool BenchConfig::Write(const BenchDirs& dirs, std::string& error) const {
     for (const auto& [name, entries] : m_iniFiles) {
         std::vector<std::string> sections;
         for (const Entry& entry : entries) {

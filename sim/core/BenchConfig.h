@@ -13,10 +13,10 @@ namespace sim {
 
 // The directories of one bench run, all inside its private directory.
 struct BenchDirs {
-    std::string root;       // the private directory
-    std::string windowsDir; // $OSTRA_WINDIR: OSTRACAL.ini, OstraPlatform.ini
-    std::string systemDir;  // "SystemPath": the program's current directory, logs, results
-    std::string registryFile; // $OSTRA_REGISTRY
+    std::string root;          // the private directory
+    std::string windowsDir;    // $OSTRA_WINDIR: OSTRACAL.ini, OstraPlatform.ini
+    std::string systemDir;     // "SystemPath": the program's current directory, logs, results
+    std::string registryFile;  // $OSTRA_REGISTRY
     std::string transcriptFile;
 
     static BenchDirs Under(const std::string& root);
@@ -28,8 +28,7 @@ public:
     static constexpr const char* kPlatformIni = "OstraPlatform.ini";
     static constexpr const char* kOstraCalIni = "OSTRACAL.ini";
 
-    void SetRegistryString(const std::string& key, const std::string& name,
-                           const std::string& value);
+    void SetRegistryString(const std::string& key, const std::string& name, const std::string& value);
     void SetRegistryDword(const std::string& key, const std::string& name, uint32_t value);
     void RemoveRegistryValue(const std::string& key, const std::string& name);
 
@@ -58,7 +57,7 @@ private:
     struct RegistryValue {
         std::string key;
         std::string name;
-        std::string typedValue; // "sz:..." or "dword:0x..."
+        std::string typedValue;  // "sz:..." or "dword:0x..."
     };
     struct SystemFile {
         std::string name;

@@ -14,9 +14,7 @@ namespace sim {
 class BenchContext {
 public:
     BenchContext(Scenario scenario, BenchDirs dirs)
-        : m_scenario(std::move(scenario)), m_dirs(std::move(dirs))
-    {
-    }
+        : m_scenario(std::move(scenario)), m_dirs(std::move(dirs)) {}
     BenchContext(const BenchContext&) = delete;
     BenchContext& operator=(const BenchContext&) = delete;
 

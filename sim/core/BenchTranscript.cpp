@@ -7,13 +7,11 @@ namespace {
 constexpr size_t kMaxPrintedBytes = 2048;
 }
 
-BenchTranscript::~BenchTranscript()
-{
+BenchTranscript::~BenchTranscript() {
     CloseFile();
 }
 
-bool BenchTranscript::OpenFile(const std::string& path)
-{
+bool BenchTranscript::OpenFile(const std::string& path) {
     std::lock_guard lock(m_lock);
     if (m_file)
         std::fclose(m_file);
@@ -26,17 +24,14 @@ bool BenchTranscript::OpenFile(const std::string& path)
     return true;
 }
 
-void BenchTranscript::CloseFile()
-{
+void BenchTranscript::CloseFile() {
     std::lock_guard lock(m_lock);
     if (m_file)
         std::fclose(m_file);
     m_file = nullptr;
 }
 
-void BenchTranscript::Record(std::string_view source, std::string_view direction,
-                             std::string_view text)
-{
+void BenchTranscript::Record(std::string_view source, std::string_view direction, std::string_view text) {
     std::string line(source);
     line += ' ';
     line += direction;
@@ -45,43 +40,46 @@ void BenchTranscript::Record(std::string_view source, std::string_view direction
     Append(std::move(line));
 }
 
-void BenchTranscript::Error(std::string_view source, std::string_view text)
-{
+void BenchTranscript::Error(std::string_view source, std::string_view text) {
     Record(source, "!", text);
     std::lock_guard lock(m_lock);
     m_errors.push_back(std::string(source) + ": " + std::string(text));
 }
 
-std::vector<std::string> BenchTranscript::Lines() const
-{
+std::vector<std::string> BenchTranscript::Lines() const {
     std::lock_guard lock(m_lock);
     return m_lines;
 }
 
-std::vector<std::string> BenchTranscript::Errors() const
-{
+std::vector<std::string> BenchTranscript::Errors() const {
     std::lock_guard lock(m_lock);
     return m_errors;
 }
 
-void BenchTranscript::Clear()
-{
+void BenchTranscript::Clear() {
     std::lock_guard lock(m_lock);
     m_lines.clear();
     m_errors.clear();
 }
 
-std::string BenchTranscript::Printable(std::string_view bytes)
-{
+std::string BenchTranscript::Printable(std::string_view bytes) {
     std::string out;
     size_t shown = std::min(bytes.size(), kMaxPrintedBytes);
     for (size_t i = 0; i < shown; ++i) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
         switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default:
             if (c < 0x20 || c >= 0x7F)
                 out += plat::FormatC("\\x%02x", c);
@@ -94,8 +92,7 @@ std::string BenchTranscript::Printable(std::string_view bytes)
     return out;
 }
 
-void BenchTranscript::Append(std::string line)
-{
+void BenchTranscript::Append(std::string line) {
     std::lock_guard lock(m_lock);
     if (m_file) {
         std::fprintf(m_file, "%s\n", line.c_str());

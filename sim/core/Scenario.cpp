@@ -11,8 +11,7 @@
 
 namespace sim {
 
-std::optional<int64_t> ParseScenarioInteger(std::string_view text)
-{
+std::optional<int64_t> ParseScenarioInteger(std::string_view text) {
     text = TrimSpace(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -33,13 +32,11 @@ std::optional<int64_t> ParseScenarioInteger(std::string_view text)
     return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 
-Scenario::Scenario(const Scenario& other) : m_sections(other.m_sections)
-{
+Scenario::Scenario(const Scenario& other) : m_sections(other.m_sections) {
     m_problems = other.Problems();
 }
 
-Scenario& Scenario::operator=(const Scenario& other)
-{
+Scenario& Scenario::operator=(const Scenario& other) {
     if (this == &other)
         return *this;
     m_sections = other.m_sections;
@@ -49,8 +46,7 @@ Scenario& Scenario::operator=(const Scenario& other)
     return *this;
 }
 
-bool Scenario::Parse(std::string_view text, std::string& error)
-{
+bool Scenario::Parse(std::string_view text, std::string& error) {
     Scenario parsed;
     std::string current;
     int lineNumber = 0;
@@ -98,8 +94,7 @@ bool Scenario::Parse(std::string_view text, std::string& error)
     return true;
 }
 
-bool Scenario::Load(const std::string& path, std::string& error)
-{
+bool Scenario::Load(const std::string& path, std::string& error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "cannot read scenario file '" + path + "'";
@@ -114,8 +109,7 @@ bool Scenario::Load(const std::string& path, std::string& error)
     return true;
 }
 
-std::string Scenario::Text() const
-{
+std::string Scenario::Text() const {
     std::string out;
     for (const Section& section : m_sections) {
         if (!out.empty())
@@ -127,16 +121,14 @@ std::string Scenario::Text() const
     return out;
 }
 
-std::vector<std::string> Scenario::Sections() const
-{
+std::vector<std::string> Scenario::Sections() const {
     std::vector<std::string> names;
     for (const Section& section : m_sections)
         names.push_back(section.name);
     return names;
 }
 
-std::vector<std::string> Scenario::SectionsWithPrefix(std::string_view prefix) const
-{
+std::vector<std::string> Scenario::SectionsWithPrefix(std::string_view prefix) const {
     std::string lowered = ToLower(prefix);
     std::vector<std::string> names;
     for (const Section& section : m_sections) {
@@ -146,18 +138,15 @@ std::vector<std::string> Scenario::SectionsWithPrefix(std::string_view prefix) c
     return names;
 }
 
-bool Scenario::HasSection(std::string_view section) const
-{
+bool Scenario::HasSection(std::string_view section) const {
     return FindSection(section) != nullptr;
 }
 
-bool Scenario::Has(std::string_view section, std::string_view key) const
-{
+bool Scenario::Has(std::string_view section, std::string_view key) const {
     return Find(section, key).has_value();
 }
 
-std::vector<std::string> Scenario::Keys(std::string_view section) const
-{
+std::vector<std::string> Scenario::Keys(std::string_view section) const {
     std::vector<std::string> keys;
     if (const Section* found = FindSection(section)) {
         for (const auto& entry : found->entries)
@@ -166,8 +155,7 @@ std::vector<std::string> Scenario::Keys(std::string_view section) const
     return keys;
 }
 
-std::optional<std::string> Scenario::Find(std::string_view section, std::string_view key) const
-{
+std::optional<std::string> Scenario::Find(std::string_view section, std::string_view key) const {
     const Section* found = FindSection(section);
     if (!found)
         return std::nullopt;
@@ -179,29 +167,24 @@ std::optional<std::string> Scenario::Find(std::string_view section, std::string_
     return std::nullopt;
 }
 
-std::string Scenario::Text(std::string_view section, std::string_view key,
-                           std::string_view fallback) const
-{
+std::string Scenario::Text(std::string_view section, std::string_view key, std::string_view fallback) const {
     std::optional<std::string> value = Find(section, key);
     return value ? *value : std::string(fallback);
 }
 
-int64_t Scenario::Integer(std::string_view section, std::string_view key, int64_t fallback) const
-{
+int64_t Scenario::Integer(std::string_view section, std::string_view key, int64_t fallback) const {
     std::optional<std::string> value = Find(section, key);
     if (!value)
         return fallback;
     std::optional<int64_t> parsed = ParseScenarioInteger(*value);
     if (!parsed) {
-        AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value +
-                   "' is not an integer");
+        AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value + "' is not an integer");
         return fallback;
     }
     return *parsed;
 }
 
-double Scenario::Number(std::string_view section, std::string_view key, double fallback) const
-{
+double Scenario::Number(std::string_view section, std::string_view key, double fallback) const {
     std::optional<std::string> value = Find(section, key);
     if (!value)
         return fallback;
@@ -210,15 +193,13 @@ double Scenario::Number(std::string_view section, std::string_view key, double f
     char* end = nullptr;
     double parsed = plat::StrToDoubleC(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size()) {
-        AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value +
-                   "' is not a number");
+        AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value + "' is not a number");
         return fallback;
     }
     return parsed;
 }
 
-bool Scenario::Flag(std::string_view section, std::string_view key, bool fallback) const
-{
+bool Scenario::Flag(std::string_view section, std::string_view key, bool fallback) const {
     std::optional<std::string> value = Find(section, key);
     if (!value)
         return fallback;
@@ -227,13 +208,11 @@ bool Scenario::Flag(std::string_view section, std::string_view key, bool fallbac
         return true;
     if (lowered == "no" || lowered == "false" || lowered == "off" || lowered == "0")
         return false;
-    AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value +
-               "' is not yes or no");
+    AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value + "' is not yes or no");
     return fallback;
 }
 
-void Scenario::Set(std::string_view section, std::string_view key, std::string_view value)
-{
+void Scenario::Set(std::string_view section, std::string_view key, std::string_view value) {
     Section& target = SectionFor(section);
     std::string lowered = ToLower(key);
     for (auto& entry : target.entries) {
@@ -245,27 +224,23 @@ void Scenario::Set(std::string_view section, std::string_view key, std::string_v
     target.entries.emplace_back(lowered, std::string(value));
 }
 
-void Scenario::RemoveSection(std::string_view section)
-{
+void Scenario::RemoveSection(std::string_view section) {
     std::string lowered = ToLower(section);
     std::erase_if(m_sections, [&](const Section& s) { return s.name == lowered; });
 }
 
-std::vector<std::string> Scenario::Problems() const
-{
+std::vector<std::string> Scenario::Problems() const {
     std::lock_guard lock(m_problemLock);
     return m_problems;
 }
 
-void Scenario::AddProblem(std::string text) const
-{
+void Scenario::AddProblem(std::string text) const {
     std::lock_guard lock(m_problemLock);
     if (std::find(m_problems.begin(), m_problems.end(), text) == m_problems.end())
         m_problems.push_back(std::move(text));
 }
 
-const Scenario::Section* Scenario::FindSection(std::string_view name) const
-{
+const Scenario::Section* Scenario::FindSection(std::string_view name) const {
     std::string lowered = ToLower(name);
     for (const Section& section : m_sections) {
         if (section.name == lowered)
@@ -274,8 +249,7 @@ const Scenario::Section* Scenario::FindSection(std::string_view name) const
     return nullptr;
 }
 
-Scenario::Section& Scenario::SectionFor(std::string_view name)
-{
+Scenario::Section& Scenario::SectionFor(std::string_view name) {
     std::string lowered = ToLower(name);
     for (Section& section : m_sections) {
         if (section.name == lowered)

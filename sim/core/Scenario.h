@@ -42,8 +42,7 @@ public:
     std::vector<std::string> Keys(std::string_view section) const;
 
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
-    std::string Text(std::string_view section, std::string_view key,
-                     std::string_view fallback = {}) const;
+    std::string Text(std::string_view section, std::string_view key, std::string_view fallback = {}) const;
     int64_t Integer(std::string_view section, std::string_view key, int64_t fallback) const;
     double Number(std::string_view section, std::string_view key, double fallback) const;
     // yes/no, true/false, on/off, 1/0.

@@ -7,16 +7,14 @@
 
 namespace sim {
 
-inline std::string ToLower(std::string_view text)
-{
+inline std::string ToLower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-inline std::string ToUpper(std::string_view text)
-{
+inline std::string ToUpper(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -24,8 +22,7 @@ inline std::string ToUpper(std::string_view text)
 }
 
 // Without leading and trailing white space of any kind (blanks, tabs, line ends).
-inline std::string_view TrimSpace(std::string_view text)
-{
+inline std::string_view TrimSpace(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
@@ -33,8 +30,7 @@ inline std::string_view TrimSpace(std::string_view text)
     return text;
 }
 
-inline bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
+inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
         return false;
     for (size_t i = 0; i < prefix.size(); ++i) {

@@ -8,8 +8,7 @@ namespace sim {
 
 class SimEchoDevice : public SimMessageDevice {
 public:
-    void OnMessage(std::string_view message, std::string& reply) override
-    {
+    void OnMessage(std::string_view message, std::string& reply) override {
         reply.append(message);
         reply += '\n';
     }

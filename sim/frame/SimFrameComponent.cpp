@@ -14,23 +14,20 @@ namespace {
 constexpr int64_t kDefaultManfId = 0xE5C;
 constexpr int64_t kDefaultModelCode = 0x5A1;
 
-std::string LowerName(std::string name)
-{
+std::string LowerName(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return name;
 }
 
-std::string SuffixOf(const std::string& section)
-{
+std::string SuffixOf(const std::string& section) {
     size_t dot = section.find('.');
     return dot == std::string::npos ? std::string() : section.substr(dot + 1);
 }
 
 // A scenario number that must fit its field; outside the range it is a problem of the scenario.
-int64_t Bounded(BenchContext& context, const std::string& section, const char* key,
-                int64_t fallback, int64_t minimum, int64_t maximum)
-{
+int64_t Bounded(BenchContext& context, const std::string& section, const char* key, int64_t fallback,
+                int64_t minimum, int64_t maximum) {
     int64_t value = context.scenario().Integer(section, key, fallback);
     if (value >= minimum && value <= maximum)
         return value;
@@ -52,8 +49,7 @@ constexpr FaultKindName kFaultKinds[] = {
 
 }  // namespace
 
-bool SimFrameComponent::start(BenchContext& context)
-{
+bool SimFrameComponent::start(BenchContext& context) {
     if (!AddFrames(context) || !AddModules(context) || !AddFaults(context))
         return false;
     for (const auto& host : m_hosts) {
@@ -62,21 +58,18 @@ bool SimFrameComponent::start(BenchContext& context)
             context.Problem("frame server for host '" + host->HostName() + "': " + error);
             return false;
         }
-        context.transcript().Event("frame:" + host->HostName(),
-                                   "frame server at " + host->Address());
+        context.transcript().Event("frame:" + host->HostName(), "frame server at " + host->Address());
     }
     WriteConfig(context);
     return true;
 }
 
-void SimFrameComponent::stop()
-{
+void SimFrameComponent::stop() {
     for (auto it = m_hosts.rbegin(); it != m_hosts.rend(); ++it)
         (*it)->Stop();
 }
 
-SimFrameHost* SimFrameComponent::Host(const std::string& name) const
-{
+SimFrameHost* SimFrameComponent::Host(const std::string& name) const {
     for (const auto& host : m_hosts) {
         if (host->HostName() == name)
             return host.get();
@@ -84,8 +77,7 @@ SimFrameHost* SimFrameComponent::Host(const std::string& name) const
     return nullptr;
 }
 
-SimFrameHost& SimFrameComponent::HostFor(BenchContext& context, const std::string& name)
-{
+SimFrameHost& SimFrameComponent::HostFor(BenchContext& context, const std::string& name) {
     if (SimFrameHost* host = Host(name))
         return *host;
     int frames = 0;
@@ -95,8 +87,7 @@ SimFrameHost& SimFrameComponent::HostFor(BenchContext& context, const std::strin
     return *m_hosts.back();
 }
 
-bool SimFrameComponent::AddFrames(BenchContext& context)
-{
+bool SimFrameComponent::AddFrames(BenchContext& context) {
     const Scenario& scenario = context.scenario();
     std::vector<std::string> sections = scenario.SectionsWithPrefix("frame.");
     // Modules without any frame section live in the local main frame.
@@ -106,8 +97,8 @@ bool SimFrameComponent::AddFrames(BenchContext& context)
         Frame frame;
         frame.section = section;
         frame.host = LowerName(scenario.Text(section, "host", "local"));
-        int onHost = static_cast<int>(std::count_if(
-            m_frames.begin(), m_frames.end(), [&](const Frame& f) { return f.host == frame.host; }));
+        int onHost = static_cast<int>(std::count_if(m_frames.begin(), m_frames.end(),
+                                                    [&](const Frame& f) { return f.host == frame.host; }));
         frame.interfaceNumber = static_cast<int>(Bounded(context, section, "interface", onHost, 0, 255));
         m_frames.push_back(frame);
     }
@@ -118,8 +109,7 @@ bool SimFrameComponent::AddFrames(BenchContext& context)
     return true;
 }
 
-bool SimFrameComponent::AddModules(BenchContext& context)
-{
+bool SimFrameComponent::AddModules(BenchContext& context) {
     const Scenario& scenario = context.scenario();
     std::vector<std::string> sections = scenario.SectionsWithPrefix("module.");
     for (const std::string& section : scenario.SectionsWithPrefix("resource."))
@@ -139,12 +129,11 @@ bool SimFrameComponent::AddModules(BenchContext& context)
         resource->interfaceNumber = static_cast<uint16_t>(frame->interfaceNumber);
         resource->manfId =
             static_cast<uint16_t>(Bounded(context, section, "manf_id", kDefaultManfId, 0, 0xFFFF));
-        resource->modelCode = static_cast<uint16_t>(
-            Bounded(context, section, "model_code", kDefaultModelCode, 0, 0xFFFF));
+        resource->modelCode =
+            static_cast<uint16_t>(Bounded(context, section, "model_code", kDefaultModelCode, 0, 0xFFFF));
         resource->openable = scenario.Flag(section, "openable", true);
         resource->name = plat::FormatC("VXI%d::%d::INSTR", frame->interfaceNumber, resource->slot);
-        std::string source = frame->host == "local" ? resource->name
-                                                    : frame->host + "/" + resource->name;
+        std::string source = frame->host == "local" ? resource->name : frame->host + "/" + resource->name;
         if (std::find(taken.begin(), taken.end(), source) != taken.end()) {
             context.Problem("[" + section + "] takes " + source + ", which another section has");
             return false;
@@ -166,8 +155,7 @@ bool SimFrameComponent::AddModules(BenchContext& context)
     return true;
 }
 
-bool SimFrameComponent::AddFaults(BenchContext& context)
-{
+bool SimFrameComponent::AddFaults(BenchContext& context) {
     const Scenario& scenario = context.scenario();
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
         if (scenario.Text(section, "target") != "frame")
@@ -193,8 +181,7 @@ bool SimFrameComponent::AddFaults(BenchContext& context)
     return true;
 }
 
-void SimFrameComponent::WriteConfig(BenchContext& context)
-{
+void SimFrameComponent::WriteConfig(BenchContext& context) {
     BenchConfig& config = context.config();
     const char* ini = BenchConfig::kPlatformIni;
     std::string hosts;

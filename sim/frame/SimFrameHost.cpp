@@ -23,8 +23,7 @@ namespace {
 
 constexpr size_t kMaxControlLine = 1024;
 
-bool SendAll(int fd, const char* data, size_t size)
-{
+bool SendAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
@@ -37,14 +36,12 @@ bool SendAll(int fd, const char* data, size_t size)
     return true;
 }
 
-bool SendText(int fd, const std::string& text)
-{
+bool SendText(int fd, const std::string& text) {
     return SendAll(fd, text.data(), text.size());
 }
 
 // Receives into `buffer`; false at end of stream or error.
-bool ReceiveSome(int fd, std::string& buffer)
-{
+bool ReceiveSome(int fd, std::string& buffer) {
     char chunk[4096];
     for (;;) {
         ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
@@ -58,8 +55,7 @@ bool ReceiveSome(int fd, std::string& buffer)
 }
 
 // The first line of a connection; what came after it stays in `buffer`.
-bool ReadControlLine(int fd, std::string& buffer, std::string& line)
-{
+bool ReadControlLine(int fd, std::string& buffer, std::string& line) {
     for (;;) {
         size_t end = buffer.find('\n');
         if (end != std::string::npos) {
@@ -74,46 +70,37 @@ bool ReadControlLine(int fd, std::string& buffer, std::string& line)
     }
 }
 
-bool SameNoCase(const std::string& a, const std::string& b)
-{
+bool SameNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && StartsWithNoCase(a, b);
 }
 
-std::string Attributes(const SimFrameResource& r)
-{
-    return plat::FormatC("MANF=0x%04X MODEL=0x%04X SLOT=%d INTF=%u", r.manfId, r.modelCode,
-                         r.slot, r.interfaceNumber);
+std::string Attributes(const SimFrameResource& r) {
+    return plat::FormatC("MANF=0x%04X MODEL=0x%04X SLOT=%d INTF=%u", r.manfId, r.modelCode, r.slot,
+                         r.interfaceNumber);
 }
 
 }  // namespace
 
 SimFrameHost::SimFrameHost(BenchContext& context, std::string hostName, int frameCount)
-    : m_context(context), m_hostName(std::move(hostName)), m_frameCount(frameCount)
-{
-}
+    : m_context(context), m_hostName(std::move(hostName)), m_frameCount(frameCount) {}
 
-SimFrameHost::~SimFrameHost()
-{
+SimFrameHost::~SimFrameHost() {
     Stop();
 }
 
-void SimFrameHost::AddResource(std::unique_ptr<SimFrameResource> resource)
-{
+void SimFrameHost::AddResource(std::unique_ptr<SimFrameResource> resource) {
     m_resources.push_back(std::move(resource));
 }
 
-void SimFrameHost::AddFault(SimFrameFault fault)
-{
+void SimFrameHost::AddFault(SimFrameFault fault) {
     m_faults.push_back(std::move(fault));
 }
 
-std::string SimFrameHost::Address() const
-{
+std::string SimFrameHost::Address() const {
     return "127.0.0.1:" + std::to_string(m_port);
 }
 
-bool SimFrameHost::Start(std::string& error)
-{
+bool SimFrameHost::Start(std::string& error) {
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listenFd < 0) {
         error = std::string("socket: ") + std::strerror(errno);
@@ -147,8 +134,7 @@ bool SimFrameHost::Start(std::string& error)
     return true;
 }
 
-void SimFrameHost::Stop()
-{
+void SimFrameHost::Stop() {
     {
         std::lock_guard lock(m_lock);
         m_stopping = true;
@@ -176,8 +162,7 @@ void SimFrameHost::Stop()
     }
 }
 
-void SimFrameHost::AcceptLoop()
-{
+void SimFrameHost::AcceptLoop() {
     for (;;) {
         pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
@@ -203,8 +188,7 @@ void SimFrameHost::AcceptLoop()
     }
 }
 
-void SimFrameHost::ReapFinished()
-{
+void SimFrameHost::ReapFinished() {
     for (auto it = m_connections.begin(); it != m_connections.end();) {
         if (!it->done) {
             ++it;
@@ -216,8 +200,7 @@ void SimFrameHost::ReapFinished()
     }
 }
 
-void SimFrameHost::Serve(Connection& connection)
-{
+void SimFrameHost::Serve(Connection& connection) {
     int fd = connection.fd;
     std::string buffer;
     std::string line;
@@ -245,8 +228,7 @@ void SimFrameHost::Serve(Connection& connection)
                 m_context.transcript().Event(Source(*resource), "session closed");
             }
         } else {
-            m_context.transcript().Error("frame:" + m_hostName,
-                                         "unknown request: " + line.substr(0, 80));
+            m_context.transcript().Error("frame:" + m_hostName, "unknown request: " + line.substr(0, 80));
             SendText(fd, "ERR 0xBFFF0067 unknown request\n");
         }
     }
@@ -255,8 +237,7 @@ void SimFrameHost::Serve(Connection& connection)
     connection.done = true;
 }
 
-void SimFrameHost::ServeList(int fd)
-{
+void SimFrameHost::ServeList(int fd) {
     std::string text;
     for (const auto& resource : m_resources)
         text += "RSRC " + resource->name + " " + Attributes(*resource) + "\n";
@@ -264,8 +245,7 @@ void SimFrameHost::ServeList(int fd)
     SendText(fd, text);
 }
 
-void SimFrameHost::ServeFrameSession(int fd, const std::string& line)
-{
+void SimFrameHost::ServeFrameSession(int fd, const std::string& line) {
     std::string source = "frame:" + m_hostName;
     m_context.transcript().Event(source, "frame session opened (" + line + ")");
     if (!SendText(fd, plat::FormatC("FRAME COUNT=%d\n", m_frameCount)))
@@ -274,15 +254,13 @@ void SimFrameHost::ServeFrameSession(int fd, const std::string& line)
     m_context.transcript().Event(source, "frame session closed");
 }
 
-void SimFrameHost::DrainUntilClosed(int fd)
-{
+void SimFrameHost::DrainUntilClosed(int fd) {
     std::string ignored;
     while (ReceiveSome(fd, ignored))
         ignored.clear();
 }
 
-void SimFrameHost::ServeSession(int fd, SimFrameResource& resource)
-{
+void SimFrameHost::ServeSession(int fd, SimFrameResource& resource) {
     SimMessageSplitter splitter;
     std::string received;
     while (ReceiveSome(fd, received)) {
@@ -306,8 +284,7 @@ void SimFrameHost::ServeSession(int fd, SimFrameResource& resource)
 }
 
 bool SimFrameHost::SendReply(int fd, SimFrameResource& resource, const std::string& message,
-                             const std::string& reply)
-{
+                             const std::string& reply) {
     int index = 0;
     {
         std::lock_guard lock(resource.lock);
@@ -325,8 +302,7 @@ bool SimFrameHost::SendReply(int fd, SimFrameResource& resource, const std::stri
         return true;
     case SimFrameFault::Kind::Delay:
         m_context.transcript().Event(
-            source, plat::FormatC("fault %s: reply delayed %d ms", fault->section.c_str(),
-                                  fault->delayMs));
+            source, plat::FormatC("fault %s: reply delayed %d ms", fault->section.c_str(), fault->delayMs));
         if (!WaitUnlessStopping(fault->delayMs))
             return false;
         m_context.transcript().Record(source, ">", reply);
@@ -334,8 +310,7 @@ bool SimFrameHost::SendReply(int fd, SimFrameResource& resource, const std::stri
     case SimFrameFault::Kind::Drop: {
         std::string part = reply.substr(0, std::max<size_t>(1, reply.size() / 2));
         m_context.transcript().Record(source, ">", part);
-        m_context.transcript().Event(source,
-                                     "fault " + fault->section + ": connection dropped");
+        m_context.transcript().Event(source, "fault " + fault->section + ": connection dropped");
         SendText(fd, part);
         return false;
     }
@@ -346,9 +321,8 @@ bool SimFrameHost::SendReply(int fd, SimFrameResource& resource, const std::stri
     return SendText(fd, reply);
 }
 
-const SimFrameFault* SimFrameHost::FaultFor(const SimFrameResource& resource,
-                                            const std::string& message, int replyIndex) const
-{
+const SimFrameFault* SimFrameHost::FaultFor(const SimFrameResource& resource, const std::string& message,
+                                            int replyIndex) const {
     for (const SimFrameFault& fault : m_faults) {
         if (fault.kind == SimFrameFault::Kind::Refuse)
             continue;
@@ -365,23 +339,19 @@ const SimFrameFault* SimFrameHost::FaultFor(const SimFrameResource& resource,
     return nullptr;
 }
 
-bool SimFrameHost::HostIsSilent() const
-{
+bool SimFrameHost::HostIsSilent() const {
     return std::any_of(m_faults.begin(), m_faults.end(), [](const SimFrameFault& f) {
         return f.kind == SimFrameFault::Kind::Silent && f.resource.empty() && f.match.empty() &&
                f.after == 0 && f.count == 0;
     });
 }
 
-bool SimFrameHost::HostRefuses() const
-{
-    return std::any_of(m_faults.begin(), m_faults.end(), [](const SimFrameFault& f) {
-        return f.kind == SimFrameFault::Kind::Refuse;
-    });
+bool SimFrameHost::HostRefuses() const {
+    return std::any_of(m_faults.begin(), m_faults.end(),
+                       [](const SimFrameFault& f) { return f.kind == SimFrameFault::Kind::Refuse; });
 }
 
-SimFrameResource* SimFrameHost::FindResource(const std::string& name)
-{
+SimFrameResource* SimFrameHost::FindResource(const std::string& name) {
     for (const auto& resource : m_resources) {
         if (SameNoCase(resource->name, name))
             return resource.get();
@@ -389,15 +359,12 @@ SimFrameResource* SimFrameHost::FindResource(const std::string& name)
     return nullptr;
 }
 
-bool SimFrameHost::WaitUnlessStopping(int ms)
-{
+bool SimFrameHost::WaitUnlessStopping(int ms) {
     std::unique_lock lock(m_lock);
-    return !m_stopSignal.wait_for(lock, std::chrono::milliseconds(ms),
-                                  [this] { return m_stopping; });
+    return !m_stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
 }
 
-std::string SimFrameHost::Source(const SimFrameResource& resource) const
-{
+std::string SimFrameHost::Source(const SimFrameResource& resource) const {
     if (m_hostName == "local")
         return resource.name;
     return m_hostName + "/" + resource.name;

@@ -19,24 +19,24 @@ namespace sim {
 class BenchContext;
 
 struct SimFrameResource {
-    std::string name; // "VXI0::3::INSTR"
+    std::string name;  // "VXI0::3::INSTR"
     uint16_t manfId = 0;
     uint16_t modelCode = 0;
     int16_t slot = 0;
     uint16_t interfaceNumber = 0;
     bool openable = true;
     std::unique_ptr<SimMessageDevice> device;
-    std::mutex lock; // one message at a time per device
-    int replies = 0; // replies counted for faults, under `lock`
+    std::mutex lock;  // one message at a time per device
+    int replies = 0;  // replies counted for faults, under `lock`
 };
 
 struct SimFrameFault {
     enum class Kind { Refuse, Silent, Drop, Delay };
     Kind kind = Kind::Silent;
-    std::string resource; // empty: every resource of the host
-    std::string match;    // empty: every message; else messages starting with it (any case)
-    int after = 0;        // replies that pass normally first
-    int count = 0;        // replies affected; 0 = all from then on
+    std::string resource;  // empty: every resource of the host
+    std::string match;     // empty: every message; else messages starting with it (any case)
+    int after = 0;         // replies that pass normally first
+    int count = 0;         // replies affected; 0 = all from then on
     int delayMs = 0;
     std::string section;  // for the transcript
 };
@@ -73,8 +73,7 @@ private:
     void ServeSession(int fd, SimFrameResource& resource);
     void DrainUntilClosed(int fd);
     // Sends the reply, or part of it, as the faults say; false when the connection is to end.
-    bool SendReply(int fd, SimFrameResource& resource, const std::string& message,
-                   const std::string& reply);
+    bool SendReply(int fd, SimFrameResource& resource, const std::string& message, const std::string& reply);
     const SimFrameFault* FaultFor(const SimFrameResource& resource, const std::string& message,
                                   int replyIndex) const;
     bool HostIsSilent() const;
@@ -96,7 +95,7 @@ private:
     int m_port = 0;
     std::thread m_acceptThread;
 
-    std::mutex m_lock; // guards m_connections and m_stopping
+    std::mutex m_lock;  // guards m_connections and m_stopping
     std::condition_variable m_stopSignal;
     bool m_stopping = false;
     std::list<Connection> m_connections;

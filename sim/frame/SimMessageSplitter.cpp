@@ -2,16 +2,14 @@
 
 namespace sim {
 
-std::vector<std::string> SimMessageSplitter::Feed(std::string_view bytes)
-{
+std::vector<std::string> SimMessageSplitter::Feed(std::string_view bytes) {
     std::vector<std::string> done;
     for (char c : bytes)
         Step(c, done);
     return done;
 }
 
-void SimMessageSplitter::Step(char c, std::vector<std::string>& done)
-{
+void SimMessageSplitter::Step(char c, std::vector<std::string>& done) {
     switch (m_state) {
     case State::Text:
         if (c == '\n') {

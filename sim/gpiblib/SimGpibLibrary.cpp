@@ -34,8 +34,8 @@ constexpr int kReplyMarginMs = 5000;
 constexpr int kBoardTimeoutMs = 10000;
 
 // Time-out codes 0..17 in milliseconds; 0 (none) is bounded anyway so a dead bench cannot hang us.
-constexpr int kTimeoutMs[18] = {1000000, 1, 1, 1, 1, 1, 3, 10, 30, 100, 300,
-                                1000, 3000, 10000, 30000, 100000, 300000, 1000000};
+constexpr int kTimeoutMs[18] = {1000000, 1,   1,    1,    1,     1,     3,      10,     30,
+                                100,     300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};
 
 class Connection {
 public:
@@ -205,8 +205,7 @@ SIMGPIB_EXPORT int ibrd(int ud, void* buf, long count) {
     }
     const long asked = count > static_cast<long>(sim::kGpibMaxData) ? sim::kGpibMaxData : count;
     std::string data;
-    const int result =
-        Perform(Request(sim::SimGpibOp::Ibrd, {ud, static_cast<int>(asked)}), ud, kErr, &data);
+    const int result = Perform(Request(sim::SimGpibOp::Ibrd, {ud, static_cast<int>(asked)}), ud, kErr, &data);
     // Never more than asked for, whatever the peer sent.
     const size_t copied = data.size() < static_cast<size_t>(asked) ? data.size() : static_cast<size_t>(asked);
     if (copied)

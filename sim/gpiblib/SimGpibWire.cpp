@@ -10,8 +10,7 @@
 namespace sim {
 namespace {
 
-template <typename T>
-void Put(std::string& out, T value) {
+template <typename T> void Put(std::string& out, T value) {
     char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
     out.append(bytes, sizeof(T));
@@ -21,8 +20,7 @@ class Reader {
 public:
     explicit Reader(const std::string& body) : m_body(body) {}
 
-    template <typename T>
-    bool Get(T& value) {
+    template <typename T> bool Get(T& value) {
         if (m_body.size() - m_pos < sizeof(T))
             return false;
         std::memcpy(&value, m_body.data() + m_pos, sizeof(T));

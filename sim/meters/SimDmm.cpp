@@ -32,9 +32,7 @@ double NumberAt(const std::string& text, size_t& pos, double fallback) {
 }  // namespace
 
 SimDmm::SimDmm(const SimDmmConfig& config)
-    : SimGpibDevice(config.primary, config.secondary),
-      m_config(config),
-      m_language(config.model),
+    : SimGpibDevice(config.primary, config.secondary), m_config(config), m_language(config.model),
       m_random(config.seed) {
     const double volts = config.inputVolts;
     m_input = [volts] { return volts; };
@@ -53,9 +51,9 @@ void SimDmm::Command(const std::string& command) {
     if (header == "*RST" || header == "*CLS")
         return;
     if (header == "*IDN?") {
-        Respond((m_config.identity.empty() ? "BENCH-METERS," + m_config.model + ",0,11-5-2"
-                                           : m_config.identity) +
-                "\n");
+        Respond(
+            (m_config.identity.empty() ? "BENCH-METERS," + m_config.model + ",0,11-5-2" : m_config.identity) +
+            "\n");
         return;
     }
     // Only the newer meter has a language to switch; the older one ignores the command.

@@ -19,7 +19,7 @@ struct SimDmmConfig {
     int primary = 22;
     int secondary = 0;  // 0 none, else 0x60 + n
     std::string model = "34401A";
-    std::string identity;   // full *IDN? reply without LF; empty: built from the model
+    std::string identity;  // full *IDN? reply without LF; empty: built from the model
     bool rearTerminals = false;
     double inputVolts = 0.0;  // what the input reads until the bench wires it
     double offsetVolts = 0.0;

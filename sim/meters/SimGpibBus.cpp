@@ -14,8 +14,8 @@ constexpr int kBoard = 0;
 constexpr int kMaxAddress = 30;
 
 // The NI-488.2 time-out codes; code 0 (none) still ends some day on a bench.
-constexpr int kTimeoutMs[18] = {1000000, 1, 1, 1, 1, 1, 3, 10, 30, 100, 300,
-                                1000, 3000, 10000, 30000, 100000, 300000, 1000000};
+constexpr int kTimeoutMs[18] = {1000000, 1,   1,    1,    1,     1,     3,      10,     30,
+                                100,     300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};
 
 SimGpibReply Status(int sta, int err = 0, int64_t count = 0) {
     SimGpibReply reply;
@@ -129,8 +129,7 @@ SimGpibReply SimGpibBus::FindListeners(const SimGpibRequest& request) {
                 overflow = true;
                 break;
             }
-            const plat::Addr4882_t address =
-                static_cast<plat::Addr4882_t>(pad | (device->Secondary() << 8));
+            const plat::Addr4882_t address = static_cast<plat::Addr4882_t>(pad | (device->Secondary() << 8));
             found.append(reinterpret_cast<const char*>(&address), sizeof address);
             ++count;
         }
@@ -212,8 +211,7 @@ SimGpibReply SimGpibBus::ReadDevice(const SimGpibRequest& request, std::unique_l
     if (count < 0)
         return Fail(plat::EARG);
     const int pad = descriptor->pad, sad = descriptor->sad;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(descriptor->timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(descriptor->timeoutMs);
     // Wait for a talker with something to say; the descriptor may go away meanwhile.
     const bool ready = m_changed.wait_until(lock, deadline, [&] {
         SimGpibDevice* device = DeviceAt(pad, sad);

@@ -34,8 +34,7 @@ public:
     // Every bus call is recorded there (may be null).
     void SetTranscript(BenchTranscript* transcript);
     // Runs `fn` with the bus locked, for wiring a device while the bus serves.
-    template <typename Fn>
-    void Locked(Fn fn) {
+    template <typename Fn> void Locked(Fn fn) {
         std::lock_guard<std::mutex> guard(m_lock);
         fn();
     }

@@ -26,14 +26,10 @@ struct FaultName {
     bool SimMetersFaults::*flag;
 };
 constexpr FaultName kFaults[] = {
-    {"dmm", "absent", &SimMetersFaults::dmmAbsent},
-    {"dmm", "silent", &SimMetersFaults::dmmSilent},
-    {"dmm", "rear", &SimMetersFaults::dmmRear},
-    {"dmm", "nan", &SimMetersFaults::dmmNan},
-    {"dmm", "overload", &SimMetersFaults::dmmOverload},
-    {"scope", "absent", &SimMetersFaults::scopeAbsent},
-    {"scope", "silent", &SimMetersFaults::scopeSilent},
-    {"gpib", "no_library", &SimMetersFaults::noLibrary},
+    {"dmm", "absent", &SimMetersFaults::dmmAbsent},     {"dmm", "silent", &SimMetersFaults::dmmSilent},
+    {"dmm", "rear", &SimMetersFaults::dmmRear},         {"dmm", "nan", &SimMetersFaults::dmmNan},
+    {"dmm", "overload", &SimMetersFaults::dmmOverload}, {"scope", "absent", &SimMetersFaults::scopeAbsent},
+    {"scope", "silent", &SimMetersFaults::scopeSilent}, {"gpib", "no_library", &SimMetersFaults::noLibrary},
     {"gpib", "no_board", &SimMetersFaults::noBoard},
 };
 
@@ -83,7 +79,8 @@ bool ReadAddress(BenchContext& context, const char* section, int fallback, int& 
 
 bool SimMetersComponent::start(BenchContext& context) {
     const Scenario& scenario = context.scenario();
-    const bool wanted = scenario.HasSection("gpib") || scenario.HasSection("dmm") || scenario.HasSection("scope");
+    const bool wanted =
+        scenario.HasSection("gpib") || scenario.HasSection("dmm") || scenario.HasSection("scope");
     SimMetersFaults faults;
     if (!ReadFaults(context, faults))
         return false;
@@ -122,7 +119,8 @@ bool SimMetersComponent::start(BenchContext& context) {
     }
     struct stat info {};
     if (!faults.noLibrary && stat(OSTRA_SIMGPIB_LIBRARY, &info) != 0) {
-        context.Problem(std::string("GPIB bus: the bench's driver library is missing: ") + OSTRA_SIMGPIB_LIBRARY);
+        context.Problem(std::string("GPIB bus: the bench's driver library is missing: ") +
+                        OSTRA_SIMGPIB_LIBRARY);
         return false;
     }
     WriteConfig(context, socketPath, faults);
@@ -196,7 +194,8 @@ SimDmmConfig SimMetersComponent::DmmConfig(BenchContext& context, const SimMeter
     return config;
 }
 
-bool SimMetersComponent::ScopeConfig(BenchContext& context, const SimMetersFaults& faults, SimScopeConfig& config) {
+bool SimMetersComponent::ScopeConfig(BenchContext& context, const SimMetersFaults& faults,
+                                     SimScopeConfig& config) {
     const Scenario& scenario = context.scenario();
     config.model = scenario.Text("scope", "model", "ZEN 420");
     config.identity = scenario.Text("scope", "identity");
@@ -207,7 +206,8 @@ bool SimMetersComponent::ScopeConfig(BenchContext& context, const SimMetersFault
     config.signal.low = scenario.Number("scope", "low", config.signal.low);
     config.signal.rise = scenario.Number("scope", "rise", config.signal.rise);
     config.signal.fall = scenario.Number("scope", "fall", config.signal.fall);
-    if (scenario.Has("scope", "counts") && !ParseCounts(scenario.Text("scope", "counts"), config.scriptedCounts)) {
+    if (scenario.Has("scope", "counts") &&
+        !ParseCounts(scenario.Text("scope", "counts"), config.scriptedCounts)) {
         context.Problem("[scope] counts must be a list of counts such as 3,3,8");
         return false;
     }

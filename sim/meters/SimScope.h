@@ -27,7 +27,7 @@ struct SimScopeConfig {
     int primary = 1;
     int secondary = 0;
     std::string model = "ZEN 420";
-    std::string identity;  // full *IDN? reply without LF; empty: built from the model
+    std::string identity;           // full *IDN? reply without LF; empty: built from the model
     double countsPerSecond = 16.0;  // measurement and acquisition counts while triggered
     // When given, the replies to the measurement-count query in turn (the last one repeats).
     std::vector<int> scriptedCounts;

@@ -11,8 +11,7 @@ namespace sim {
 namespace {
 
 // Splits at `separator` outside quoted text.
-std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator)
-{
+std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     bool quoted = false;
     size_t start = 0;
@@ -29,8 +28,7 @@ std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char sep
 }
 
 // The arguments of a command, trimmed; quotes are kept.
-std::vector<std::string> Arguments(std::string_view args)
-{
+std::vector<std::string> Arguments(std::string_view args) {
     std::vector<std::string> out;
     if (TrimSpace(args).empty())
         return out;
@@ -39,8 +37,7 @@ std::vector<std::string> Arguments(std::string_view args)
     return out;
 }
 
-bool ParseLong(std::string_view text, long& value)
-{
+bool ParseLong(std::string_view text, long& value) {
     std::optional<int64_t> parsed = ParseScenarioInteger(TrimSpace(text));
     if (!parsed)
         return false;
@@ -55,7 +52,10 @@ struct WeldReply {
 // What SYST:CONF:WELD:RES? answers: the module's place at the end of a merged set names the
 // side without a connector ("LEFT": the left end, so only the right connector).
 constexpr WeldReply kWeldReplies[] = {
-    {"both", "BOTH"}, {"left", "RIGHT"}, {"right", "LEFT"}, {"none", "NONE"},
+    {"both", "BOTH"},
+    {"left", "RIGHT"},
+    {"right", "LEFT"},
+    {"none", "NONE"},
 };
 
 }  // namespace
@@ -91,15 +91,14 @@ const SimModule::Command SimModule::kCommands[] = {
 };
 
 SimModule::SimModule(BenchContext& context, std::string section, std::string source)
-    : m_context(context), m_section(std::move(section)), m_source(std::move(source))
-{
+    : m_context(context), m_section(std::move(section)), m_source(std::move(source)) {
     const Scenario& scenario = context.scenario();
     m_identity = scenario.Text(m_section, "identity");
     if (m_identity.empty()) {
         m_identity = scenario.Text(m_section, "maker", "Vantrel") + "," +
                      scenario.Text(m_section, "model", "OstraM230") + "," +
-                     scenario.Text(m_section, "serial", "B000000") + ",FVER:" +
-                     scenario.Text(m_section, "firmware", "5.6.14");
+                     scenario.Text(m_section, "serial", "B000000") +
+                     ",FVER:" + scenario.Text(m_section, "firmware", "5.6.14");
     }
     m_width = scenario.Text(m_section, "width", "136");
 
@@ -139,8 +138,7 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
     LoadFaults();
 }
 
-void SimModule::LoadFaults()
-{
+void SimModule::LoadFaults() {
     const Scenario& scenario = m_context.scenario();
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
         if (scenario.Text(section, "target") != "module" || scenario.Text(section, "module") != m_section)
@@ -162,8 +160,7 @@ void SimModule::LoadFaults()
     }
 }
 
-void SimModule::OnMessage(std::string_view message, std::string& reply)
-{
+void SimModule::OnMessage(std::string_view message, std::string& reply) {
     std::string answers;
     bool anyQuery = false;
     for (std::string_view part : SplitOutsideQuotes(message, ';')) {
@@ -179,8 +176,7 @@ void SimModule::OnMessage(std::string_view message, std::string& reply)
             answers += ';';
         size_t before = answers.size();
         if (!Handle(command, answers)) {
-            m_context.transcript().Error(m_source, "unknown " +
-                                                       std::string(query ? "query" : "command") +
+            m_context.transcript().Error(m_source, "unknown " + std::string(query ? "query" : "command") +
                                                        ": " + std::string(command));
             if (query && anyQuery)
                 answers.resize(before - 1);
@@ -194,8 +190,7 @@ void SimModule::OnMessage(std::string_view message, std::string& reply)
     reply += answers + "\n";
 }
 
-void SimModule::ApplyFaults(std::string_view message, std::string& answers)
-{
+void SimModule::ApplyFaults(std::string_view message, std::string& answers) {
     for (Fault& fault : m_faults) {
         if (!fault.match.empty() && !StartsWithNoCase(TrimSpace(message), fault.match))
             continue;
@@ -211,8 +206,7 @@ void SimModule::ApplyFaults(std::string_view message, std::string& answers)
     }
 }
 
-bool SimModule::Handle(std::string_view command, std::string& answers)
-{
+bool SimModule::Handle(std::string_view command, std::string& answers) {
     size_t split = command.find_first_of(" \t");
     std::string header = ToUpper(command.substr(0, split));
     std::string_view args = split == std::string_view::npos ? std::string_view{} : command.substr(split + 1);
@@ -223,43 +217,39 @@ bool SimModule::Handle(std::string_view command, std::string& answers)
     return false;
 }
 
-bool SimModule::Nothing(std::string_view, std::string&) { return true; }
+bool SimModule::Nothing(std::string_view, std::string&) {
+    return true;
+}
 
-bool SimModule::Identify(std::string_view, std::string& answer)
-{
+bool SimModule::Identify(std::string_view, std::string& answer) {
     answer += m_identity;
     return true;
 }
 
-bool SimModule::OperationComplete(std::string_view, std::string& answer)
-{
+bool SimModule::OperationComplete(std::string_view, std::string& answer) {
     answer += "1";
     return true;
 }
 
 // Back to the stored state: out of weld mode and out of calibration.
-bool SimModule::Reset(std::string_view, std::string&)
-{
+bool SimModule::Reset(std::string_view, std::string&) {
     m_weldPosition = 0;
     m_weldCards = 0;
     m_calibrating = false;
     return true;
 }
 
-bool SimModule::Width(std::string_view, std::string& answer)
-{
+bool SimModule::Width(std::string_view, std::string& answer) {
     answer += m_width;
     return true;
 }
 
-bool SimModule::WeldConnectors(std::string_view, std::string& answer)
-{
+bool SimModule::WeldConnectors(std::string_view, std::string& answer) {
     answer += m_weldReply;
     return true;
 }
 
-bool SimModule::WeldMode(std::string_view args, std::string&)
-{
+bool SimModule::WeldMode(std::string_view args, std::string&) {
     std::vector<std::string> values = Arguments(args);
     long position = 0;
     long cards = 0;
@@ -272,8 +262,7 @@ bool SimModule::WeldMode(std::string_view args, std::string&)
 
 // Position k of the merged set passes while this module is welded with at least k cards; out of
 // weld mode the module is a set of one.
-bool SimModule::WeldTest(std::string_view args, std::string& answer)
-{
+bool SimModule::WeldTest(std::string_view args, std::string& answer) {
     long number = 0;
     if (!ParseLong(args, number) || number < 1200)
         return false;
@@ -285,21 +274,18 @@ bool SimModule::WeldTest(std::string_view args, std::string& answer)
     return true;
 }
 
-bool SimModule::WeldCalInit(std::string_view, std::string&)
-{
+bool SimModule::WeldCalInit(std::string_view, std::string&) {
     m_calibrating = true;
     m_oddPending = m_oddMode == OddMode::Once;
     return true;
 }
 
-bool SimModule::WeldCalFinish(std::string_view, std::string&)
-{
+bool SimModule::WeldCalFinish(std::string_view, std::string&) {
     m_calibrating = false;
     return true;
 }
 
-bool SimModule::WeldCalStep(std::string_view args, std::string& answer)
-{
+bool SimModule::WeldCalStep(std::string_view args, std::string& answer) {
     std::vector<std::string> values = Arguments(args);
     long step = 0;
     if (values.size() != 3 || !ParseLong(values[0], step))
@@ -338,8 +324,7 @@ bool SimModule::WeldCalStep(std::string_view args, std::string& answer)
     return true;
 }
 
-bool SimModule::WeldCalScpv(std::string_view args, std::string&)
-{
+bool SimModule::WeldCalScpv(std::string_view args, std::string&) {
     std::vector<std::string> values = Arguments(args);
     long value = 0;
     if (values.size() != 3 || !ParseLong(values[0], value))
@@ -348,10 +333,11 @@ bool SimModule::WeldCalScpv(std::string_view args, std::string&)
     return true;
 }
 
-bool SimModule::AlignClear(std::string_view, std::string&) { return true; }
+bool SimModule::AlignClear(std::string_view, std::string&) {
+    return true;
+}
 
-bool SimModule::AlignQuery(std::string_view args, std::string& answer)
-{
+bool SimModule::AlignQuery(std::string_view args, std::string& answer) {
     std::vector<std::string> values = Arguments(args);
     if (values.empty()) {
         answer += std::to_string(m_mergeDelay);
@@ -363,8 +349,7 @@ bool SimModule::AlignQuery(std::string_view args, std::string& answer)
     return true;
 }
 
-bool SimModule::AlignFactory(std::string_view args, std::string&)
-{
+bool SimModule::AlignFactory(std::string_view args, std::string&) {
     for (const std::string& value : Arguments(args)) {
         long delay = 0;
         if (!ParseLong(value, delay))
@@ -373,8 +358,7 @@ bool SimModule::AlignFactory(std::string_view args, std::string&)
     return true;
 }
 
-bool SimModule::AlignCustomer(std::string_view args, std::string&)
-{
+bool SimModule::AlignCustomer(std::string_view args, std::string&) {
     for (const std::string& value : Arguments(args)) {
         long number = 0;
         if (!ParseLong(value, number))
@@ -384,15 +368,13 @@ bool SimModule::AlignCustomer(std::string_view args, std::string&)
     return true;
 }
 
-bool SimModule::AlignCustomerQuery(std::string_view, std::string& answer)
-{
+bool SimModule::AlignCustomerQuery(std::string_view, std::string& answer) {
     answer += m_customerMerge ? "\"1\"" : "\"0\"";
     return true;
 }
 
 // The final block status of an acquisition: counters and time stamps the slaves take over.
-bool SimModule::BlockStatus(std::string_view, std::string& answer)
-{
+bool SimModule::BlockStatus(std::string_view, std::string& answer) {
     ++m_blockCounter;
     for (int i = 0; i < m_blockFields; ++i) {
         if (i > 0)
@@ -402,8 +384,7 @@ bool SimModule::BlockStatus(std::string_view, std::string& answer)
     return true;
 }
 
-bool SimModule::Clear(std::string_view args, std::string&)
-{
+bool SimModule::Clear(std::string_view args, std::string&) {
     std::vector<std::string> values = Arguments(args);
     if (values.empty())
         return true;
@@ -417,8 +398,12 @@ bool SimModule::Clear(std::string_view args, std::string&)
     return true;
 }
 
-bool SimModule::ProbeMap(std::string_view args, std::string&) { return Arguments(args).size() == 2; }
+bool SimModule::ProbeMap(std::string_view args, std::string&) {
+    return Arguments(args).size() == 2;
+}
 
-bool SimModule::AnalogOutput(std::string_view args, std::string&) { return Arguments(args).size() == 3; }
+bool SimModule::AnalogOutput(std::string_view args, std::string&) {
+    return Arguments(args).size() == 3;
+}
 
 }  // namespace sim

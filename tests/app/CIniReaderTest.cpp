@@ -31,10 +31,11 @@ TEST_F(CIniReaderTest, MissingFileGivesEveryDefault) {
 }
 
 TEST_F(CIniReaderTest, ProbeNamesAndTypes) {
-    const char* names[ProbeTypeCount] = {"QX-21", "QX-31", "QX-33", "QX-32", "QX-41", "QX-41DBL", "QX-42",
-                                         "QX-42DBL", "QX-43", "QX-51", "QX-52", "LNK2X", "LNK3X", "LNK4X",
-                                         "QX-41HCD", "QX-42HCD", "QX-12", "QX-13", "QX-14", "QX-11", "AUX1X",
-                                         "AUX2X", "AUX-IDC", "MFG_DESKEW_FIXT", "CUST_DESKEW_FIXT"};
+    const char* names[ProbeTypeCount] = {
+        "QX-21",    "QX-31",    "QX-33",           "QX-32",           "QX-41", "QX-41DBL", "QX-42",
+        "QX-42DBL", "QX-43",    "QX-51",           "QX-52",           "LNK2X", "LNK3X",    "LNK4X",
+        "QX-41HCD", "QX-42HCD", "QX-12",           "QX-13",           "QX-14", "QX-11",    "AUX1X",
+        "AUX2X",    "AUX-IDC",  "MFG_DESKEW_FIXT", "CUST_DESKEW_FIXT"};
     for (int type = 0; type < ProbeTypeCount; ++type) {
         SCOPED_TRACE(names[type]);
         EXPECT_EQ(CString(names[type]), CIniReader::ProbeTypeToName(static_cast<ProbeType>(type)));
@@ -102,19 +103,21 @@ TEST_F(CIniReaderTest, NumbersOutOfRangeGiveTheirDefault) {
         unsigned long port;
         unsigned long sleep;
     } cases[] = {
-        {"7", 1, 7}, {"0", 1, 90}, {"abc", 1, 90}, {"6", 6, 6}, {"1", 1, 1},
-        {"9000", 1, 9000}, {"9001", 1, 90}, {"-3", 1, 90}, {"4x", 4, 4},
+        {"7", 1, 7},       {"0", 1, 90},    {"abc", 1, 90}, {"6", 6, 6},  {"1", 1, 1},
+        {"9000", 1, 9000}, {"9001", 1, 90}, {"-3", 1, 90},  {"4x", 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        WriteIni(std::string("[COMPort]\nPortNumber=") + c.text + "\n[Kalder]\nMonitorSleep=" + c.text + "\n");
+        WriteIni(std::string("[COMPort]\nPortNumber=") + c.text + "\n[Kalder]\nMonitorSleep=" + c.text +
+                 "\n");
         EXPECT_EQ(c.port, m_reader.GetPortNumber());
         EXPECT_EQ(c.sleep, m_reader.MonitorSleep());
     }
 }
 
 TEST_F(CIniReaderTest, WritesKeepTheRestOfTheFile) {
-    const std::string before = "; bench settings\n[Operator]\nDefault=Ann\nDebugFlag=1\n\n[COMPort]\nPortNumber=2\n";
+    const std::string before =
+        "; bench settings\n[Operator]\nDefault=Ann\nDebugFlag=1\n\n[COMPort]\nPortNumber=2\n";
     WriteIni(before);
     ASSERT_TRUE(m_reader.SetPortNumber("4"));
     ASSERT_TRUE(m_reader.SetProbeSerialNumber("QX-41", "B010101"));

@@ -37,12 +37,14 @@ protected:
 };
 
 TEST_F(GblAppSwErrorTest, ShowsFileWithoutDirectoriesLineAndMessageThenExits) {
-    EXPECT_EXIT(GblAppSwError("CAcqModule::Write: zero message length.", "C:\\build\\module\\CAcqModule.cpp", 214),
-                ExitedWithCode(1),
-                AllOf(HasSubstr("box 1 [OSTRACAL] style 0x1010: OSTRACAL Software Internal Error (CAcqModule.cpp:214):\n"
-                                "CAcqModule::Write: zero message length.\n"
-                                "Terminating the OSTRACAL application.\n"),
-                      HasSubstr("\n\nPlease power down and restart the application.\n"), Not(HasSubstr("box 2"))));
+    EXPECT_EXIT(
+        GblAppSwError("CAcqModule::Write: zero message length.", "C:\\build\\module\\CAcqModule.cpp", 214),
+        ExitedWithCode(1),
+        AllOf(HasSubstr(
+                  "box 1 [OSTRACAL] style 0x1010: OSTRACAL Software Internal Error (CAcqModule.cpp:214):\n"
+                  "CAcqModule::Write: zero message length.\n"
+                  "Terminating the OSTRACAL application.\n"),
+              HasSubstr("\n\nPlease power down and restart the application.\n"), Not(HasSubstr("box 2"))));
 }
 
 TEST_F(GblAppSwErrorTest, MacroReportsTheCallersFileAndLine) {
@@ -58,17 +60,22 @@ TEST_F(GblAppSwErrorTest, WithoutItsTemplateStillNamesThePlaceOnce) {
             plat::SetStringLookup(nullptr);
             GblAppSwError("lost template", "x\\y\\Z.cpp", 12);
         },
-        ExitedWithCode(1), AllOf(HasSubstr("box 1 [OSTRACAL] style 0x1010: "), HasSubstr("Z.cpp:12"),
-                                 HasSubstr("lost template"), Not(HasSubstr("box 2"))));
+        ExitedWithCode(1),
+        AllOf(HasSubstr("box 1 [OSTRACAL] style 0x1010: "), HasSubstr("Z.cpp:12"), HasSubstr("lost template"),
+              Not(HasSubstr("box 2"))));
 }
 
 TEST_F(GblAppSwErrorTest, FailedStringLoadNamesTheSymbol) {
     EXPECT_EQ(CString("Slot"), GBL_LOAD_STRING(IDS_SLOT_STRING));
-    const std::string place = "GblAppSwErrorTest.cpp:" + std::to_string(__LINE__ + 4) + "):\n";
+    const int line = __LINE__ + 1;
+    auto loadWarning = [] { return GBL_LOAD_STRING(IDS_WARMUP_WARNING_MSG); };
+    const std::string place = "GblAppSwErrorTest.cpp:" + std::to_string(line) + "):\n";
     EXPECT_EXIT(
         {
-            plat::SetStringLookup([](UINT id, std::string& out) { return id == IDS_AP_ERROR && ostra::OstracalStrings::Lookup(id, out); });
-            GBL_LOAD_STRING(IDS_WARMUP_WARNING_MSG);
+            plat::SetStringLookup([](UINT id, std::string& out) {
+                return id == IDS_AP_ERROR && ostra::OstracalStrings::Lookup(id, out);
+            });
+            loadWarning();
         },
         ExitedWithCode(1), HasSubstr(place + "Failed to load string IDS_WARMUP_WARNING_MSG\n"));
 }

@@ -28,12 +28,8 @@ TEST(SplitTest, GblCStringToArray) {
         const char* list;
         Strings items;
     } cases[] = {
-        {"", {}},
-        {"Pass,Fail", {"Pass", "Fail"}},
-        {"a,,b", {"a", "", "b"}},
-        {"a,", {"a", ""}},
-        {",", {"", ""}},
-        {"single", {"single"}},
+        {"", {}},        {"Pass,Fail", {"Pass", "Fail"}}, {"a,,b", {"a", "", "b"}}, {"a,", {"a", ""}},
+        {",", {"", ""}}, {"single", {"single"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
@@ -121,7 +117,8 @@ protected:
 };
 
 TEST_F(RegistryHelpersTest, SystemPathGetsATrailingSeparator) {
-    m_sandbox.WriteRegistry("[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7]\n\"SystemPath\"=sz:/opt/ostra/system\n");
+    m_sandbox.WriteRegistry(
+        "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7]\n\"SystemPath\"=sz:/opt/ostra/system\n");
     CString path = "stale";
     GblGetSystemPath(path);
     EXPECT_EQ(CString("/opt/ostra/system/"), path);
@@ -135,7 +132,8 @@ TEST_F(RegistryHelpersTest, FailuresExplainThemselves) {
     } cases[] = {
         {"[HKLM\\Software\\Vantrel\\OstraR7]\n\"SystemPath\"=dword:1\n",
          "This registry value is not of the required type.\n"},
-        {"[HKLM\\Software\\Vantrel\\OstraR7]\n\"Other\"=sz:x\n", "The system cannot find the file specified."},
+        {"[HKLM\\Software\\Vantrel\\OstraR7]\n\"Other\"=sz:x\n",
+         "The system cannot find the file specified."},
         {"[HKLM\\Software\\Other]\n", "The system cannot find the file specified."},
         {nullptr, "The system cannot find the file specified."},
     };
@@ -147,10 +145,12 @@ TEST_F(RegistryHelpersTest, FailuresExplainThemselves) {
 
         CString value = "unchanged";
         CString error;
-        EXPECT_FALSE(GblQueryRegistryString(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", "SystemPath", value, &error));
+        EXPECT_FALSE(GblQueryRegistryString(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", "SystemPath",
+                                            value, &error));
         EXPECT_EQ(c.message, error.str());
         EXPECT_EQ(CString("unchanged"), value);
-        EXPECT_FALSE(GblQueryRegistryString(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", "SystemPath", value));
+        EXPECT_FALSE(
+            GblQueryRegistryString(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", "SystemPath", value));
 
         g_boxes.clear();
         CString path = "stale";

@@ -31,8 +31,7 @@ using plat::scripted::Driver;
 constexpr DWORD kStepLimitMs = 30000;
 
 // Scenario pieces.
-std::string Module(int index, int slot, const char* modelCode, const char* identity)
-{
+std::string Module(int index, int slot, const char* modelCode, const char* identity) {
     return "[module." + std::to_string(index) + "]\nframe = 0\nslot = " + std::to_string(slot) +
            "\nmodel_code = " + modelCode + "\nidentity = " + identity + "\n";
 }
@@ -45,9 +44,10 @@ const char* const kB5xId = "Vantrel,OstraB52,B520001,FVER:2.1.0";
 const char* const kM1x = "0x581";
 const char* const kM1xId = "Vantrel,OstraM14,B140002,FVER:1.3.0";
 
-std::string Frame() { return "[frame.0]\nhost = local\n"; }
-std::string Fixture(int model, int version = -1)
-{
+std::string Frame() {
+    return "[frame.0]\nhost = local\n";
+}
+std::string Fixture(int model, int version = -1) {
     std::string text = "[fixture]\ncom = 1\nmodel = " + std::to_string(model) + "\n";
     if (version >= 0)
         text += "version = " + std::to_string(version) + "\n";
@@ -65,8 +65,7 @@ struct RunResult {
 
 using DialogOptions = std::function<void(CAppDlg&)>;
 
-plat::ProgramEntry MainDialog(UserType user, DialogOptions options, RunResult& result)
-{
+plat::ProgramEntry MainDialog(UserType user, DialogOptions options, RunResult& result) {
     return [user, options, &result](int, char**) {
         ostra::OstracalStrings::Register();
         ostra::OstracalDialogs::Register();
@@ -93,8 +92,7 @@ plat::ProgramEntry MainDialog(UserType user, DialogOptions options, RunResult& r
 class AppDlgTest : public ::testing::Test {
 protected:
     // Starts the bench and the dialog; false (with a failure) when either did not come up.
-    bool Start(const std::string& scenario, UserType user, DialogOptions options = {})
-    {
+    bool Start(const std::string& scenario, UserType user, DialogOptions options = {}) {
         m_bench = std::make_unique<simtest::ScopedBench>(scenario);
         if (!m_bench->Started())
             return false;
@@ -105,8 +103,7 @@ protected:
         EXPECT_TRUE(window) << window.error();
         return started && window;
     }
-    void CloseAndWait()
-    {
+    void CloseAndWait() {
         auto closed = m_driver.Click(IDOK);
         EXPECT_TRUE(closed) << closed.error();
         auto exited = m_driver.WaitExit();
@@ -114,8 +111,7 @@ protected:
         EXPECT_TRUE(m_result.progressThreadEnded);
     }
     // Answers the boxes in order, each expected to contain its text.
-    void ExpectBoxes(const std::vector<std::string>& texts)
-    {
+    void ExpectBoxes(const std::vector<std::string>& texts) {
         for (const std::string& text : texts) {
             BoxInfo box;
             auto seen = m_driver.WaitBox(&box, text.c_str());
@@ -128,8 +124,7 @@ protected:
         ASSERT_TRUE(idle) << idle.error();
         EXPECT_TRUE(m_driver.Display().OpenBoxes().empty());
     }
-    static CString Entry(const char* slots, const char* type)
-    {
+    static CString Entry(const char* slots, const char* type) {
         CString text;
         text.Format("%-25s%s", slots, type);
         return text;
@@ -141,18 +136,22 @@ protected:
     plat::WindowId m_main = 0;
 };
 
-void NoWarmup(CAppDlg& dialog) { dialog.SetNoWarmupCheck(); }
+void NoWarmup(CAppDlg& dialog) {
+    dialog.SetNoWarmupCheck();
+}
 
-TEST_F(AppDlgTest, ModulesInSlotsThreeAndFiveAreListedWithPaddedSlotText)
-{
-    ASSERT_TRUE(Start(Frame() + Module(0, 3, kM2xx, kM2xxId) + Module(1, 5, kTarn, kTarnId), UserManufacturing));
+TEST_F(AppDlgTest, ModulesInSlotsThreeAndFiveAreListedWithPaddedSlotText) {
+    ASSERT_TRUE(
+        Start(Frame() + Module(0, 3, kM2xx, kM2xxId) + Module(1, 5, kTarn, kTarnId), UserManufacturing));
     std::vector<CString> expected = {Entry("Slot 3-4:", "OstraM230"), Entry("Slot 5-6:", "Tarn-A")};
     EXPECT_EQ(m_driver.Items(ostra::IDC_MODULE_LIST), expected);
     EXPECT_EQ(m_driver.Selection(ostra::IDC_MODULE_LIST), 0);
-    EXPECT_EQ(m_driver.Text(ostra::IDC_INSTRUCTIONS),
-              "Select a module from the list to the left. For merged set adjustments, select any module in the "
-              "merged set.");
-    for (int id : {ostra::IDC_BUTTON_VERIFY_WIZARD, ostra::IDC_BUTTON_ADJUST_WIZARD, ostra::IDC_BUTTON_CERTIFY_WIZARD}) {
+    EXPECT_EQ(
+        m_driver.Text(ostra::IDC_INSTRUCTIONS),
+        "Select a module from the list to the left. For merged set adjustments, select any module in the "
+        "merged set.");
+    for (int id : {ostra::IDC_BUTTON_VERIFY_WIZARD, ostra::IDC_BUTTON_ADJUST_WIZARD,
+                   ostra::IDC_BUTTON_CERTIFY_WIZARD}) {
         EXPECT_TRUE(m_driver.IsEnabled(id)) << id;
         EXPECT_TRUE(m_driver.IsVisible(id)) << id;
     }
@@ -161,16 +160,15 @@ TEST_F(AppDlgTest, ModulesInSlotsThreeAndFiveAreListedWithPaddedSlotText)
     EXPECT_EQ(m_result.modalResult, IDOK);
 }
 
-TEST_F(AppDlgTest, SingleB5xModuleHasItsBareTypeAndTheShortInstruction)
-{
+TEST_F(AppDlgTest, SingleB5xModuleHasItsBareTypeAndTheShortInstruction) {
     ASSERT_TRUE(Start(Frame() + Module(0, 3, kB5x, kB5xId), UserManufacturing));
     EXPECT_EQ(m_driver.Items(ostra::IDC_MODULE_LIST), std::vector<CString>{"OstraB52"});
-    EXPECT_EQ(m_driver.Text(ostra::IDC_INSTRUCTIONS), ostra::OstracalStrings::Text(IDS_APP_DIALOG_INSTRUCTIONS));
+    EXPECT_EQ(m_driver.Text(ostra::IDC_INSTRUCTIONS),
+              ostra::OstracalStrings::Text(IDS_APP_DIALOG_INSTRUCTIONS));
     CloseAndWait();
 }
 
-TEST_F(AppDlgTest, NoModuleDisablesCertification)
-{
+TEST_F(AppDlgTest, NoModuleDisablesCertification) {
     ASSERT_TRUE(Start(Frame(), UserManufacturing));
     EXPECT_TRUE(m_driver.Items(ostra::IDC_MODULE_LIST).empty());
     EXPECT_FALSE(m_driver.IsEnabled(ostra::IDC_BUTTON_CERTIFY_WIZARD));
@@ -178,8 +176,7 @@ TEST_F(AppDlgTest, NoModuleDisablesCertification)
     CloseAndWait();
 }
 
-TEST_F(AppDlgTest, CustomerButtonsFollowTheTarnRule)
-{
+TEST_F(AppDlgTest, CustomerButtonsFollowTheTarnRule) {
     ASSERT_TRUE(Start(Frame() + Module(0, 3, kM2xx, kM2xxId) + Module(1, 5, kTarn, kTarnId), UserCustomer));
     EXPECT_FALSE(m_driver.IsEnabled(ostra::IDC_BUTTON_VERIFY_WIZARD));
     EXPECT_FALSE(m_driver.IsEnabled(ostra::IDC_BUTTON_ADJUST_WIZARD));
@@ -194,8 +191,7 @@ TEST_F(AppDlgTest, CustomerButtonsFollowTheTarnRule)
     CloseAndWait();
 }
 
-TEST_F(AppDlgTest, CustomerWithTarnFirstKeepsVerifyAndAdjust)
-{
+TEST_F(AppDlgTest, CustomerWithTarnFirstKeepsVerifyAndAdjust) {
     ASSERT_TRUE(Start(Frame() + Module(0, 3, kTarn, kTarnId), UserCustomer, NoWarmup));
     EXPECT_TRUE(m_driver.IsEnabled(ostra::IDC_BUTTON_VERIFY_WIZARD));
     EXPECT_TRUE(m_driver.IsEnabled(ostra::IDC_BUTTON_ADJUST_WIZARD));
@@ -209,8 +205,7 @@ TEST_F(AppDlgTest, CustomerWithTarnFirstKeepsVerifyAndAdjust)
     EXPECT_EQ(m_result.launches[0].fixtureConnected, 0);
 }
 
-TEST_F(AppDlgTest, AboutBoxFromTheSystemMenuAndTheButton)
-{
+TEST_F(AppDlgTest, AboutBoxFromTheSystemMenuAndTheButton) {
     ASSERT_TRUE(Start(Frame() + Module(0, 3, kM2xx, kM2xxId), UserManufacturing));
     plat::WindowState state = m_driver.StateOf(m_main);
     ASSERT_EQ(state.systemMenu.size(), 2u);
@@ -248,8 +243,7 @@ struct FixtureCase {
 
 class FixtureCheckTest : public AppDlgTest, public ::testing::WithParamInterface<FixtureCase> {};
 
-TEST_P(FixtureCheckTest, MessagesAndOutcome)
-{
+TEST_P(FixtureCheckTest, MessagesAndOutcome) {
     const FixtureCase& c = GetParam();
     ASSERT_TRUE(Start(Frame() + c.scenario, UserManufacturing, NoWarmup));
     ASSERT_TRUE(plat::PostClick(m_driver.FindControl(ostra::IDC_BUTTON_ADJUST_WIZARD, true)));
@@ -264,37 +258,53 @@ TEST_P(FixtureCheckTest, MessagesAndOutcome)
 }
 
 const std::string kWrongBoardTail = "This Ostra system requires use of either a OSTRACAL2 or 188-2040-00";
-const std::string kNeedsCal1 = "This Logic Analyzer requires use of a OSTRACAL1 Performance Verification fixture.";
-const std::string kMonitorFailed =
-    "Cannot connect to the OstraCal fixture.  Check the COM A to RS232 connection and cycle power on the fixture.";
+const std::string kNeedsCal1 =
+    "This Logic Analyzer requires use of a OSTRACAL1 Performance Verification fixture.";
+const std::string kMonitorFailed = "Cannot connect to the OstraCal fixture.  Check the COM A to RS232 "
+                                   "connection and cycle power on the fixture.";
 const std::string kCorruptImage = "[fault.0]\ntarget = fixture\nkind = corrupt-record\n";
 
 INSTANTIATE_TEST_SUITE_P(
     AppDlg, FixtureCheckTest,
     ::testing::Values(
-        FixtureCase{"missing", Module(0, 3, kM2xx, kM2xxId), {"Optional test fixture not connected"}, true,
+        FixtureCase{"missing",
+                    Module(0, 3, kM2xx, kM2xxId),
+                    {"Optional test fixture not connected"},
+                    true,
                     KalderTypeNone},
-        FixtureCase{"monitor_fails", Module(0, 3, kM2xx, kM2xxId) + Fixture(2) + kCorruptImage,
-                    {kMonitorFailed, kWrongBoardTail}, false, KalderTypeNone},
-        FixtureCase{"monitor_fails_tarn", Module(0, 3, kTarn, kTarnId) + Fixture(2) + kCorruptImage, {kMonitorFailed},
-                    true, KalderTypeNone},
-        FixtureCase{"version_warning", Module(0, 3, kM2xx, kM2xxId) + Fixture(2, 0x10),
-                    {"Unsupported board version of OstraCal2 may affect timing tests.  Proceed at your own risk."},
-                    true, KalderTypeCal2},
-        FixtureCase{"version_0x30", Module(0, 3, kM2xx, kM2xxId) + Fixture(2, 0x30), {}, true, KalderTypeCal2},
+        FixtureCase{"monitor_fails",
+                    Module(0, 3, kM2xx, kM2xxId) + Fixture(2) + kCorruptImage,
+                    {kMonitorFailed, kWrongBoardTail},
+                    false,
+                    KalderTypeNone},
+        FixtureCase{"monitor_fails_tarn",
+                    Module(0, 3, kTarn, kTarnId) + Fixture(2) + kCorruptImage,
+                    {kMonitorFailed},
+                    true,
+                    KalderTypeNone},
+        FixtureCase{
+            "version_warning",
+            Module(0, 3, kM2xx, kM2xxId) + Fixture(2, 0x10),
+            {"Unsupported board version of OstraCal2 may affect timing tests.  Proceed at your own risk."},
+            true,
+            KalderTypeCal2},
+        FixtureCase{
+            "version_0x30", Module(0, 3, kM2xx, kM2xxId) + Fixture(2, 0x30), {}, true, KalderTypeCal2},
         FixtureCase{"no_module_cal1", Fixture(1), {kWrongBoardTail}, false, KalderTypeCal1},
         FixtureCase{"no_module_cal2", Fixture(2), {}, true, KalderTypeCal2},
-        FixtureCase{"m2xx_cal1", Module(0, 3, kM2xx, kM2xxId) + Fixture(1), {kWrongBoardTail}, false, KalderTypeCal1},
+        FixtureCase{
+            "m2xx_cal1", Module(0, 3, kM2xx, kM2xxId) + Fixture(1), {kWrongBoardTail}, false, KalderTypeCal1},
         FixtureCase{"m2xx_cal3", Module(0, 3, kM2xx, kM2xxId) + Fixture(3), {}, true, KalderTypeCal3},
-        FixtureCase{"m1x_cal1", Module(0, 3, kM1x, kM1xId) + Fixture(1), {kWrongBoardTail}, false, KalderTypeCal1},
-        FixtureCase{"tarn_cal1", Module(0, 3, kTarn, kTarnId) + Fixture(1), {kWrongBoardTail}, false, KalderTypeCal1},
+        FixtureCase{
+            "m1x_cal1", Module(0, 3, kM1x, kM1xId) + Fixture(1), {kWrongBoardTail}, false, KalderTypeCal1},
+        FixtureCase{
+            "tarn_cal1", Module(0, 3, kTarn, kTarnId) + Fixture(1), {kWrongBoardTail}, false, KalderTypeCal1},
         FixtureCase{"tarn_cal2", Module(0, 3, kTarn, kTarnId) + Fixture(2), {}, true, KalderTypeCal2},
         FixtureCase{"b5x_cal2", Module(0, 3, kB5x, kB5xId) + Fixture(2), {kNeedsCal1}, false, KalderTypeCal2},
         FixtureCase{"b5x_cal1", Module(0, 3, kB5x, kB5xId) + Fixture(1), {}, true, KalderTypeCal1}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.name); });
 
-TEST_F(AppDlgTest, ProbeVendorOnB5xWithFirstFixtureBecomesCustomer)
-{
+TEST_F(AppDlgTest, ProbeVendorOnB5xWithFirstFixtureBecomesCustomer) {
     ASSERT_TRUE(Start(Frame() + Module(0, 3, kB5x, kB5xId) + Fixture(1), UserProbeVendor, NoWarmup));
     ASSERT_TRUE(m_driver.Click(ostra::IDC_BUTTON_ADJUST_WIZARD));
     ASSERT_TRUE(m_driver.WaitIdle());
@@ -314,8 +324,7 @@ TEST_F(AppDlgTest, ProbeVendorOnB5xWithFirstFixtureBecomesCustomer)
     EXPECT_EQ(m_result.finalUser, UserCustomer);
 }
 
-TEST_F(AppDlgTest, AbortDuringTheFixtureCheckOpensNoWizardAndLeavesNoWindow)
-{
+TEST_F(AppDlgTest, AbortDuringTheFixtureCheckOpensNoWizardAndLeavesNoWindow) {
     // A slow download keeps the check running long enough for the progress window to appear.
     std::string scenario = Frame() + Module(0, 3, kM2xx, kM2xxId) +
                            "[fixture]\ncom = 1\nmodel = 2\n[ostracal.Kalder]\nMonitorSleep = 250\n";
@@ -336,13 +345,13 @@ TEST_F(AppDlgTest, AbortDuringTheFixtureCheckOpensNoWizardAndLeavesNoWindow)
     EXPECT_TRUE(m_result.launches.empty());
 }
 
-TEST_F(AppDlgTest, WarmUpBoxWithAnInjectedClock)
-{
+TEST_F(AppDlgTest, WarmUpBoxWithAnInjectedClock) {
     FakeClock clock(CAppDlg::kWarmUpMs);  // exactly thirty minutes still counts as cold
     ASSERT_TRUE(Start(Frame() + Module(0, 3, kTarn, kTarnId), UserCustomer));
     ASSERT_TRUE(plat::PostClick(m_driver.FindControl(ostra::IDC_BUTTON_VERIFY_WIZARD, true)));
     BoxInfo box;
-    ASSERT_TRUE(m_driver.WaitBox(&box, "Your system has not been operating for the recommended thirty minutes."));
+    ASSERT_TRUE(
+        m_driver.WaitBox(&box, "Your system has not been operating for the recommended thirty minutes."));
     EXPECT_EQ(box.Buttons(), "OKCancel");
     EXPECT_EQ(box.Icon(), "exclamation");
     ASSERT_TRUE(m_driver.AnswerBox(IDCANCEL));
@@ -360,8 +369,7 @@ TEST_F(AppDlgTest, WarmUpBoxWithAnInjectedClock)
     EXPECT_EQ(m_result.launches.size(), 2u);
 }
 
-TEST_F(AppDlgTest, WarmUpIsNotCheckedWithoutAModule)
-{
+TEST_F(AppDlgTest, WarmUpIsNotCheckedWithoutAModule) {
     FakeClock clock(1000);
     ASSERT_TRUE(Start(Frame(), UserManufacturing));
     ASSERT_TRUE(plat::PostClick(m_driver.FindControl(ostra::IDC_BUTTON_ADJUST_WIZARD, true)));
@@ -371,8 +379,7 @@ TEST_F(AppDlgTest, WarmUpIsNotCheckedWithoutAModule)
     EXPECT_EQ(m_result.launches[0].module, nullptr);
 }
 
-TEST_F(AppDlgTest, AutoVerifyWithAutoCalibrateRunsAdjustmentThenVerificationThenQuits)
-{
+TEST_F(AppDlgTest, AutoVerifyWithAutoCalibrateRunsAdjustmentThenVerificationThenQuits) {
     static int deskewOnly[kNumProcTypes] = {};
     deskewOnly[Deskew] = 1;
     auto options = [](CAppDlg& dialog) {
@@ -399,8 +406,7 @@ TEST_F(AppDlgTest, AutoVerifyWithAutoCalibrateRunsAdjustmentThenVerificationThen
     }
 }
 
-TEST_F(AppDlgTest, AutoVerifyAloneRunsVerificationWithTheDefaultSelection)
-{
+TEST_F(AppDlgTest, AutoVerifyAloneRunsVerificationWithTheDefaultSelection) {
     auto options = [](CAppDlg& dialog) {
         dialog.SetNoWarmupCheck();
         dialog.SetNoWait();  // no effect without automatic advance

@@ -6,19 +6,19 @@
 
 namespace {
 
-TEST(ProcedureSelectionRules, DefaultSelectionByUserAndMode)
-{
+TEST(ProcedureSelectionRules, DefaultSelectionByUserAndMode) {
     struct Case {
         UserType user;
         OperMode mode;
         ProcedureSet expected;
     };
-    const ProcedureSet manufacturingCheck =
-        MakeProcedureSet({Deskew, Thresholds, AnalogDCLevels, PulseWidth, Timebase, SetupAndHold, CertifyThresholds});
+    const ProcedureSet manufacturingCheck = MakeProcedureSet(
+        {Deskew, Thresholds, AnalogDCLevels, PulseWidth, Timebase, SetupAndHold, CertifyThresholds});
     const ProcedureSet manufacturingAdjust =
         manufacturingCheck | MakeProcedureSet({InputResistance, DigitalGainAndOffset, AnalogGainAndOffset});
     const ProcedureSet customer = MakeProcedureSet({Deskew, SetupAndHold});
-    const ProcedureSet vendor = MakeProcedureSet({ProbeGainAndOffset, Thresholds, AnalogMux, CertifyThresholds});
+    const ProcedureSet vendor =
+        MakeProcedureSet({ProbeGainAndOffset, Thresholds, AnalogMux, CertifyThresholds});
     const Case cases[] = {
         {UserCustomer, ModeVerification, customer},
         {UserCustomer, ModeAdjustment, customer},
@@ -38,8 +38,7 @@ TEST(ProcedureSelectionRules, DefaultSelectionByUserAndMode)
     EXPECT_FALSE(ProcedureSetHas(manufacturingAdjust, ProcNone));
 }
 
-TEST(FixtureRules, BoardRevisionWarning)
-{
+TEST(FixtureRules, BoardRevisionWarning) {
     struct Case {
         KalderType board;
         BYTE version;
@@ -57,8 +56,7 @@ TEST(FixtureRules, BoardRevisionWarning)
     }
 }
 
-TEST(FixtureRules, ModuleFixtureTable)
-{
+TEST(FixtureRules, ModuleFixtureTable) {
     struct Case {
         unsigned module;
         unsigned suits;  // board models that pass

@@ -48,9 +48,9 @@ struct Transcript {
 
 struct FoundCase {
     const char* scenario;
-    std::vector<std::string> boxes;      // shown before the main dialog, in this order
-    std::vector<std::string> list;       // the main dialog's list
-    std::vector<Transcript> transcripts; // every transcript in the system directory
+    std::vector<std::string> boxes;       // shown before the main dialog, in this order
+    std::vector<std::string> list;        // the main dialog's list
+    std::vector<Transcript> transcripts;  // every transcript in the system directory
 };
 
 const std::vector<FoundCase>& FoundCases() {
@@ -187,10 +187,10 @@ TEST_F(ModuleEndToEnd, TheMainDialogListsTheModulesInSearchOrder) {
 // A module fault while the collection is built, before the main dialog shows.
 struct FatalCase {
     const char* name;
-    const char* fault; // the keys of one [fault.0] section; the bench has one module (module.0, slot 3)
+    const char* fault;  // the keys of one [fault.0] section; the bench has one module (module.0, slot 3)
     // Per box, in the order shown: the texts it must contain; the first finds it in the script.
     std::vector<std::vector<std::string>> boxes;
-    const char* transcriptEnds; // how the module's last transcript line begins
+    const char* transcriptEnds;  // how the module's last transcript line begins
 };
 
 constexpr const char* kInternalError = "OSTRACAL Software Internal Error (";
@@ -269,4 +269,4 @@ match = SYST:CONF:WIDT?
     }
 }
 
-} // namespace
+}  // namespace

@@ -52,7 +52,7 @@ int WaitBounded(pid_t pid, bool& timedOut) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace
+}  // namespace
 
 RunOutcome RunOstracal(const std::string& workDir, const std::string& scenarioPath, const std::string& script,
                        const std::vector<std::string>& args) {
@@ -150,7 +150,7 @@ std::optional<std::string> TraceString(const std::string& line, const std::strin
             value += escaped;
         }
     }
-    return std::nullopt; // unterminated
+    return std::nullopt;  // unterminated
 }
 
 std::vector<std::string> BoxTexts(const std::vector<std::string>& trace) {
@@ -162,4 +162,4 @@ std::vector<std::string> BoxTexts(const std::vector<std::string>& trace) {
     return texts;
 }
 
-} // namespace e2etest
+}  // namespace e2etest

@@ -10,11 +10,11 @@
 namespace e2etest {
 
 struct RunOutcome {
-    int exitCode = -1; // the program's, through the bench; -1 when killed or not started
+    int exitCode = -1;  // the program's, through the bench; -1 when killed or not started
     bool timedOut = false;
-    std::vector<std::string> trace; // one JSON object per line
-    std::string output;             // standard output and error of the bench and the program
-    std::string benchDir;           // the bench's private directory, kept for inspection
+    std::vector<std::string> trace;  // one JSON object per line
+    std::string output;              // standard output and error of the bench and the program
+    std::string benchDir;            // the bench's private directory, kept for inspection
     std::string systemDir() const { return benchDir + "/system/"; }
 };
 
@@ -31,4 +31,4 @@ std::optional<std::string> TraceString(const std::string& line, const std::strin
 // The texts of the message boxes in the trace, in the order they were shown.
 std::vector<std::string> BoxTexts(const std::vector<std::string>& trace);
 
-} // namespace e2etest
+}  // namespace e2etest

@@ -13,15 +13,13 @@ namespace {
 
 class CciBrinVISASupportTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         CciBrinVISASupport::gbpRMSession = 0;
         CciBrinVISASupport::doAsyncClose = 0;
     }
 };
 
-TEST_F(CciBrinVISASupportTest, SharesOneResourceManagerAndClosesItOnce)
-{
+TEST_F(CciBrinVISASupportTest, SharesOneResourceManagerAndClosesItOnce) {
     fakevisa::FakeVisa visa(0x00500100);
     ViSession first = 0, second = 0;
     EXPECT_EQ(CciBrinVISASupport::RMSession(&first), VI_SUCCESS);
@@ -38,8 +36,7 @@ TEST_F(CciBrinVISASupportTest, SharesOneResourceManagerAndClosesItOnce)
     EXPECT_EQ(visa.CallsOf("close")[0].object, 0x100u);
 }
 
-TEST_F(CciBrinVISASupportTest, ClosesOnAWorkerOnlyAboveTheSynchronousVersion)
-{
+TEST_F(CciBrinVISASupportTest, ClosesOnAWorkerOnlyAboveTheSynchronousVersion) {
     struct Case {
         ViUInt32 version;
         bool onWorker;
@@ -66,14 +63,12 @@ TEST_F(CciBrinVISASupportTest, ClosesOnAWorkerOnlyAboveTheSynchronousVersion)
     }
 }
 
-TEST_F(CciBrinVISASupportTest, FindRunsOnAWorkerAndHandsBackTheFirstName)
-{
+TEST_F(CciBrinVISASupportTest, FindRunsOnAWorkerAndHandsBackTheFirstName) {
     fakevisa::FakeVisa visa(0x00500100);
     ViFindList list = 0;
     ViUInt32 count = 0;
     char desc[VI_FIND_BUFLEN] = "junk";
-    EXPECT_EQ(CciBrinVISASupport::viFindRsrc(0x100, "VXI0::?*::INSTR", &list, &count, desc),
-              VI_SUCCESS);
+    EXPECT_EQ(CciBrinVISASupport::viFindRsrc(0x100, "VXI0::?*::INSTR", &list, &count, desc), VI_SUCCESS);
     EXPECT_EQ(list, 0x300u);
     EXPECT_EQ(count, 1u);
     EXPECT_STREQ(desc, "VXI0::3::INSTR");
@@ -81,8 +76,7 @@ TEST_F(CciBrinVISASupportTest, FindRunsOnAWorkerAndHandsBackTheFirstName)
     EXPECT_NE(visa.CallsOf("findRsrc")[0].thread, std::this_thread::get_id());
 }
 
-TEST_F(CciBrinVISASupportTest, OpensAndClosesTheFrameSessionOfTheNamedHost)
-{
+TEST_F(CciBrinVISASupportTest, OpensAndClosesTheFrameSessionOfTheNamedHost) {
     simtest::ScopedBench bench("[frame.0]\n[frame.1]\nhost = lab2\n[module.0]\n[module.1]\nframe = 1\n");
     ASSERT_TRUE(bench.Started());
     EXPECT_EQ(CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "lab2", 0), 1);

@@ -20,8 +20,7 @@ struct Call {
 
 class FakeVisa {
 public:
-    explicit FakeVisa(ViUInt32 implVersion)
-    {
+    explicit FakeVisa(ViUInt32 implVersion) {
         std::lock_guard lock(Lock());
         Calls().clear();
         Version() = implVersion;
@@ -31,8 +30,7 @@ public:
     FakeVisa(const FakeVisa&) = delete;
     FakeVisa& operator=(const FakeVisa&) = delete;
 
-    std::vector<Call> CallsOf(const char* operation) const
-    {
+    std::vector<Call> CallsOf(const char* operation) const {
         std::lock_guard lock(Lock());
         std::vector<Call> found;
         for (const Call& call : Calls()) {
@@ -43,28 +41,23 @@ public:
     }
 
 private:
-    static std::mutex& Lock()
-    {
+    static std::mutex& Lock() {
         static std::mutex lock;
         return lock;
     }
-    static std::vector<Call>& Calls()
-    {
+    static std::vector<Call>& Calls() {
         static std::vector<Call> calls;
         return calls;
     }
-    static ViUInt32& Version()
-    {
+    static ViUInt32& Version() {
         static ViUInt32 version = 0;
         return version;
     }
-    static void Record(const char* operation, ViObject object)
-    {
+    static void Record(const char* operation, ViObject object) {
         std::lock_guard lock(Lock());
         Calls().push_back({operation, std::this_thread::get_id(), object});
     }
-    static const plat::VisaFunctions& Table()
-    {
+    static const plat::VisaFunctions& Table() {
         static const plat::VisaFunctions table = {
             [](ViPSession vi) {
                 Record("openDefaultRM", 0);

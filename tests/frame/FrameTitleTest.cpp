@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(SetFrameTitle, DecoratesWithTheHostOrOfflineOnceCaptured)
-{
+TEST(SetFrameTitle, DecoratesWithTheHostOrOfflineOnceCaptured) {
     CWnd window;
     RECT rect{0, 0, 100, 50};
     ASSERT_TRUE(window.Create(nullptr, "OSTRACAL", WS_CAPTION, rect, nullptr, 0));

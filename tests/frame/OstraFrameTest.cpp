@@ -40,13 +40,11 @@ kind = refuse
 
 class OstraFrameLibrary : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_bench = std::make_unique<simtest::ScopedBench>(kHosts);
         ASSERT_TRUE(m_bench->Started());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         int active = OstraFrameGetActiveSession();
         if (active != 0) {
             EXPECT_EQ(OstraFrameClose(active), 0);
@@ -54,8 +52,7 @@ protected:
         m_bench.reset();
     }
 
-    static std::vector<std::string> FindAll(int controller)
-    {
+    static std::vector<std::string> FindAll(int controller) {
         char expression[100];
         EXPECT_EQ(OstraFrameGetFindString(controller, expression, sizeof expression), 0);
         ViSession rm = VI_NULL;
@@ -78,8 +75,7 @@ protected:
     std::unique_ptr<simtest::ScopedBench> m_bench;
 };
 
-TEST_F(OstraFrameLibrary, LocalSessionGivesOneFindStringPerFrame)
-{
+TEST_F(OstraFrameLibrary, LocalSessionGivesOneFindStringPerFrame) {
     int session = -1;
     ASSERT_EQ(OstraFrameOpen(&session, "", ApplicationOstraCal, 0), 0);
     EXPECT_GT(session, 0);
@@ -103,21 +99,18 @@ TEST_F(OstraFrameLibrary, LocalSessionGivesOneFindStringPerFrame)
     EXPECT_EQ(OstraNumControllers(), 1);
 }
 
-TEST_F(OstraFrameLibrary, NamedHostPointsVisaAtItsFrameServer)
-{
+TEST_F(OstraFrameLibrary, NamedHostPointsVisaAtItsFrameServer) {
     int session = 0;
     ASSERT_EQ(OstraFrameOpen(&session, "lab2", ApplicationOstraCal, 0), 0);
     EXPECT_EQ(OstraNumControllers(), 1);
     EXPECT_EQ(FindAll(0), std::vector<std::string>{"VXI0::6::INSTR"});
-    EXPECT_EQ(plat::OstraFrameKnownHosts(),
-              (std::vector<std::string>{"lab2", "quiet", "closed"}));
+    EXPECT_EQ(plat::OstraFrameKnownHosts(), (std::vector<std::string>{"lab2", "quiet", "closed"}));
     // Closing returns VISA to the local frame.
     EXPECT_EQ(OstraFrameClose(session), 0);
     EXPECT_EQ(FindAll(0), std::vector<std::string>{"VXI0::3::INSTR"});
 }
 
-TEST_F(OstraFrameLibrary, HostsThatDoNotAnswerFailWithinTheBound)
-{
+TEST_F(OstraFrameLibrary, HostsThatDoNotAnswerFailWithinTheBound) {
     struct Case {
         const char* host;
         const char* reason;
@@ -141,8 +134,7 @@ TEST_F(OstraFrameLibrary, HostsThatDoNotAnswerFailWithinTheBound)
     }
 }
 
-TEST_F(OstraFrameLibrary, TypedAddressAndOfflineSessions)
-{
+TEST_F(OstraFrameLibrary, TypedAddressAndOfflineSessions) {
     std::string address;
     std::string error;
     ASSERT_TRUE(plat::OstraFrameServerAddress("lab2", address, error));

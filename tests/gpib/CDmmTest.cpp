@@ -125,13 +125,16 @@ TEST(CDmm, BadReadingsEndTheConnection) {
         const char* scenario;
         const char* error;
     } cases[] = {
-        {"[dmm]\naddress = 22\n[fault.1]\ntarget = dmm\nkind = nan\n", "Reading DMM DC voltage measurement: "},
+        {"[dmm]\naddress = 22\n[fault.1]\ntarget = dmm\nkind = nan\n",
+         "Reading DMM DC voltage measurement: "},
         // Overloads do not fit the integer reading.
-        {"[dmm]\naddress = 22\n[fault.1]\ntarget = dmm\nkind = overload\n", "Reading DMM DC voltage measurement: "},
+        {"[dmm]\naddress = 22\n[fault.1]\ntarget = dmm\nkind = overload\n",
+         "Reading DMM DC voltage measurement: "},
         {"[dmm]\naddress = 22\nvolts = 12.5\n", "Reading DMM DC voltage measurement: "},
         {"[dmm]\naddress = 22\nreadings = +2.2E+06\n", "Reading DMM DC voltage measurement: "},
         {"[dmm]\naddress = 22\nreadings = NAN\n", "Reading DMM DC voltage measurement: "},
-        {"[gpib]\ntimeout_ms = 200\n[dmm]\naddress = 22\nreadings = \n[fault.1]\ntarget = dmm\nkind = silent\n",
+        {"[gpib]\ntimeout_ms = 200\n[dmm]\naddress = 22\nreadings = \n[fault.1]\ntarget = dmm\nkind = "
+         "silent\n",
          "GPIB read failure: ibsta = 0xc100, iberr = 6 (EABO), ibcntl = 0"},
     };
     for (const Case& c : cases) {
@@ -142,7 +145,8 @@ TEST(CDmm, BadReadingsEndTheConnection) {
         int mv = 99;
         EXPECT_EQ(dmm.GetDCmV(10000, 1, mv, 1), 0);
         EXPECT_EQ(mv, 0);
-        EXPECT_EQ(dmm.GetErrorMessage().Left(static_cast<int>(strlen(c.error))), c.error) << dmm.GetErrorMessage();
+        EXPECT_EQ(dmm.GetErrorMessage().Left(static_cast<int>(strlen(c.error))), c.error)
+            << dmm.GetErrorMessage();
         EXPECT_EQ(dmm.Connected(), 0);
         // Off line: the next calls return 0 at once, without a word on the bus.
         const size_t sent = bench.Received(22).size();

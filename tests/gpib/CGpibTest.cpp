@@ -144,12 +144,14 @@ TEST(GpibDevice, FailuresTakeTheDeviceOffLineWithTheirReason) {
     {
         CGpib nobody(5, 0, plat::T10s, 1, 0);
         EXPECT_EQ(nobody.Connected(), 0);
-        EXPECT_EQ(nobody.GetErrorMessage(), "Unable to clear device: ibsta = 0x8100, iberr = 2 (ENOL), ibcntl = 0");
+        EXPECT_EQ(nobody.GetErrorMessage(),
+                  "Unable to clear device: ibsta = 0x8100, iberr = 2 (ENOL), ibcntl = 0");
     }
     {
         CGpib bad(31, 0, plat::T10s, 1, 0);
         EXPECT_EQ(bad.Connected(), 0);
-        EXPECT_EQ(bad.GetErrorMessage(), "Unable to open device: ibsta = 0x8100, iberr = 4 (EARG), ibcntl = 0");
+        EXPECT_EQ(bad.GetErrorMessage(),
+                  "Unable to open device: ibsta = 0x8100, iberr = 4 (EARG), ibcntl = 0");
     }
     {
         CGpib device(22, 0, plat::T10s, 1, 0);
@@ -158,7 +160,8 @@ TEST(GpibDevice, FailuresTakeTheDeviceOffLineWithTheirReason) {
         // Nothing was asked: the read times out.
         EXPECT_EQ(device.Read(reply), 0);
         EXPECT_TRUE(reply.IsEmpty());
-        EXPECT_EQ(device.GetErrorMessage(), "GPIB read failure: ibsta = 0xc100, iberr = 6 (EABO), ibcntl = 0");
+        EXPECT_EQ(device.GetErrorMessage(),
+                  "GPIB read failure: ibsta = 0xc100, iberr = 6 (EABO), ibcntl = 0");
         EXPECT_EQ(device.Connected(), 0);
         // Off line: nothing more reaches the bus.
         EXPECT_EQ(device.Write("*IDN?"), 0);
@@ -179,7 +182,8 @@ TEST(GpibDevice, LongRepliesArriveWholeAndEndAtTheLastByte) {
         GpibBench bench;
         // The identity reply ends in a line feed: the whole reply is `length` bytes.
         const std::string identity(static_cast<size_t>(length - 1), 'x');
-        ASSERT_TRUE(bench.Start("[gpib]\ntimeout_ms = 2000\n[dmm]\naddress = 22\nidentity = " + identity + "\n"));
+        ASSERT_TRUE(
+            bench.Start("[gpib]\ntimeout_ms = 2000\n[dmm]\naddress = 22\nidentity = " + identity + "\n"));
         CGpib device(22, 0, plat::T10s, 1, 0);
         ASSERT_EQ(device.Write("*IDN?"), 1);
         CString reply;

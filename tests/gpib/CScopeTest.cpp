@@ -20,10 +20,19 @@ TEST(CScope, SetsUpTheBaselineWithoutHeaders) {
     ASSERT_TRUE(bench.Start("[scope]\naddress = 1\n"));
     CScope scope(1, 0, nullptr);
     ASSERT_EQ(scope.SetupBaseline(500, -100, 5), 1) << scope.GetErrorMessage();
-    const std::vector<std::string> expected = {
-        "HEAD OFF", "*RST", "*CLS", "ACQ:STATE OFF", "HORIZ:SCAL 5.000000E-09",
-        "CH1:SCAL 5.000000E-01", "CH1:OFFS -1.000000E-01", "CH2:SCAL 5.000000E-01", "CH2:OFFS -1.000000E-01",
-        "CH3:SCAL 5.000000E-01", "CH3:OFFS -1.000000E-01", "CH4:SCAL 5.000000E-01", "CH4:OFFS -1.000000E-01"};
+    const std::vector<std::string> expected = {"HEAD OFF",
+                                               "*RST",
+                                               "*CLS",
+                                               "ACQ:STATE OFF",
+                                               "HORIZ:SCAL 5.000000E-09",
+                                               "CH1:SCAL 5.000000E-01",
+                                               "CH1:OFFS -1.000000E-01",
+                                               "CH2:SCAL 5.000000E-01",
+                                               "CH2:OFFS -1.000000E-01",
+                                               "CH3:SCAL 5.000000E-01",
+                                               "CH3:OFFS -1.000000E-01",
+                                               "CH4:SCAL 5.000000E-01",
+                                               "CH4:OFFS -1.000000E-01"};
     EXPECT_EQ(bench.Received(1), expected);
 }
 
@@ -65,10 +74,7 @@ struct CountCase {
 
 TEST(CScope, CountingLoopWaitsForSettledMeasurements) {
     const CountCase cases[] = {
-        {"3,3,8,12,0,0,6,16", 16.0, 8, 2},
-        {"5", 0.0, 15, 1},
-        {"20", 20.0, 15, 1},
-        {"12,16", 16.0, 2, 2},
+        {"3,3,8,12,0,0,6,16", 16.0, 8, 2},     {"5", 0.0, 15, 1}, {"20", 20.0, 15, 1}, {"12,16", 16.0, 2, 2},
         {"2,4,6,8,9,10,11,14,15", 15.0, 9, 2},
     };
     for (const CountCase& c : cases) {

@@ -21,7 +21,8 @@ public:
         m_dir = mkdtemp(pattern);
         setenv("OSTRA_WINDIR", m_dir.c_str(), 1);
         if (!library.empty()) {
-            EXPECT_TRUE(plat::WritePrivateProfileString("GPIB", "Library", library.c_str(), "OstraPlatform.ini"));
+            EXPECT_TRUE(
+                plat::WritePrivateProfileString("GPIB", "Library", library.c_str(), "OstraPlatform.ini"));
         }
         ostra::OstracalStrings::Register();
         plat::GpibUnbind();
@@ -57,17 +58,17 @@ TEST_P(GpibUnbound, CallFailsAsAnOrdinaryBusErrorWithoutCallingTheLibrary) {
 
     CString status;
     CGpib::FormatStatusValues(status);
-    EXPECT_EQ(status, CString("ibsta = 0x8000, iberr = 0 (EDVR), ibcntl = ") + std::to_string(c.systemError).c_str());
+    EXPECT_EQ(status,
+              CString("ibsta = 0x8000, iberr = 0 (EDVR), ibcntl = ") + std::to_string(c.systemError).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, GpibUnbound,
-    ::testing::Values(
-        UnboundCase{"/nonexistent/dir/libgpib.so.0", ERROR_MOD_NOT_FOUND, "libgpib.so.0"},
-        // Never from the current directory, even when the file is there.
-        UnboundCase{"lib/libostra-simgpib.so", ERROR_MOD_NOT_FOUND, "absolute path"},
-        // A library that is no GPIB driver: the status variables are missing.
-        UnboundCase{"libm.so.6", ERROR_MOD_NOT_FOUND, "ibsta"}));
+    ::testing::Values(UnboundCase{"/nonexistent/dir/libgpib.so.0", ERROR_MOD_NOT_FOUND, "libgpib.so.0"},
+                      // Never from the current directory, even when the file is there.
+                      UnboundCase{"lib/libostra-simgpib.so", ERROR_MOD_NOT_FOUND, "absolute path"},
+                      // A library that is no GPIB driver: the status variables are missing.
+                      UnboundCase{"libm.so.6", ERROR_MOD_NOT_FOUND, "ibsta"}));
 
 TEST(GpibBinding, DefaultsToTheLinuxDriverLibrary) {
     BindingConfig config("");

@@ -34,15 +34,33 @@ struct NumberCase {
 };
 
 const NumberCase kNumberCases[] = {
-    {"#H1F", true, 31},          {"#h1f", true, 31},      {"#b101", true, 5},
-    {"#B101", true, 5},          {"#o17", true, 15},      {"#O17", true, 15},
-    {"42", true, 42},            {"-1", true, -1},        {"+7", true, 7},
-    {"", true, 0},               {"  12", true, 12},      {"4294967295", true, -1},
-    {"2147483648", true, INT32_MIN}, {"#H0x10", true, 16}, {"#HFFFFFFFF", true, -1},
-    {"#X12", false, 0},          {"12 ", false, 0},       {"12\r", false, 0},
-    {"4294967296", false, 0},    {"#H100000000", false, 0}, {"-", false, 0},
-    {" ", false, 0},             {"#H", false, 0},        {"1.5", false, 0},
-    {"#b102", false, 0},         {"0x10", false, 0},      {"1;*RST", false, 0},
+    {"#H1F", true, 31},
+    {"#h1f", true, 31},
+    {"#b101", true, 5},
+    {"#B101", true, 5},
+    {"#o17", true, 15},
+    {"#O17", true, 15},
+    {"42", true, 42},
+    {"-1", true, -1},
+    {"+7", true, 7},
+    {"", true, 0},
+    {"  12", true, 12},
+    {"4294967295", true, -1},
+    {"2147483648", true, INT32_MIN},
+    {"#H0x10", true, 16},
+    {"#HFFFFFFFF", true, -1},
+    {"#X12", false, 0},
+    {"12 ", false, 0},
+    {"12\r", false, 0},
+    {"4294967296", false, 0},
+    {"#H100000000", false, 0},
+    {"-", false, 0},
+    {" ", false, 0},
+    {"#H", false, 0},
+    {"1.5", false, 0},
+    {"#b102", false, 0},
+    {"0x10", false, 0},
+    {"1;*RST", false, 0},
 };
 
 TEST_F(CAcqModuleTest, NumberStringToLongFollowsTheTable) {
@@ -67,8 +85,8 @@ TEST_F(CAcqModuleTest, AMalformedNumericReplyEndsTheProgramNamingTheModuleSource
             module->Read(value);
         },
         ExitedWithCode(1),
-                "Internal Error \\(CAcqModule.cpp:[0-9]+\\):\nCAcqModule::NumberStringToLong: invalid string: "
-                "\"12x\"");
+        "Internal Error \\(CAcqModule.cpp:[0-9]+\\):\nCAcqModule::NumberStringToLong: invalid string: "
+        "\"12x\"");
 }
 
 TEST_F(CAcqModuleTest, AnEmptyReplyReadsAsZero) {
@@ -127,8 +145,8 @@ TEST_F(CAcqModuleTest, ARaisedRetryCountAppliesToOneReadOnly) {
             module->Read(value);
         },
         ExitedWithCode(1),
-                "Vi error\\. Last command: SYST:CONF:WIDT\\?.*CAcqModule::Read: viRead\\(\\) failure status code "
-                "\\[bfff0015\\]\\.\nfake status 0xbfff0015");
+        "Vi error\\. Last command: SYST:CONF:WIDT\\?.*CAcqModule::Read: viRead\\(\\) failure status code "
+        "\\[bfff0015\\]\\.\nfake status 0xbfff0015");
 }
 
 TEST_F(CAcqModuleTest, SuccessStatusesAreAcceptedAndOthersAreFatal) {
@@ -197,14 +215,16 @@ TEST_F(CAcqModuleTest, TransportFailuresEndTheProgram) {
             module->Write("*RST");
         },
         ExitedWithCode(1),
-        "Vi error\\. Last command: \\*RST.*CAcqModule::Write: viWrite\\(\\) failure status code \\[bfff003e\\]");
+        "Vi error\\. Last command: \\*RST.*CAcqModule::Write: viWrite\\(\\) failure status code "
+        "\\[bfff003e\\]");
     EXPECT_EXIT(
         {
             FakeVisa::QueueRead(VI_SUCCESS, "");
             module->Read(value);
         },
         ExitedWithCode(1), "CAcqModule::Read: invalid return count\\(0\\)\\.");
-    EXPECT_EXIT(module->VxiWriteBlock(block, 0), ExitedWithCode(1), "CAcqModule::VxiWriteBlock: zero message length\\.");
+    EXPECT_EXIT(module->VxiWriteBlock(block, 0), ExitedWithCode(1),
+                "CAcqModule::VxiWriteBlock: zero message length\\.");
     EXPECT_EXIT(
         {
             FakeVisa::QueueWriteResult(VI_SUCCESS, 3);
@@ -218,7 +238,9 @@ TEST_F(CAcqModuleTest, TransportFailuresEndTheProgram) {
             FakeVisa::SetOpenStatus(VI_ERROR_RSRC_NFOUND);
             CAcqModule other("VXI0::5::INSTR", InstOstraM2xx);
         },
-        ExitedWithCode(1), "Vi error\\. Last command: \n.*CAcqModule::TargetModule: device CciBrinVISASupport::viOpen failure status code \\[bfff0011\\]");
+        ExitedWithCode(1),
+        "Vi error\\. Last command: \n.*CAcqModule::TargetModule: device CciBrinVISASupport::viOpen failure "
+        "status code \\[bfff0011\\]");
 }
 
 TEST_F(CAcqModuleTest, ConstructionSetsTheTimeoutAndLogsTheFirstExchanges) {
@@ -290,9 +312,11 @@ TEST_F(CAcqModuleTest, IdentityFields) {
         EXPECT_EXIT(module->GetSerialNumber(text), ExitedWithCode(1), c.message);
     }
     FakeVisa::SetAnswer("*IDN?", "Vantrel");
-    EXPECT_EXIT(module->GetModuleType(text), ExitedWithCode(1), "GetModuleType: IDN response missing comma #1\\.");
+    EXPECT_EXIT(module->GetModuleType(text), ExitedWithCode(1),
+                "GetModuleType: IDN response missing comma #1\\.");
     FakeVisa::SetAnswer("*IDN?", "Vantrel,OstraM230");
-    EXPECT_EXIT(module->GetModuleType(text), ExitedWithCode(1), "GetModuleType: IDN response missing comma #2\\.");
+    EXPECT_EXIT(module->GetModuleType(text), ExitedWithCode(1),
+                "GetModuleType: IDN response missing comma #2\\.");
     FakeVisa::SetAnswer("*IDN?", "Vantrel,OstraM230,B1,FVER:");
     EXPECT_EXIT(module->GetSwVersion(text), ExitedWithCode(1), "GetSwVersion: version number truncated\\.");
 }
@@ -314,7 +338,8 @@ TEST_F(CAcqModuleTest, ResetDrivesTheAnalogOutputsOfTheM2xxOnly) {
     auto m2xx = MakeModule(InstOstraM2xx);
     size_t before = FakeVisa::Written().size();
     m2xx->ResetModule();
-    std::vector<std::string> sent(FakeVisa::Written().begin() + static_cast<long>(before), FakeVisa::Written().end());
+    std::vector<std::string> sent(FakeVisa::Written().begin() + static_cast<long>(before),
+                                  FakeVisa::Written().end());
     EXPECT_EQ(sent, (std::vector<std::string>{"*RST", "PROBE:MAP 255,1;*OPC?", "PROBE:MAP 255,2;*OPC?",
                                               "PROBE:MAP 255,3;*OPC?", "PROBE:MAP 255,4;*OPC?"}));
     m2xx.reset();
@@ -395,8 +420,8 @@ TEST_F(CAcqModuleTest, TarnWeldTestNeedsTwoWordsEndingInPassQuote) {
     struct {
         const char* reply;
         BOOL pass;
-    } cases[] = {{"\"1201 PASS\"", TRUE},      {"\"1201  PASS\"", TRUE}, {"\"1201 FAIL\"", FALSE},
-                 {"1201 PASS", FALSE},         {"\"1201 PASS\" x", FALSE}, {"PASS\"", FALSE},
+    } cases[] = {{"\"1201 PASS\"", TRUE},   {"\"1201  PASS\"", TRUE},   {"\"1201 FAIL\"", FALSE},
+                 {"1201 PASS", FALSE},      {"\"1201 PASS\" x", FALSE}, {"PASS\"", FALSE},
                  {"\"1201 PASS\"\r", FALSE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);

@@ -21,8 +21,8 @@ TEST(CWeldCalibrationTest, ScpvTable) {
         LONG scpv;
     } cases[] = {
         // f e: 0 0, bit 1 of c either way
-        {60, 10, 0, 0, true, 8},   // 10 - (4 / 2)
-        {62, 10, 0, 0, true, 7},   // bit 1 set: same rule, 10 - 3
+        {60, 10, 0, 0, true, 8},  // 10 - (4 / 2)
+        {62, 10, 0, 0, true, 7},  // bit 1 set: same rule, 10 - 3
         // 0 1 with bit 1 clear, then set
         {60, 10, 1, 0, true, 8},   // 60 = 0b111100: bit 1 clear
         {59, 10, 1, 0, true, 8},   // 59 = 0b111011: 10 - ((1 / 2) + 2)

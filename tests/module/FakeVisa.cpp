@@ -35,7 +35,9 @@ struct State {
 std::mutex g_lock;
 State g_state;
 
-State& S() { return g_state; }
+State& S() {
+    return g_state;
+}
 
 }  // namespace
 
@@ -59,7 +61,9 @@ void QueueRead(ViStatus status, const std::string& bytes) {
     S().reads.push_back({status, bytes});
 }
 
-void QueueReply(const std::string& text) { QueueRead(VI_SUCCESS, text + "\n"); }
+void QueueReply(const std::string& text) {
+    QueueRead(VI_SUCCESS, text + "\n");
+}
 
 void QueueTimeouts(int count) {
     for (int i = 0; i < count; ++i)
@@ -88,7 +92,9 @@ void SetOpenStatus(ViStatus status) {
     S().openStatus = status;
 }
 
-const std::vector<std::string>& Written() { return S().written; }
+const std::vector<std::string>& Written() {
+    return S().written;
+}
 
 int ReadCalls() {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -135,7 +141,9 @@ ViStatus FakeFindRsrc(ViSession, ViConstString, ViPFindList, ViPUInt32 retCnt, V
     return VI_ERROR_RSRC_NFOUND;
 }
 
-ViStatus FakeFindNext(ViFindList, ViChar[]) { return VI_ERROR_RSRC_NFOUND; }
+ViStatus FakeFindNext(ViFindList, ViChar[]) {
+    return VI_ERROR_RSRC_NFOUND;
+}
 
 ViStatus FakeWrite(ViSession, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -213,14 +221,16 @@ ViStatus FakeStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
 }
 
 const plat::VisaFunctions kFakeFunctions = {
-    FakeOpenDefaultRM, FakeOpen,  FakeClose,        FakeFindRsrc,     FakeFindNext,
-    FakeWrite,         FakeRead,  FakeSetAttribute, FakeGetAttribute, FakeStatusDesc,
+    FakeOpenDefaultRM, FakeOpen, FakeClose,        FakeFindRsrc,     FakeFindNext,
+    FakeWrite,         FakeRead, FakeSetAttribute, FakeGetAttribute, FakeStatusDesc,
 };
 
 }  // namespace
 
 namespace FakeVisa {
 
-void Install() { plat::SetVisaFunctions(&kFakeFunctions); }
+void Install() {
+    plat::SetVisaFunctions(&kFakeFunctions);
+}
 
 }  // namespace FakeVisa

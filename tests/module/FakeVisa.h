@@ -1,9 +1,9 @@
 #pragma once
 // A scripted VISA library for unit tests: it implements the ten VISA operations and is put in
-// place of our TCP layer through the VISA dispatch table. Every device session talks to one scripted instrument: commands written are recorded,
-// a command with a canned answer queues that answer, and reads take queued results in order
-// (a status with bytes, or a time-out). A read with nothing queued times out, as a real
-// instrument that has nothing to say.
+// place of our TCP layer through the VISA dispatch table. Every device session talks to one scripted
+// instrument: commands written are recorded, a command with a canned answer queues that answer, and reads
+// take queued results in order (a status with bytes, or a time-out). A read with nothing queued times out, as
+// a real instrument that has nothing to say.
 #include <deque>
 #include <map>
 #include <string>

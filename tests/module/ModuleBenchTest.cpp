@@ -97,8 +97,8 @@ protected:
 
     int CountSent(const std::string& resource, const std::string& start) const {
         std::vector<std::string> sent = Sent(resource);
-        return static_cast<int>(
-            std::count_if(sent.begin(), sent.end(), [&](const std::string& s) { return s.rfind(start, 0) == 0; }));
+        return static_cast<int>(std::count_if(sent.begin(), sent.end(),
+                                              [&](const std::string& s) { return s.rfind(start, 0) == 0; }));
     }
 
     int CountEvents(const std::string& resource, const std::string& event) const {
@@ -155,9 +155,10 @@ TEST_F(ModuleBenchTest, FindsSupportedModulesInSearchOrderBehindTheFirmwareGate)
     m_modules->GetAt(2)->GetSlots(slots);
     EXPECT_EQ(slots.str(), "Slot 7-8 Expansion 1");
 
-    EXPECT_EQ(Boxes(), std::vector<std::string>{
-                           "The module in Slot 9-10 Expansion 1 requires a firmware update before use with this "
-                           "application"});
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{
+                  "The module in Slot 9-10 Expansion 1 requires a firmware update before use with this "
+                  "application"});
     // The other maker's resource was only looked at, never talked to.
     EXPECT_TRUE(Sent("VXI0::9::INSTR").empty());
     EXPECT_TRUE(Sent("VXI0::11::INSTR").empty());
@@ -216,7 +217,8 @@ const FatalCase kFatalCases[] = {
 TEST_F(ModuleBenchTest, FatalRepliesEndTheProgramWithExitCodeOne) {
     for (const FatalCase& c : kFatalCases) {
         SCOPED_TRACE(c.name);
-        std::string target = std::string(c.fault).rfind("kind = drop", 0) == 0 ? "frame" : "module\nmodule = module.0";
+        std::string target =
+            std::string(c.fault).rfind("kind = drop", 0) == 0 ? "frame" : "module\nmodule = module.0";
         std::string scenario = Module(0, 3, "0x5A1", "Vantrel,OstraM230,B030117,FVER:5.6.14") +
                                "[fault.0]\ntarget = " + target + "\n" + c.fault;
         EXPECT_EXIT(
@@ -241,8 +243,7 @@ TEST_F(ModuleBenchTest, AnIdentityWithoutCommasIsFatalWhereFieldsAreNeeded) {
             plat::SetMessageBoxHandler(nullptr);
             m_modules->GetAt(0)->GetSerialNumber(serial);
         },
-        ExitedWithCode(1),
-                "CAcqModule::GetSerialNumber: IDN response missing comma #1\\.");
+        ExitedWithCode(1), "CAcqModule::GetSerialNumber: IDN response missing comma #1\\.");
 }
 
 std::string WeldBench(int count, const std::string& masterExtra = {}, const std::string& slaveExtra = {}) {
@@ -378,15 +379,17 @@ TEST_F(ModuleBenchTest, MergedAcquisitionStartAndStop) {
     master->MergeDeskewStartAcq(group);
     master->MergeDeskewStopAcq(group);
     EXPECT_EQ(Sent("VXI0::1::INSTR"),
-              (std::vector<std::string>{"SOUR:CLOC 20e-9", "STAR:MAST;*OPC?", "STAR:EXT", "CLE", "STAT:FIN:BLOC?",
-                                        "STAT:FIN:BLOC?"}));
-    EXPECT_EQ(Sent("VXI0::3::INSTR"),
-              (std::vector<std::string>{"STAR:SLAV;*OPC?", "STAR:EXT;*OPC?", "CLE 1006,1007,1008,1009,1018,1019"}));
-    EXPECT_EQ(Sent("VXI0::5::INSTR"),
-              (std::vector<std::string>{"STAR:SLAV;*OPC?", "STAR:EXT;*OPC?", "CLE 2006,2007,2008,2009,2018,2019"}));
+              (std::vector<std::string>{"SOUR:CLOC 20e-9", "STAR:MAST;*OPC?", "STAR:EXT", "CLE",
+                                        "STAT:FIN:BLOC?", "STAT:FIN:BLOC?"}));
+    EXPECT_EQ(Sent("VXI0::3::INSTR"), (std::vector<std::string>{"STAR:SLAV;*OPC?", "STAR:EXT;*OPC?",
+                                                                "CLE 1006,1007,1008,1009,1018,1019"}));
+    EXPECT_EQ(Sent("VXI0::5::INSTR"), (std::vector<std::string>{"STAR:SLAV;*OPC?", "STAR:EXT;*OPC?",
+                                                                "CLE 2006,2007,2008,2009,2018,2019"}));
     // The slaves are started outward in and ended inward out: slave 2 gets STAR:EXT first.
     std::vector<std::string> lines = m_bench->context().transcript().Lines();
-    auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
     EXPECT_LT(at("VXI0::5::INSTR < STAR:EXT;*OPC?"), at("VXI0::3::INSTR < STAR:EXT;*OPC?"));
 
     EXPECT_GT(master->MergeDeskewDelay(), 0);

@@ -11,7 +11,7 @@ TEST(ModuleFamiliesTest, ModelCodesMapToFamilies) {
         bool known;
         InstrumentType type;
     } cases[] = {
-        {0x5A0, true, InstOstraM2xx}, {0x5A7, true, InstOstraM2xx}, {0x5B1, true, InstOstraM2xx},
+        {0x5A0, true, InstOstraM2xx}, {0x5A7, true, InstOstraM2xx},  {0x5B1, true, InstOstraM2xx},
         {0x5B3, true, InstOstraM2xx}, {0x5A8, false, InstOstraM2xx}, {0x5A9, true, InstTarn},
         {0x5B0, true, InstTarn},      {0x5B4, true, InstTarn},       {0x5B5, false, InstTarn},
         {0x581, true, InstOstraM1x},  {0x584, true, InstOstraM1x},   {0x585, false, InstOstraM1x},
@@ -34,14 +34,17 @@ TEST(ModuleFamiliesTest, FirmwareGateByFamily) {
         const char* version;
         bool admitted;
     } cases[] = {
-        {InstTarn, "5.6.13", false}, {InstTarn, "5.6.14", true}, {InstTarn, "5.7.0", true},
-        {InstTarn, "6.0.0", true},   {InstTarn, "5.6", false},   {InstTarn, "S", false},
-        {InstTarn, "4.99.99", false}, {InstTarn, "99999999999.0.0", true},
-        {InstOstraM2xx, "0.0.1", true}, {InstOstraM1x, "S", true}, {InstOstraB5x, "", true},
+        {InstTarn, "5.6.13", false},    {InstTarn, "5.6.14", true},
+        {InstTarn, "5.7.0", true},      {InstTarn, "6.0.0", true},
+        {InstTarn, "5.6", false},       {InstTarn, "S", false},
+        {InstTarn, "4.99.99", false},   {InstTarn, "99999999999.0.0", true},
+        {InstOstraM2xx, "0.0.1", true}, {InstOstraM1x, "S", true},
+        {InstOstraB5x, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        EXPECT_EQ(FirmwareAtLeast(ParseFirmwareVersion(c.version), FamilyOf(c.type).minimumFirmware), c.admitted);
+        EXPECT_EQ(FirmwareAtLeast(ParseFirmwareVersion(c.version), FamilyOf(c.type).minimumFirmware),
+                  c.admitted);
     }
     FirmwareVersion parsed = ParseFirmwareVersion("5.6x.9");
     EXPECT_EQ(parsed.major, 5);

@@ -51,17 +51,16 @@ TEST_F(PrivateProfileTest, BareFileNameResolvesInTheWindowsDirectoryNeverTheCurr
 }
 
 TEST_F(PrivateProfileTest, NamesAreCaseInsensitiveAndValuesTrimmed) {
-    m_sandbox.WriteIni(kIni,
-                       "; comment=ignored\r\n"
-                       "[ProBe]\r\n"
-                       "  DEFAULT  =  QX-41  \r\n"
-                       "Quoted=\"  spaced  \"\r\n"
-                       "Single='x'\r\n"
-                       "NoEquals\r\n"
-                       "#Hidden=1\r\n"
-                       "[probe]\r\n"
-                       "default=second occurrence\r\n"
-                       "Late=found\r\n");
+    m_sandbox.WriteIni(kIni, "; comment=ignored\r\n"
+                             "[ProBe]\r\n"
+                             "  DEFAULT  =  QX-41  \r\n"
+                             "Quoted=\"  spaced  \"\r\n"
+                             "Single='x'\r\n"
+                             "NoEquals\r\n"
+                             "#Hidden=1\r\n"
+                             "[probe]\r\n"
+                             "default=second occurrence\r\n"
+                             "Late=found\r\n");
     EXPECT_EQ("QX-41", Read("probe", "default"));
     EXPECT_EQ("QX-41", Read("PROBE", "Default"));
     EXPECT_EQ("  spaced  ", Read("Probe", "Quoted"));
@@ -97,14 +96,14 @@ TEST_F(PrivateProfileTest, NullKeyOrSectionListsNames) {
 }
 
 TEST_F(PrivateProfileTest, IntegerReadingTable) {
-    m_sandbox.WriteIni(kIni,
-                       "[N]\nseven=7\nzero=0\nword=abc\nmixed=12ab\nneg=-5\nplus=+3\nempty=\nspaced= 42 \nhex=0x10\n");
+    m_sandbox.WriteIni(
+        kIni, "[N]\nseven=7\nzero=0\nword=abc\nmixed=12ab\nneg=-5\nplus=+3\nempty=\nspaced= 42 \nhex=0x10\n");
     struct Case {
         const char* key;
         UINT expected;
     } cases[] = {
-        {"seven", 7},   {"zero", 0},    {"word", 0},    {"mixed", 12},       {"neg", 0u - 5u},
-        {"plus", 3},    {"empty", 77},  {"spaced", 42}, {"hex", 0},          {"missing", 77},
+        {"seven", 7}, {"zero", 0},   {"word", 0},    {"mixed", 12}, {"neg", 0u - 5u},
+        {"plus", 3},  {"empty", 77}, {"spaced", 42}, {"hex", 0},    {"missing", 77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -120,17 +119,16 @@ TEST_F(PrivateProfileTest, WriteCreatesDirectoryFileAndSection) {
 }
 
 TEST_F(PrivateProfileTest, WriteKeepsEveryOtherLineByteForByte) {
-    const std::string before =
-        "; OSTRACAL settings\r\n"
-        "[Operator]\r\n"
-        "Default = Ann   ; trailing text is part of the value\r\n"
-        "\r\n"
-        "[COMPort]\r\n"
-        "  portnumber = 2\r\n"
-        "; keep me\r\n"
-        "\r\n"
-        "[Kalder]\r\n"
-        "MonitorSleep=120";  // no final line end
+    const std::string before = "; OSTRACAL settings\r\n"
+                               "[Operator]\r\n"
+                               "Default = Ann   ; trailing text is part of the value\r\n"
+                               "\r\n"
+                               "[COMPort]\r\n"
+                               "  portnumber = 2\r\n"
+                               "; keep me\r\n"
+                               "\r\n"
+                               "[Kalder]\r\n"
+                               "MonitorSleep=120";  // no final line end
     m_sandbox.WriteIni(kIni, before);
 
     ASSERT_TRUE(plat::WritePrivateProfileString("comport", "PortNumber", "5", kIni));

@@ -9,18 +9,17 @@
 
 namespace {
 
-const char* const kStore =
-    "# bench registry\r\n"
-    "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7]\r\n"
-    "\"SystemPath\"=sz:/opt/ostra/system dir \r\n"
-    "\"Count\"=dword:0x00000010\r\n"
-    "\"Plain\"=dword:20\r\n"
-    "\"Broken\"=dword:xyz\r\n"
-    "\"Bytes\"=hex:01,ff\r\n"
-    "\"Say \\\"hi\\\"\"=sz:quoted\r\n"
-    "\"systempath\"=sz:second occurrence loses\r\n"
-    "[hklm\\SOFTWARE\\Vantrel\\OstraR7\\Sub]\r\n"
-    "@=sz:default\r\n";
+const char* const kStore = "# bench registry\r\n"
+                           "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7]\r\n"
+                           "\"SystemPath\"=sz:/opt/ostra/system dir \r\n"
+                           "\"Count\"=dword:0x00000010\r\n"
+                           "\"Plain\"=dword:20\r\n"
+                           "\"Broken\"=dword:xyz\r\n"
+                           "\"Bytes\"=hex:01,ff\r\n"
+                           "\"Say \\\"hi\\\"\"=sz:quoted\r\n"
+                           "\"systempath\"=sz:second occurrence loses\r\n"
+                           "[hklm\\SOFTWARE\\Vantrel\\OstraR7\\Sub]\r\n"
+                           "@=sz:default\r\n";
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -45,7 +44,8 @@ TEST_F(RegistryTest, ReadsTypedValues) {
 
     char text[64];
     DWORD type = 0, size = sizeof text;
-    ASSERT_EQ(ERROR_SUCCESS, plat::RegQueryValueEx(key, "SYSTEMPATH", &type, reinterpret_cast<BYTE*>(text), &size));
+    ASSERT_EQ(ERROR_SUCCESS,
+              plat::RegQueryValueEx(key, "SYSTEMPATH", &type, reinterpret_cast<BYTE*>(text), &size));
     EXPECT_EQ(REG_SZ, type);
     EXPECT_EQ(std::string("/opt/ostra/system dir "), text);
     EXPECT_EQ(std::strlen(text) + 1, size);
@@ -57,7 +57,8 @@ TEST_F(RegistryTest, ReadsTypedValues) {
     for (const Dword& d : dwords) {
         DWORD number = 0;
         size = sizeof number;
-        ASSERT_EQ(ERROR_SUCCESS, plat::RegQueryValueEx(key, d.name, &type, reinterpret_cast<BYTE*>(&number), &size));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  plat::RegQueryValueEx(key, d.name, &type, reinterpret_cast<BYTE*>(&number), &size));
         EXPECT_EQ(REG_DWORD, type);
         EXPECT_EQ(d.value, number);
     }
@@ -71,7 +72,8 @@ TEST_F(RegistryTest, ReadsTypedValues) {
     EXPECT_EQ(REG_BINARY, type);
     EXPECT_EQ(0xFF, bytes[1]);
     size = sizeof text;
-    EXPECT_EQ(ERROR_SUCCESS, plat::RegQueryValueEx(key, "Say \"hi\"", &type, reinterpret_cast<BYTE*>(text), &size));
+    EXPECT_EQ(ERROR_SUCCESS,
+              plat::RegQueryValueEx(key, "Say \"hi\"", &type, reinterpret_cast<BYTE*>(text), &size));
     EXPECT_EQ(ERROR_SUCCESS, plat::RegCloseKey(key));
     EXPECT_EQ(ERROR_INVALID_HANDLE, plat::RegCloseKey(key));
 }
@@ -80,7 +82,8 @@ TEST_F(RegistryTest, SmallBufferMissingValueAndDefaultValue) {
     HKEY key = Open();
     char text[4];
     DWORD type = 0, size = sizeof text;
-    EXPECT_EQ(ERROR_MORE_DATA, plat::RegQueryValueEx(key, "SystemPath", &type, reinterpret_cast<BYTE*>(text), &size));
+    EXPECT_EQ(ERROR_MORE_DATA,
+              plat::RegQueryValueEx(key, "SystemPath", &type, reinterpret_cast<BYTE*>(text), &size));
     EXPECT_EQ(std::strlen("/opt/ostra/system dir ") + 1, size);
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, plat::RegQueryValueEx(key, "Nothing", &type, nullptr, &size));
     plat::RegCloseKey(key);
@@ -88,7 +91,8 @@ TEST_F(RegistryTest, SmallBufferMissingValueAndDefaultValue) {
     key = Open("Software\\Vantrel\\OstraR7\\Sub\\");
     char value[16];
     size = sizeof value;
-    EXPECT_EQ(ERROR_SUCCESS, plat::RegQueryValueEx(key, nullptr, &type, reinterpret_cast<BYTE*>(value), &size));
+    EXPECT_EQ(ERROR_SUCCESS,
+              plat::RegQueryValueEx(key, nullptr, &type, reinterpret_cast<BYTE*>(value), &size));
     EXPECT_EQ(std::string("default"), value);
     plat::RegCloseKey(key);
 
@@ -98,14 +102,18 @@ TEST_F(RegistryTest, SmallBufferMissingValueAndDefaultValue) {
 
 TEST_F(RegistryTest, OpenFailuresHaveSystemCodes) {
     HKEY key{};
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, plat::RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Other", 0, KEY_QUERY_VALUE, &key));
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, plat::RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Vantrel\\OstraR7", 0, KEY_READ, &key));
-    EXPECT_EQ(ERROR_ACCESS_DENIED, plat::RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", 0, KEY_ALL_ACCESS, &key));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              plat::RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Other", 0, KEY_QUERY_VALUE, &key));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              plat::RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Vantrel\\OstraR7", 0, KEY_READ, &key));
+    EXPECT_EQ(ERROR_ACCESS_DENIED,
+              plat::RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", 0, KEY_ALL_ACCESS, &key));
     EXPECT_EQ(ERROR_INVALID_HANDLE, plat::RegOpenKeyEx(HKEY(12345), "x", 0, KEY_READ, &key));
     EXPECT_EQ(ERROR_INVALID_HANDLE, plat::RegQueryInfoKey(HKEY(12345), nullptr, nullptr, nullptr, nullptr));
 
     ScopedEnv missing("OSTRA_REGISTRY", m_sandbox.Dir().File("no-such-file"));
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, plat::RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", 0, KEY_READ, &key));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              plat::RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", 0, KEY_READ, &key));
     EXPECT_EQ("The system cannot find the file specified.", plat::FormatSystemMessage(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ("Access is denied.", plat::FormatSystemMessage(ERROR_ACCESS_DENIED));
     EXPECT_EQ("System error 4242.", plat::FormatSystemMessage(4242));

@@ -73,7 +73,8 @@ inline std::string ReadTextFile(const std::string& path) {
 class ConfigSandbox {
 public:
     ConfigSandbox()
-        : m_windir("OSTRA_WINDIR", m_dir.File("windows")), m_registry("OSTRA_REGISTRY", m_dir.File("registry")) {}
+        : m_windir("OSTRA_WINDIR", m_dir.File("windows")),
+          m_registry("OSTRA_REGISTRY", m_dir.File("registry")) {}
 
     std::string WindowsFile(const std::string& name) const { return m_dir.File("windows/" + name); }
     std::string RegistryFile() const { return m_dir.File("registry"); }

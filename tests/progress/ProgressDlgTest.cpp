@@ -19,14 +19,12 @@ constexpr int kWatchdogMs = 10000;
 
 class ProgressDlgTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ostra::OstracalDialogs::Register();
         m_progress = new CProgressDlg;
         ASSERT_TRUE(m_progress->Started());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // The object deletes itself on its thread.
         const DWORD thread = m_progress->m_nThreadID;
         EXPECT_TRUE(m_progress->Shutdown(kWatchdogMs));
@@ -35,15 +33,13 @@ protected:
         plat::RestoreWaitCursor();
     }
 
-    plat::WindowId WaitVisible()
-    {
+    plat::WindowId WaitVisible() {
         plat::WindowId window = 0;
-        m_display.WaitUntil([&] { return (window = m_display.VisibleWindow(CProgressDlg::kTemplateId)) != 0; },
-                            kWatchdogMs);
+        m_display.WaitUntil(
+            [&] { return (window = m_display.VisibleWindow(CProgressDlg::kTemplateId)) != 0; }, kWatchdogMs);
         return window;
     }
-    plat::WindowId Control(plat::WindowId dialog, int controlId)
-    {
+    plat::WindowId Control(plat::WindowId dialog, int controlId) {
         for (plat::WindowId child : plat::ChildWindows(dialog)) {
             plat::WindowState state;
             if (plat::SnapshotWindow(child, state) && state.controlId == controlId)
@@ -51,14 +47,12 @@ protected:
         }
         return 0;
     }
-    plat::WindowState StateOf(plat::WindowId window)
-    {
+    plat::WindowState StateOf(plat::WindowId window) {
         plat::WindowState state;
         EXPECT_TRUE(plat::SnapshotWindow(window, state));
         return state;
     }
-    bool WaitAborted()
-    {
+    bool WaitAborted() {
         return m_display.WaitUntil([&] { return m_progress->Aborted() != FALSE; }, kWatchdogMs);
     }
 
@@ -66,8 +60,7 @@ protected:
     CProgressDlg* m_progress = nullptr;
 };
 
-TEST_F(ProgressDlgTest, ShowThenHideWithinTheDelayNeverShowsTheWindow)
-{
+TEST_F(ProgressDlgTest, ShowThenHideWithinTheDelayNeverShowsTheWindow) {
     m_progress->Show("Checking", "Please wait.");
     EXPECT_TRUE(m_progress->IsShown());
     EXPECT_TRUE(m_progress->AppearancePending());
@@ -79,8 +72,7 @@ TEST_F(ProgressDlgTest, ShowThenHideWithinTheDelayNeverShowsTheWindow)
     EXPECT_FALSE(m_display.EverVisible(CProgressDlg::kTemplateId));
 }
 
-TEST_F(ProgressDlgTest, WindowAppearsAfterTheDelayWithTitleAndGoesAtTheMatchingHide)
-{
+TEST_F(ProgressDlgTest, WindowAppearsAfterTheDelayWithTitleAndGoesAtTheMatchingHide) {
     m_progress->Show("Connecting to OstraCal2", "Please wait.");
     EXPECT_EQ(m_display.VisibleWindow(CProgressDlg::kTemplateId), 0u);
     plat::WindowId window = WaitVisible();
@@ -90,8 +82,7 @@ TEST_F(ProgressDlgTest, WindowAppearsAfterTheDelayWithTitleAndGoesAtTheMatchingH
     EXPECT_FALSE(StateOf(window).visible);
 }
 
-TEST_F(ProgressDlgTest, NestedShowsNeedAsManyHides)
-{
+TEST_F(ProgressDlgTest, NestedShowsNeedAsManyHides) {
     m_progress->Show("Checking", "Please wait.");
     m_progress->Show("", "Second");
     m_progress->Hide();
@@ -105,8 +96,7 @@ TEST_F(ProgressDlgTest, NestedShowsNeedAsManyHides)
     EXPECT_FALSE(m_progress->IsShown());
 }
 
-TEST_F(ProgressDlgTest, AbortButtonAndEscapeSetAbortedUntilTheNextShow)
-{
+TEST_F(ProgressDlgTest, AbortButtonAndEscapeSetAbortedUntilTheNextShow) {
     struct Case {
         const char* name;
         bool escape;
@@ -133,8 +123,7 @@ TEST_F(ProgressDlgTest, AbortButtonAndEscapeSetAbortedUntilTheNextShow)
     }
 }
 
-TEST_F(ProgressDlgTest, DisableAbortGreysTheButtonAndClearsAborted)
-{
+TEST_F(ProgressDlgTest, DisableAbortGreysTheButtonAndClearsAborted) {
     m_progress->Show("", "Running");
     plat::WindowId window = WaitVisible();
     ASSERT_NE(window, 0u);
@@ -152,8 +141,7 @@ TEST_F(ProgressDlgTest, DisableAbortGreysTheButtonAndClearsAborted)
     m_progress->Hide();
 }
 
-TEST_F(ProgressDlgTest, MessageAndBarAreSetDirectlyAndResetWhenHidden)
-{
+TEST_F(ProgressDlgTest, MessageAndBarAreSetDirectlyAndResetWhenHidden) {
     m_progress->Show("", "Running");
     plat::WindowId window = WaitVisible();
     ASSERT_NE(window, 0u);
@@ -179,16 +167,14 @@ TEST_F(ProgressDlgTest, MessageAndBarAreSetDirectlyAndResetWhenHidden)
     EXPECT_EQ(StateOf(bar).position, 0);
 }
 
-TEST_F(ProgressDlgTest, WaitCursorStaysOffWhileTheAppearanceIsPending)
-{
+TEST_F(ProgressDlgTest, WaitCursorStaysOffWhileTheAppearanceIsPending) {
     m_progress->Show("", "Running");
     m_progress->SetMessage("step 1");
     EXPECT_FALSE(plat::IsWaitCursorOn());
     m_progress->Hide();
 }
 
-TEST_F(ProgressDlgTest, RegisteredMessagesAreDroppedWhileVisible)
-{
+TEST_F(ProgressDlgTest, RegisteredMessagesAreDroppedWhileVisible) {
     const UINT registered = plat::RegisterWindowMessage("OstraTestBroadcast");
     ASSERT_GE(registered, WM_REGISTERED_FIRST);
     m_progress->Show("", "Running");
@@ -201,8 +187,7 @@ TEST_F(ProgressDlgTest, RegisteredMessagesAreDroppedWhileVisible)
     EXPECT_EQ(m_display.VisibleWindow(CProgressDlg::kTemplateId), 0u);
 }
 
-TEST_F(ProgressDlgTest, CallersOnTwoThreadsKeepTheCountBalanced)
-{
+TEST_F(ProgressDlgTest, CallersOnTwoThreadsKeepTheCountBalanced) {
     std::thread other([&] {
         for (int i = 0; i < 50; ++i) {
             m_progress->Show("", "other");

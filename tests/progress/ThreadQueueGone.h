@@ -7,8 +7,7 @@
 
 #include "platform/ui/Message.h"
 
-inline bool WaitThreadQueueGone(DWORD threadId, int timeoutMs)
-{
+inline bool WaitThreadQueueGone(DWORD threadId, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (plat::PostThreadMessage(threadId, WM_NULL)) {
         if (std::chrono::steady_clock::now() >= deadline)

@@ -38,7 +38,8 @@ protected:
 
     std::string ReadChunk(size_t size = 1024) {
         std::string buffer(size, '\0');
-        plat::SerialTransfer got = m_port.Read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(buffer.data()), size));
+        plat::SerialTransfer got =
+            m_port.Read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(buffer.data()), size));
         EXPECT_TRUE(got.ok) << got.error;
         buffer.resize(got.count);
         return buffer;
@@ -99,7 +100,7 @@ TEST_F(SerialPortOnPty, LineSettingsAreRaw8N1WithoutFlowControl) {
 
     // What the other side of the line sees: no echo, no line editing, no translation.
     EXPECT_EQ(m_pty.LineBaud(), 2400u);
-    termios tio {};
+    termios tio{};
     int fd = ::open(m_pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::tcgetattr(fd, &tio), 0);
@@ -164,7 +165,8 @@ TEST_F(SerialPortOnPty, CancelIoEndsABlockedReadAtOnce) {
 
 TEST_F(SerialPortOnPty, WriteReachesThePeer) {
     const std::string text(511, 'w');
-    plat::SerialTransfer sent = m_port.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    plat::SerialTransfer sent =
+        m_port.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     ASSERT_TRUE(sent.ok) << sent.error;
     EXPECT_EQ(sent.count, text.size());
     std::string received;

@@ -18,8 +18,7 @@ namespace simtest {
 class ScopedBench {
 public:
     // Starts the bench; a failure to start fails the test (check Started()).
-    explicit ScopedBench(const std::string& scenarioText)
-    {
+    explicit ScopedBench(const std::string& scenarioText) {
         // Under TMPDIR, so a test that points TMPDIR into its own directory (for its death
         // tests' children) gets the bench's directory removed with it.
         std::string pattern = (std::filesystem::temp_directory_path() / "ostra-test.XXXXXX").string();
@@ -48,8 +47,7 @@ public:
         }
     }
 
-    ~ScopedBench()
-    {
+    ~ScopedBench() {
         if (m_bench)
             m_bench->Stop();
         m_bench.reset();

@@ -11,24 +11,21 @@
 
 namespace {
 
-int RunBench(const std::string& arguments)
-{
+int RunBench(const std::string& arguments) {
     // `timeout` is the watchdog: a hang fails instead of stalling the suite.
     std::string command = "timeout 60 " OSTRA_BENCH_PROGRAM " " + arguments + " 2>/dev/null";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string TempDir()
-{
+std::string TempDir() {
     char pattern[] = "/tmp/ostra-test.XXXXXX";
     return ::mkdtemp(pattern) ? pattern : "";
 }
 
-TEST(BenchRun, RunsTheCommandInTheBenchEnvironmentAndReturnsItsCode)
-{
+TEST(BenchRun, RunsTheCommandInTheBenchEnvironmentAndReturnsItsCode) {
     EXPECT_EQ(RunBench("run -- sh -c 'grep -q ^Local=127.0.0.1: \"$OSTRA_WINDIR/OstraPlatform.ini\" "
-                  "&& grep -q SystemPath \"$OSTRA_REGISTRY\" && exit 7'"),
+                       "&& grep -q SystemPath \"$OSTRA_REGISTRY\" && exit 7'"),
               7);
     EXPECT_EQ(RunBench("run -- true"), 0);
     EXPECT_EQ(RunBench("run -- /nonexistent/program"), 127);
@@ -37,15 +34,14 @@ TEST(BenchRun, RunsTheCommandInTheBenchEnvironmentAndReturnsItsCode)
     EXPECT_EQ(RunBench("frobnicate"), 2);
 }
 
-TEST(BenchRun, KeepsThePrivateDirectoryWhenAsked)
-{
+TEST(BenchRun, KeepsThePrivateDirectoryWhenAsked) {
     std::string dir = TempDir();
     ASSERT_FALSE(dir.empty());
     std::string scenario = dir + "/bench.scenario";
     std::ofstream(scenario) << "[frame.0]\n[module.0]\nslot = 4\n";
     std::string kept = dir + "/kept";
     EXPECT_EQ(RunBench("run " + scenario + " --keep " + kept +
-                  " -- sh -c 'cd \"$(dirname \"$OSTRA_REGISTRY\")\" && test -d system'"),
+                       " -- sh -c 'cd \"$(dirname \"$OSTRA_REGISTRY\")\" && test -d system'"),
               0);
     EXPECT_TRUE(std::filesystem::exists(kept + "/windows/OstraPlatform.ini"));
     std::ifstream transcript(kept + "/bench-transcript.txt");

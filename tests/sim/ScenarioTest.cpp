@@ -12,16 +12,14 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
+std::string ReadFile(const std::string& path) {
     std::ifstream file(path);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-TEST(Scenario, ReadsSectionsKeysAndTypedValues)
-{
+TEST(Scenario, ReadsSectionsKeysAndTypedValues) {
     sim::Scenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.Parse("# bench\n[Module.0]\n  Slot = 0x0B \nidentity = a,b#c,d\n"
@@ -41,8 +39,7 @@ TEST(Scenario, ReadsSectionsKeysAndTypedValues)
     EXPECT_EQ(again.Text(), scenario.Text());
 }
 
-TEST(Scenario, NamesTheLineOfAMalformedFile)
-{
+TEST(Scenario, NamesTheLineOfAMalformedFile) {
     struct Case {
         const char* text;
         const char* error;
@@ -62,26 +59,23 @@ TEST(Scenario, NamesTheLineOfAMalformedFile)
         ASSERT_TRUE(scenario.Parse("[kept]\nk = v\n", error));
         EXPECT_FALSE(scenario.Parse(c.text, error));
         EXPECT_EQ(error, c.error);
-        EXPECT_TRUE(scenario.HasSection("kept")); // a failed parse keeps the old content
+        EXPECT_TRUE(scenario.HasSection("kept"));  // a failed parse keeps the old content
     }
 }
 
-TEST(Scenario, ValuesThatDoNotParseAreProblems)
-{
+TEST(Scenario, ValuesThatDoNotParseAreProblems) {
     sim::Scenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.Parse("[m]\nslot = 3x\nflag = maybe\nlevel = 1.5.2\n", error));
     EXPECT_EQ(scenario.Integer("m", "slot", 1), 1);
     EXPECT_TRUE(scenario.Flag("m", "flag", true));
     EXPECT_EQ(scenario.Number("m", "level", 2.0), 2.0);
-    EXPECT_EQ(scenario.Problems(),
-              (std::vector<std::string>{"[m] slot: '3x' is not an integer",
-                                        "[m] flag: 'maybe' is not yes or no",
-                                        "[m] level: '1.5.2' is not a number"}));
+    EXPECT_EQ(scenario.Problems(), (std::vector<std::string>{"[m] slot: '3x' is not an integer",
+                                                             "[m] flag: 'maybe' is not yes or no",
+                                                             "[m] level: '1.5.2' is not a number"}));
 }
 
-TEST(Bench, RefusesToStartOnAScenarioProblem)
-{
+TEST(Bench, RefusesToStartOnAScenarioProblem) {
     struct Case {
         const char* scenario;
         const char* problem;
@@ -111,8 +105,7 @@ TEST(Bench, RefusesToStartOnAScenarioProblem)
     std::filesystem::remove_all(pattern);
 }
 
-TEST(Bench, WritesThePrivateConfiguration)
-{
+TEST(Bench, WritesThePrivateConfiguration) {
     sim::Scenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.Parse(sim::Bench::DefaultScenarioText(), error)) << error;
@@ -125,13 +118,13 @@ TEST(Bench, WritesThePrivateConfiguration)
         const sim::BenchDirs& dirs = bench.context().dirs();
         std::string registry = ReadFile(dirs.registryFile);
         EXPECT_NE(registry.find("[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7]\n"
-                                "\"SystemPath\"=sz:" + dirs.systemDir + "/\n"),
+                                "\"SystemPath\"=sz:" +
+                                dirs.systemDir + "/\n"),
                   std::string::npos)
             << registry;
         std::string ostracal = ReadFile(dirs.windowsDir + "/OSTRACAL.ini");
         EXPECT_NE(ostracal.find("[operator]\ndefault=Tech One\n"), std::string::npos) << ostracal;
-        EXPECT_NE(ostracal.find("[SaveDirectory]\nDefault=" + dirs.root + "/results\n"),
-                  std::string::npos);
+        EXPECT_NE(ostracal.find("[SaveDirectory]\nDefault=" + dirs.root + "/results\n"), std::string::npos);
         std::string platform = ReadFile(dirs.windowsDir + "/OstraPlatform.ini");
         EXPECT_NE(platform.find("[Frame]\nLocal=127.0.0.1:"), std::string::npos) << platform;
         EXPECT_EQ(bench.Environment().at("OSTRA_WINDIR"), dirs.windowsDir);
@@ -140,8 +133,7 @@ TEST(Bench, WritesThePrivateConfiguration)
     std::filesystem::remove_all(pattern);
 }
 
-TEST(BenchConfig, KeepsOneEntryPerKeyAndOneLinePerValue)
-{
+TEST(BenchConfig, KeepsOneEntryPerKeyAndOneLinePerValue) {
     sim::BenchConfig config;
     config.SetIni("OstraPlatform.ini", "Frame", "Local", "a");
     config.SetIni("ostraplatform.INI", "frame", "LOCAL", "b\nInjected=1");
@@ -161,16 +153,14 @@ TEST(BenchConfig, KeepsOneEntryPerKeyAndOneLinePerValue)
     std::filesystem::remove_all(pattern);
 }
 
-TEST(SimMessageSplitter, CutsMessagesAtLineFeedsOutsideBlocks)
-{
+TEST(SimMessageSplitter, CutsMessagesAtLineFeedsOutsideBlocks) {
     sim::SimMessageSplitter splitter;
     std::vector<std::string> all;
     for (char c : std::string("*IDN?\nCAL:STOR #15a\nb\nc\n\nX\"#9\"\n#HFF\n")) {
         for (std::string& message : splitter.Feed(std::string(1, c)))
             all.push_back(message);
     }
-    EXPECT_EQ(all, (std::vector<std::string>{"*IDN?", "CAL:STOR #15a\nb\nc", "", "X\"#9\"",
-                                             "#HFF"}));
+    EXPECT_EQ(all, (std::vector<std::string>{"*IDN?", "CAL:STOR #15a\nb\nc", "", "X\"#9\"", "#HFF"}));
     EXPECT_EQ(splitter.Pending(), 0u);
 }
 

@@ -38,8 +38,7 @@ public:
     RecordingApp(SeenDialog& seen, bool modal) : m_seen(seen), m_modal(modal) {}
 
 protected:
-    INT_PTR RunMainDialog(CAppDlg& dialog) override
-    {
+    INT_PTR RunMainDialog(CAppDlg& dialog) override {
         ++m_seen.runs;
         m_seen.userType = dialog.GetUserType();
         m_seen.flags = {dialog.characterization, dialog.activityMonitor, dialog.noWarmupCheck,
@@ -83,8 +82,7 @@ class Startup : public ::testing::Test {
 protected:
     using Result = plat::scripted::Result;
 
-    void Boot(const std::string& extra, std::vector<std::string> args, bool modal = false)
-    {
+    void Boot(const std::string& extra, std::vector<std::string> args, bool modal = false) {
         // One program run per driver; a case that boots again ends the previous run first.
         m_driver.reset();
         if (m_startDirectory.empty())
@@ -106,8 +104,7 @@ protected:
         ASSERT_TRUE(started) << started.error();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         m_driver.reset();
         if (!m_startDirectory.empty())
             (void)plat::SetCurrentDirectory(m_startDirectory);
@@ -116,8 +113,7 @@ protected:
             (void)OstraFrameClose(active);
     }
 
-    int ExitCode()
-    {
+    int ExitCode() {
         int code = -1;
         Result ended = m_driver->WaitExit(&code);
         EXPECT_TRUE(ended) << ended.error();
@@ -134,8 +130,7 @@ protected:
     std::string m_startDirectory;
 };
 
-TEST_F(Startup, LocalFrameAnsweringNeedsNoDialogAndTheSystemDirectoryIsCurrent)
-{
+TEST_F(Startup, LocalFrameAnsweringNeedsNoDialogAndTheSystemDirectoryIsCurrent) {
     Boot("", {});
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(m_seen.runs, 1);
@@ -145,8 +140,7 @@ TEST_F(Startup, LocalFrameAnsweringNeedsNoDialogAndTheSystemDirectoryIsCurrent)
     EXPECT_EQ(OstraFrameGetActiveSession(), 0);
 }
 
-TEST_F(Startup, HostSelectionCancelledEndsWithoutTheMainDialog)
-{
+TEST_F(Startup, HostSelectionCancelledEndsWithoutTheMainDialog) {
     Boot(kLocalRefuses, {});
     Expect(d().WaitWindow(plat::IDD_FRAME_HOST_SELECT));
     Expect(d().Click(IDCANCEL));
@@ -154,8 +148,7 @@ TEST_F(Startup, HostSelectionCancelledEndsWithoutTheMainDialog)
     EXPECT_EQ(m_seen.runs, 0);
 }
 
-TEST_F(Startup, PickedHostIsOpenedAndRemembered)
-{
+TEST_F(Startup, PickedHostIsOpenedAndRemembered) {
     Boot(kLocalRefuses, {});
     Expect(d().WaitWindow(plat::IDD_FRAME_HOST_SELECT));
     EXPECT_EQ(d().Items(plat::IDC_FRAME_HOST_LIST),
@@ -167,41 +160,36 @@ TEST_F(Startup, PickedHostIsOpenedAndRemembered)
     EXPECT_EQ(m_seen.runs, 1);
     EXPECT_GT(m_seen.activeSession, 0);
     char lastHost[64] = {};
-    plat::GetPrivateProfileString("Frame", "LastHost", "", lastHost, sizeof lastHost,
-                                  "OstraPlatform.ini");
+    plat::GetPrivateProfileString("Frame", "LastHost", "", lastHost, sizeof lastHost, "OstraPlatform.ini");
     EXPECT_STREQ(lastHost, "lab2");
 }
 
-TEST_F(Startup, RetryOpensTheSameHostAgain)
-{
+TEST_F(Startup, RetryOpensTheSameHostAgain) {
     Boot(kLocalRefuses, {});
     Expect(d().WaitWindow(plat::IDD_FRAME_HOST_SELECT));
     Expect(d().Type(plat::IDC_FRAME_HOST_EDIT, "later"));
     Expect(d().Click(IDOK));
     Expect(d().WaitWindow(plat::IDD_FRAME_STATUS));
-    EXPECT_NE(std::string(d().Text(plat::IDC_FRAME_STATUS_TEXT)).find("\"later\""),
-              std::string::npos);
+    EXPECT_NE(std::string(d().Text(plat::IDC_FRAME_STATUS_TEXT)).find("\"later\""), std::string::npos);
     // The host becomes reachable; Retry reaches it without the host list.
     std::string lab2 = *m_bench->context().config().Ini("OstraPlatform.ini", "Frame", "Host.lab2");
-    ASSERT_TRUE(plat::WritePrivateProfileString("Frame", "Host.later", lab2.c_str(),
-                                                "OstraPlatform.ini"));
+    ASSERT_TRUE(plat::WritePrivateProfileString("Frame", "Host.later", lab2.c_str(), "OstraPlatform.ini"));
     Expect(d().Click(IDRETRY));
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(m_seen.runs, 1);
     EXPECT_GT(m_seen.activeSession, 0);
 }
 
-TEST_F(Startup, StatusDialogAnswers)
-{
+TEST_F(Startup, StatusDialogAnswers) {
     struct Case {
         int answer;
         int mainDialogRuns;
         bool hostListAgain;
     };
     const Case cases[] = {
-        {IDABORT, 1, false},  // go on without a session
-        {IDCANCEL, 0, false}, // end
-        {IDYES, 0, true},     // another host: the host list, then cancelled
+        {IDABORT, 1, false},   // go on without a session
+        {IDCANCEL, 0, false},  // end
+        {IDYES, 0, true},      // another host: the host list, then cancelled
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -224,13 +212,12 @@ TEST_F(Startup, StatusDialogAnswers)
     }
 }
 
-TEST_F(Startup, CommandLineReachesTheMainDialog)
-{
+TEST_F(Startup, CommandLineReachesTheMainDialog) {
     struct Case {
         std::vector<std::string> args;
         UserType userType;
         std::vector<int> flags;
-        std::vector<int> checked; // procedure entries set; empty: CheckProcedures not called
+        std::vector<int> checked;  // procedure entries set; empty: CheckProcedures not called
     };
     const std::vector<int> none(10, 0);
     const Case cases[] = {
@@ -242,11 +229,12 @@ TEST_F(Startup, CommandLineReachesTheMainDialog)
         {{"ProbeVendor", "Manufacturing"}, UserManufacturing, none, {}},
         {{"Manufacturing", "ProbeVendor"}, UserProbeVendor, none, {}},
         {{"Deskew"}, UserCustomer, none, {Deskew}},
-        {{"/deskew", "-SetupAndHold", "nonsense", "Deskew"}, UserCustomer, none,
-         {Deskew, SetupAndHold}},
+        {{"/deskew", "-SetupAndHold", "nonsense", "Deskew"}, UserCustomer, none, {Deskew, SetupAndHold}},
         {{"characterization", "/ActivityMonitor", "-NoWarmupCheck", "FastDGOAdjust", "AutoVerify",
           "AutoCalibrate", "AutoCertify", "NoWait", "NoDMMWarn", "Concise"},
-         UserCustomer, std::vector<int>(10, 1), {}},
+         UserCustomer,
+         std::vector<int>(10, 1),
+         {}},
         {{"AutoCalibrate", "concise", "Concise"}, UserCustomer, {0, 0, 0, 0, 0, 1, 0, 0, 0, 1}, {}},
     };
     for (const Case& c : cases) {
@@ -270,19 +258,16 @@ TEST_F(Startup, CommandLineReachesTheMainDialog)
     }
 }
 
-TEST_F(Startup, MainDialogRunsUntilClosed)
-{
+TEST_F(Startup, MainDialogRunsUntilClosed) {
     Boot("", {"Manufacturing"}, true);
     Expect(d().WaitWindow(ostra::IDD_OSTRACAL_DIALOG));
-    EXPECT_EQ(d().Caption(d().FindWindowByTemplate(ostra::IDD_OSTRACAL_DIALOG)),
-              "OSTRACAL");
+    EXPECT_EQ(d().Caption(d().FindWindowByTemplate(ostra::IDD_OSTRACAL_DIALOG)), "OSTRACAL");
     Expect(d().Click(IDOK));
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(OstraFrameGetActiveSession(), 0);
 }
 
-TEST_F(Startup, MissingSystemPathIsShownAndTheProgramGoesOn)
-{
+TEST_F(Startup, MissingSystemPathIsShownAndTheProgramGoesOn) {
     Boot("[bench]\nsystem_path = no\n", {});
     plat::scripted::BoxInfo box;
     Expect(d().WaitBox(&box));

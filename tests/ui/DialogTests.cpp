@@ -47,8 +47,10 @@ class ControlsDlg : public CDialog {
 public:
     ControlsDlg() : CDialog(kControlsDialog) {
         MapClick(kCheck, [this] { events.push_back("check clicked"); });
-        MapCommand(kList, LBN_SELCHANGE, [this] { events.push_back("list " + std::to_string(m_list.GetCurSel())); });
-        MapCommand(kCombo, CBN_SELCHANGE, [this] { events.push_back("combo " + std::to_string(m_combo.GetCurSel())); });
+        MapCommand(kList, LBN_SELCHANGE,
+                   [this] { events.push_back("list " + std::to_string(m_list.GetCurSel())); });
+        MapCommand(kCombo, CBN_SELCHANGE,
+                   [this] { events.push_back("combo " + std::to_string(m_combo.GetCurSel())); });
         MapCommand(kEdit, EN_SETFOCUS, [this] { events.push_back("edit focus"); });
         MapNotify(kSpin, UDN_DELTAPOS, [this](NMHDR* header, LRESULT* result) {
             auto* change = reinterpret_cast<NMUPDOWN*>(header);
@@ -183,8 +185,8 @@ TEST(Dialog, NotificationsComeOnlyFromTheUser) {
     EXPECT_EQ(run.result, IDCANCEL);
     // The first is the dialog's own first focus (its first tab stop), which notifies as any focus
     // change does; setting texts, items and selections from code notifies nothing.
-    EXPECT_EQ(copy,
-              (std::vector<std::string>{"edit focus", "check clicked", "list 0", "combo 1", "edit focus", "about"}));
+    EXPECT_EQ(copy, (std::vector<std::string>{"edit focus", "check clicked", "list 0", "combo 1",
+                                              "edit focus", "about"}));
 }
 
 TEST(Dialog, DisabledControlsAndWindowsRefuseInput) {

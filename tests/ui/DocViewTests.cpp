@@ -63,9 +63,10 @@ bool TestMenus(UINT id, std::vector<MenuItem>& out) {
         return false;
     MenuItem separator;
     separator.separator = true;
-    out = {Popup("&File", {Item(ID_FILE_NEW, "&New\tCtrl+N"), Item(ID_FILE_OPEN, "&Open...\tCtrl+O"),
-                           Item(ID_FILE_SAVE, "&Save\tCtrl+S"), Item(ID_FILE_SAVE_AS, "Save &As..."), separator,
-                           Item(ID_FILE_MRU_FILE1, "Recent File", false), separator, Item(ID_APP_EXIT, "E&xit")}),
+    out = {Popup("&File",
+                 {Item(ID_FILE_NEW, "&New\tCtrl+N"), Item(ID_FILE_OPEN, "&Open...\tCtrl+O"),
+                  Item(ID_FILE_SAVE, "&Save\tCtrl+S"), Item(ID_FILE_SAVE_AS, "Save &As..."), separator,
+                  Item(ID_FILE_MRU_FILE1, "Recent File", false), separator, Item(ID_APP_EXIT, "E&xit")}),
            Popup("&Edit", {Item(kChange, "&Change"), Item(kShow, "S&how"), Item(kPing, "&Ping")})};
     return true;
 }
@@ -155,7 +156,8 @@ public:
     int OnCreate(LPCREATESTRUCT cs) override {
         if (CFrameWnd::OnCreate(cs) == -1)
             return -1;
-        static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+        static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
+                                          ID_INDICATOR_SCRL};
         if (!m_status.Create(this) || !m_status.SetIndicators(indicators, 4))
             return -1;
         CenterWindow();
@@ -224,7 +226,7 @@ public:
     }
 
 private:
-    rlimit m_old {};
+    rlimit m_old{};
     void (*m_oldHandler)(int) = SIG_DFL;
     bool m_active = false;
 };
@@ -510,7 +512,8 @@ TEST_F(DocViewTest, RecentFilesKeepTheFourLatestMostRecentFirstAcrossARestart) {
     for (int i = 1; i <= 5; ++i)
         files.push_back(File("doc" + std::to_string(i)));
     auto entry = [&](int position, int file) {
-        return CString(plat::FormatC("&%d ", position).c_str()) + files[static_cast<size_t>(file - 1)].c_str();
+        return CString(plat::FormatC("&%d ", position).c_str()) +
+               files[static_cast<size_t>(file - 1)].c_str();
     };
     {
         Driver d;
@@ -527,8 +530,8 @@ TEST_F(DocViewTest, RecentFilesKeepTheFourLatestMostRecentFirstAcrossARestart) {
         ASSERT_UI(d.WaitExit(&code));
         EXPECT_EQ(code, 0);
     }
-    EXPECT_EQ(Profile(), "[Recent File List]\nFile1=" + files[4] + "\nFile2=" + files[3] + "\nFile3=" + files[2] +
-                             "\nFile4=" + files[1] + "\n");
+    EXPECT_EQ(Profile(), "[Recent File List]\nFile1=" + files[4] + "\nFile2=" + files[3] +
+                             "\nFile3=" + files[2] + "\nFile4=" + files[1] + "\n");
 
     Driver d;
     ASSERT_UI(d.Start(&RunTestApp));
@@ -547,7 +550,8 @@ TEST_F(DocViewTest, RecentFilesKeepTheFourLatestMostRecentFirstAcrossARestart) {
     ASSERT_UI(d.AnswerBox(IDOK));
     EXPECT_EQ(FrameCaption(d), "doc3 - DocTest");
     EXPECT_EQ(RecentItems(d), (std::vector<CString>{entry(1, 3), entry(2, 5), entry(3, 2)}));
-    EXPECT_EQ(Profile(), "[Recent File List]\nFile1=" + files[2] + "\nFile2=" + files[4] + "\nFile3=" + files[1] + "\n");
+    EXPECT_EQ(Profile(),
+              "[Recent File List]\nFile1=" + files[2] + "\nFile2=" + files[4] + "\nFile3=" + files[1] + "\n");
 }
 
 TEST_F(DocViewTest, CommandsReachTheDocumentTheFrameAndTheApplication) {

@@ -125,10 +125,10 @@ TEST(MessageQueue, KillingATimerThatDoesNotExistFails) {
         TimerDialog dialog(kSimpleDialog);
         int result = 0;
         dialog.onInit = [&](CDialog& self) {
-            result |= self.KillTimer(7) ? 1 : 0;             // never set
+            result |= self.KillTimer(7) ? 1 : 0;  // never set
             result |= self.SetTimer(7, 1000) == 7 ? 0 : 2;
             result |= self.KillTimer(7) ? 0 : 4;
-            result |= self.KillTimer(7) ? 8 : 0;             // already killed
+            result |= self.KillTimer(7) ? 8 : 0;  // already killed
             UINT_PTR thread = plat::SetTimer(nullptr, 0, 1000);
             result |= thread ? 0 : 16;
             result |= plat::KillTimer(nullptr, thread) ? 0 : 32;

@@ -107,8 +107,11 @@ answer OK
 click 1
 )");
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_TRUE(HasLine(r, R"({"event":"window","caption":"Gallery","template":600,"window":1,"kind":"dialog"})"));
-    EXPECT_TRUE(HasLine(r, R"({"event":"box","text":"Please enter an integer between 1 and 10.","caption":"Gallery","buttons":"OK","icon":"exclamation","systemModal":false,"answer":"OK"})"));
+    EXPECT_TRUE(
+        HasLine(r, R"({"event":"window","caption":"Gallery","template":600,"window":1,"kind":"dialog"})"));
+    EXPECT_TRUE(HasLine(
+        r,
+        R"({"event":"box","text":"Please enter an integer between 1 and 10.","caption":"Gallery","buttons":"OK","icon":"exclamation","systemModal":false,"answer":"OK"})"));
     EXPECT_TRUE(HasLine(r, R"({"event":"text","window":"Gallery","id":1606,"text":"Wizard: finished"})"));
     ASSERT_FALSE(r.trace.empty());
     EXPECT_EQ(r.trace.back(), R"({"event":"exit","code":0})");
@@ -117,9 +120,11 @@ click 1
 TEST(Script, AFailedStepEndsTheRunWithCode3NamingTheLine) {
     RunResult r = RunGallery("wait window \"Gallery\"\n\nexpect text 1606 \"Busy\"\nclick 1\n");
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_NE(r.stderrText.find(":3: control 1606 shows \"Ready\", not \"Busy\""), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find(":3: control 1606 shows \"Ready\", not \"Busy\""), std::string::npos)
+        << r.stderrText;
     ASSERT_GE(r.trace.size(), 2u);
-    EXPECT_EQ(r.trace[r.trace.size() - 2].rfind(R"({"event":"error","line":3,)", 0), 0u) << r.trace[r.trace.size() - 2];
+    EXPECT_EQ(r.trace[r.trace.size() - 2].rfind(R"({"event":"error","line":3,)", 0), 0u)
+        << r.trace[r.trace.size() - 2];
     EXPECT_EQ(r.trace.back(), R"({"event":"exit","code":3})");
 }
 
@@ -133,7 +138,8 @@ TEST(Script, AListEntryThatIsNotThereFailsTheStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        RunResult r = RunGallery(std::string("wait window \"Gallery\"\nclick 1601\nwait window 601\n") + c.step + "\n");
+        RunResult r =
+            RunGallery(std::string("wait window \"Gallery\"\nclick 1601\nwait window 601\n") + c.step + "\n");
         EXPECT_EQ(r.exitCode, 3);
         EXPECT_NE(r.stderrText.find(c.error), std::string::npos) << r.stderrText;
     }
@@ -148,8 +154,8 @@ TEST(Script, OnceUnattendedBoxesGetTheirDefaultAnswerAndAreTraced) {
         ASSERT_TRUE(trace.Open(tracePath.c_str(), error)) << error;
         plat::scripted::Driver d(10000, &trace);
         ASSERT_TRUE(d.Start([](int, char**) {
-            return AfxMessageBox("Overwrite \"x\"?", MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
-        }).ok());
+                         return AfxMessageBox("Overwrite \"x\"?", MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
+                     }).ok());
         ASSERT_TRUE(d.WaitBox().ok());
         d.Display().SetAutoAnswer(true);
         ASSERT_TRUE(d.WaitExit(&code).ok());
@@ -158,7 +164,9 @@ TEST(Script, OnceUnattendedBoxesGetTheirDefaultAnswerAndAreTraced) {
     std::ifstream trace(tracePath);
     std::string line;
     std::getline(trace, line);
-    EXPECT_EQ(line, R"({"event":"box","text":"Overwrite \"x\"?","caption":"","buttons":"YesNo","icon":"question","systemModal":false,"answer":"No"})");
+    EXPECT_EQ(
+        line,
+        R"({"event":"box","text":"Overwrite \"x\"?","caption":"","buttons":"YesNo","icon":"question","systemModal":false,"answer":"No"})");
 }
 
 TEST(Script, ParseErrorsNameTheLine) {

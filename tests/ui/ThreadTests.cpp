@@ -46,7 +46,9 @@ private:
 
 class ProgressWindow : public CDialog {
 public:
-    ProgressWindow() : CDialog(kProgressDialog) { MapClick(1035, [this] { aborted = true; }); }
+    ProgressWindow() : CDialog(kProgressDialog) {
+        MapClick(1035, [this] { aborted = true; });
+    }
     std::atomic<bool> aborted{false};
 };
 
@@ -104,7 +106,8 @@ TEST(Threads, ProgressWindowOnItsOwnThreadTakesInputWhileTheProgramThreadIsBusy)
     EXPECT_FALSE(plat::IsUiIdle());  // the program thread is busy
     // The program thread sets the line and the bar after the window has shown.
     EXPECT_UI(d.WaitText(1037, "Measuring"));
-    EXPECT_UI(d.WaitState(1038, [](const plat::WindowState& s) { return s.position == 50; }, "the bar at 50"));
+    EXPECT_UI(d.WaitState(
+        1038, [](const plat::WindowState& s) { return s.position == 50; }, "the bar at 50"));
     EXPECT_UI(d.Click(1035));
     int code = -1;
     ASSERT_UI(d.WaitExit(&code));
@@ -119,7 +122,8 @@ TEST(Threads, MessageBoxFromAWorkerThreadLeavesTheDialogWorking) {
     ASSERT_UI(d.Start([&](int, char**) {
         CDialog dialog(kSimpleDialog);
         dialog.MapMessage(WM_USER + 1, [&](WPARAM, LPARAM) {
-            worker = std::thread([&] { workerAnswer = AfxMessageBox("Fixture lost", MB_OKCANCEL | MB_ICONSTOP); });
+            worker =
+                std::thread([&] { workerAnswer = AfxMessageBox("Fixture lost", MB_OKCANCEL | MB_ICONSTOP); });
             return 0;
         });
         dialog.MapClick(IDOK, [&] {

@@ -55,7 +55,9 @@ TestResources::TestResources() {
     }
 
     plat::DialogTemplate progress(kProgressDialog, "Progress", 218, 69, WS_CAPTION | WS_POPUP);
-    progress.Static(1037, "", 7, 7, 204, 20).Progress(1038, 7, 30, 204, 10).DefButton(1035, "Abort", 84, 48, 50, 14);
+    progress.Static(1037, "", 7, 7, 204, 20)
+        .Progress(1038, 7, 30, 204, 10)
+        .DefButton(1035, "Abort", 84, 48, 50, 14);
     table.Add(progress);
 
     plat::SetDialogTemplates(&table);

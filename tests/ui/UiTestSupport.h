@@ -45,13 +45,13 @@ public:
 
 }  // namespace uitest
 
-#define EXPECT_UI(step)                                                   \
-    do {                                                                  \
-        plat::scripted::Result uiResult_ = (step);                        \
-        EXPECT_TRUE(uiResult_.ok()) << #step << ": " << uiResult_.error(); \
+#define EXPECT_UI(step)                                                                                      \
+    do {                                                                                                     \
+        plat::scripted::Result uiResult_ = (step);                                                           \
+        EXPECT_TRUE(uiResult_.ok()) << #step << ": " << uiResult_.error();                                   \
     } while (0)
-#define ASSERT_UI(step)                                                   \
-    do {                                                                  \
-        plat::scripted::Result uiResult_ = (step);                        \
-        ASSERT_TRUE(uiResult_.ok()) << #step << ": " << uiResult_.error(); \
+#define ASSERT_UI(step)                                                                                      \
+    do {                                                                                                     \
+        plat::scripted::Result uiResult_ = (step);                                                           \
+        ASSERT_TRUE(uiResult_.ok()) << #step << ": " << uiResult_.error();                                   \
     } while (0)

@@ -11,8 +11,8 @@
 
 namespace {
 
-using plat::scripted::Driver;
 using plat::WizardButton;
+using plat::scripted::Driver;
 using namespace uitest;
 
 class Page : public CPropertyPage {
@@ -237,11 +237,12 @@ std::string FocusedControls() {
     for (const plat::WindowState& s : all) {
         if (!s.focused)
             continue;
-        auto parent =
-            std::find_if(all.begin(), all.end(), [&](const plat::WindowState& p) { return p.id == s.parent; });
-        std::string place = parent == all.end()                                 ? "top"
-                            : parent->kind == plat::WindowKind::PropertySheet ? "sheet"
-                                                                                : std::to_string(parent->templateId);
+        auto parent = std::find_if(all.begin(), all.end(),
+                                   [&](const plat::WindowState& p) { return p.id == s.parent; });
+        std::string place = parent == all.end() ? "top"
+                            : parent->kind == plat::WindowKind::PropertySheet
+                                ? "sheet"
+                                : std::to_string(parent->templateId);
         where += (where.empty() ? "" : ",") + place + "." + std::to_string(s.controlId);
     }
     return where;

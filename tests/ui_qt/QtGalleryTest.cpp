@@ -61,8 +61,8 @@ protected:
                 if (DrawsSomething(state)) {
                     ++checked;
                     EXPECT_TRUE(HasSeveralColours(picture, RectInTopLevel(child)))
-                        << plat::WindowKindName(state.kind) << " " << state.controlId << " \"" << state.text.GetString()
-                        << "\" is blank";
+                        << plat::WindowKindName(state.kind) << " " << state.controlId << " \""
+                        << state.text.GetString() << "\" is blank";
                 }
                 visit(child);
             }

@@ -12,7 +12,6 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-
 #include "QtTestDialogs.h"
 #include "QtTestSupport.h"
 #include "platform/ui/CFileDialog.h"
@@ -80,7 +79,8 @@ TEST_F(QtGalleryInput, ListChoiceWaitsForTheModelBeforeItShows) {
     auto* list = dynamic_cast<QListWidget*>(Widget(kList));
     ASSERT_NE(list, nullptr);
     list->setCurrentRow(2);  // as the user's click or arrow key does
-    EXPECT_EQ(list->currentRow(), 0) << "the widget must keep the model's selection until the model changes it";
+    EXPECT_EQ(list->currentRow(), 0)
+        << "the widget must keep the model's selection until the model changes it";
     ASSERT_TRUE(PumpUntil([&] { return Model(kList).selection == 2 && list->currentRow() == 2; }));
     EXPECT_EQ(m_record.listChanges.load(), 1);
 }
@@ -91,7 +91,8 @@ TEST_F(QtGalleryInput, TypedTextReachesTheModelAndSpinHandlerWritesTheBuddy) {
     ASSERT_NE(name, nullptr);
     name->setFocus();
     TypeText(name, QStringLiteral("Probe 7"));
-    ASSERT_TRUE(PumpUntil([&] { return Model(kNameEdit).text == "Probe 7"; })) << Model(kNameEdit).text.GetString();
+    ASSERT_TRUE(PumpUntil([&] { return Model(kNameEdit).text == "Probe 7"; }))
+        << Model(kNameEdit).text.GetString();
     EXPECT_EQ(name->text(), QStringLiteral("Probe 7"));
 
     QWidget* spin = Widget(kSpin);
@@ -169,7 +170,8 @@ TEST_F(QtDisplayTest, SaveAsDialogIsAnsweredByPostingBack) {
         auto chosen = std::make_shared<CString>();
         const QString directory = m_snapshotDir->path();
         StartProgram([chosen, directory] {
-            CFileDialog dialog(FALSE, "txt", "results", OFN_OVERWRITEPROMPT, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
+            CFileDialog dialog(FALSE, "txt", "results", OFN_OVERWRITEPROMPT,
+                               "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
             dialog.m_initialDirectory = directory.toUtf8().constData();
             const int result = static_cast<int>(dialog.DoModal());
             *chosen = dialog.GetPathName();
@@ -205,8 +207,9 @@ TEST_F(QtDisplayTest, SaveAsDialogIsAnsweredByPostingBack) {
 
 TEST(QtRequestPresenter, NameFiltersComeFromTheFilterString) {
     using plat::QtRequestPresenter;
-    EXPECT_EQ(QtRequestPresenter::NameFilters(QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||")),
-              QStringList({QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")}));
+    EXPECT_EQ(
+        QtRequestPresenter::NameFilters(QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||")),
+        QStringList({QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")}));
     EXPECT_EQ(QtRequestPresenter::NameFilters(QStringLiteral("Documents|*.cal;*.dat||")),
               QStringList({QStringLiteral("Documents (*.cal *.dat)")}));
     EXPECT_TRUE(QtRequestPresenter::NameFilters(QString()).isEmpty());

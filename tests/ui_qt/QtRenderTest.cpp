@@ -31,7 +31,9 @@ int CountPixels(const QImage& image, const QRect& area, QRgb colour) {
     return count;
 }
 
-QRgb ToRgb(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+QRgb ToRgb(COLORREF colour) {
+    return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
 
 TEST_F(QtDisplayTest, GallerySnapshotsShowEveryControlWhenShownAndWhenClosed) {
     GalleryRecord record;
@@ -44,8 +46,9 @@ TEST_F(QtDisplayTest, GallerySnapshotsShowEveryControlWhenShownAndWhenClosed) {
     ASSERT_FALSE(shown.isNull()) << "no snapshot in " << qPrintable(m_snapshotDir->path());
     EXPECT_EQ(shown.size(), window->size());
     std::map<int, QRect> areas;
-    for (int id : {kAmpersandStatic, kNameEdit, kLogEdit, IDOK, IDCANCEL, kCounterButton, kCheck, kGroup, kRadioOne,
-                   kRadioTwo, kList, kCombo, kSpinBuddy, kSpin, kProgress, kLamp, kScroller, kColoredStatic}) {
+    for (int id :
+         {kAmpersandStatic, kNameEdit, kLogEdit, IDOK, IDCANCEL, kCounterButton, kCheck, kGroup, kRadioOne,
+          kRadioTwo, kList, kCombo, kSpinBuddy, kSpin, kProgress, kLamp, kScroller, kColoredStatic}) {
         SCOPED_TRACE(testing::Message() << "control " << id);
         const plat::WindowId control = FindControl(dialog, id);
         ASSERT_NE(control, 0u);
@@ -161,7 +164,8 @@ TEST_F(QtDisplayTest, WizardSheetShowsItsPagesAndButtons) {
     Click(ShownWidget(FindControl(sheet, ID_WIZNEXT)));
     ASSERT_TRUE(PumpUntil([&] { return window->windowTitle() == QStringLiteral("Step Three"); }));
     QWidget* finish = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (finish = ShownWidget(FindControl(sheet, ID_WIZFINISH))) != nullptr; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return (finish = ShownWidget(FindControl(sheet, ID_WIZFINISH))) != nullptr; }));
     EXPECT_EQ(ShownWidget(FindControl(sheet, ID_WIZNEXT)), nullptr);
     Click(finish);
     ASSERT_TRUE(WaitForProgramEnd()) << plat::DescribeUiActivity();

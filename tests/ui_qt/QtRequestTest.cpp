@@ -93,7 +93,8 @@ TEST_F(QtDisplayTest, WaitCursorIsAnOverrideCursorWhileTheModelShowsIt) {
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     release = true;
     ASSERT_TRUE(WaitForProgramEnd());
-    EXPECT_TRUE(PumpUntil([this] { return QApplication::overrideCursor() == nullptr && m_display->BeepCount() == 1; }));
+    EXPECT_TRUE(PumpUntil(
+        [this] { return QApplication::overrideCursor() == nullptr && m_display->BeepCount() == 1; }));
 }
 
 }  // namespace

@@ -246,7 +246,9 @@ public:
 
 class TestFrame : public CFrameWnd {
 public:
-    explicit TestFrame(std::atomic<int>& opened) { MapClick(ID_FILE_OPEN, [&opened] { ++opened; }); }
+    explicit TestFrame(std::atomic<int>& opened) {
+        MapClick(ID_FILE_OPEN, [&opened] { ++opened; });
+    }
 };
 
 }  // namespace

@@ -44,16 +44,14 @@ const std::string kIdentity = "Vantrel,OstraM230,B030117,FVER:5.6.14\n";
 
 class VisaBench : public ::testing::Test {
 protected:
-    void Start(const std::string& extra = {})
-    {
+    void Start(const std::string& extra = {}) {
         plat::SelectVisaFrameServer("");
         m_bench = std::make_unique<simtest::ScopedBench>(std::string(kFrames) + extra);
         ASSERT_TRUE(m_bench->Started());
         ASSERT_EQ(viOpenDefaultRM(&m_rm), VI_SUCCESS);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (m_rm != VI_NULL) {
             EXPECT_EQ(viClose(m_rm), VI_SUCCESS);
         }
@@ -61,15 +59,13 @@ protected:
         EXPECT_EQ(plat::VisaLibrary::Instance().OpenObjectCount(), 0u);
     }
 
-    ViSession OpenOrFail(const char* name)
-    {
+    ViSession OpenOrFail(const char* name) {
         ViSession session = VI_NULL;
         EXPECT_EQ(viOpen(m_rm, name, VI_NULL, VI_NULL, &session), VI_SUCCESS) << name;
         return session;
     }
 
-    static void WriteText(ViSession session, const std::string& text)
-    {
+    static void WriteText(ViSession session, const std::string& text) {
         ViUInt32 written = 0;
         ASSERT_EQ(viWrite(session, reinterpret_cast<ViConstBuf>(text.data()),
                           static_cast<ViUInt32>(text.size()), &written),
@@ -77,8 +73,7 @@ protected:
         ASSERT_EQ(written, text.size());
     }
 
-    static ViStatus ReadText(ViSession session, std::string& text, ViUInt32 size = 1024)
-    {
+    static ViStatus ReadText(ViSession session, std::string& text, ViUInt32 size = 1024) {
         std::vector<char> buffer(size);
         ViUInt32 count = 0;
         ViStatus status = viRead(session, reinterpret_cast<ViPBuf>(buffer.data()), size, &count);
@@ -86,8 +81,7 @@ protected:
         return status;
     }
 
-    std::vector<std::string> FindAll(const char* expression, ViStatus& status)
-    {
+    std::vector<std::string> FindAll(const char* expression, ViStatus& status) {
         std::vector<std::string> names;
         ViFindList list = VI_NULL;
         ViUInt32 count = 0;
@@ -109,8 +103,7 @@ protected:
     ViSession m_rm = VI_NULL;
 };
 
-TEST_F(VisaBench, FindsResourcesByPattern)
-{
+TEST_F(VisaBench, FindsResourcesByPattern) {
     Start();
     struct Case {
         const char* expression;
@@ -118,9 +111,9 @@ TEST_F(VisaBench, FindsResourcesByPattern)
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"VXI0::?*::INSTR", VI_SUCCESS,
-         {"VXI0::3::INSTR", "VXI0::5::INSTR", "VXI0::9::INSTR", "VXI0::7::INSTR",
-          "VXI0::11::INSTR"}},
+        {"VXI0::?*::INSTR",
+         VI_SUCCESS,
+         {"VXI0::3::INSTR", "VXI0::5::INSTR", "VXI0::9::INSTR", "VXI0::7::INSTR", "VXI0::11::INSTR"}},
         {"VXI1::?*::INSTR", VI_SUCCESS, {"VXI1::2::INSTR"}},
         {"vxi0::[35]::instr", VI_SUCCESS, {"VXI0::3::INSTR", "VXI0::5::INSTR"}},
         {"VXI0::[^3579]?*::INSTR", VI_SUCCESS, {"VXI0::11::INSTR"}},
@@ -150,8 +143,7 @@ TEST_F(VisaBench, FindsResourcesByPattern)
     EXPECT_STREQ(desc, "VXI0::3::INSTR");
 }
 
-TEST_F(VisaBench, ReportsInventoryAndStoredAttributes)
-{
+TEST_F(VisaBench, ReportsInventoryAndStoredAttributes) {
     Start();
     ViSession session = OpenOrFail("VXI1::2::INSTR");
     ViInt16 slot = 0;
@@ -204,8 +196,7 @@ TEST_F(VisaBench, ReportsInventoryAndStoredAttributes)
     EXPECT_EQ(viGetAttribute(session, VI_ATTR_SLOT, &slot), VI_ERROR_INV_OBJECT);
 }
 
-TEST_F(VisaBench, ImplementationVersionComesFromConfiguration)
-{
+TEST_F(VisaBench, ImplementationVersionComesFromConfiguration) {
     Start("[visa]\nimpl_version = 0x00300001\n");
     ViSession rm = VI_NULL;
     ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
@@ -215,8 +206,7 @@ TEST_F(VisaBench, ImplementationVersionComesFromConfiguration)
     EXPECT_EQ(viClose(rm), VI_SUCCESS);
 }
 
-TEST_F(VisaBench, OpenFailuresGiveTheirStatus)
-{
+TEST_F(VisaBench, OpenFailuresGiveTheirStatus) {
     Start();
     struct Case {
         const char* name;
@@ -244,8 +234,7 @@ TEST_F(VisaBench, OpenFailuresGiveTheirStatus)
     EXPECT_EQ(slot, 3);
 }
 
-TEST_F(VisaBench, WritesAndReadsOneMessagePerCall)
-{
+TEST_F(VisaBench, WritesAndReadsOneMessagePerCall) {
     Start();
     ViSession session = OpenOrFail("VXI0::3::INSTR");
     WriteText(session, "*CLS");
@@ -263,8 +252,7 @@ TEST_F(VisaBench, WritesAndReadsOneMessagePerCall)
     EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
 }
 
-TEST_F(VisaBench, BlockWithLineFeedsIsReadByItsLength)
-{
+TEST_F(VisaBench, BlockWithLineFeedsIsReadByItsLength) {
     Start();
     ViSession echo = OpenOrFail("VXI0::11::INSTR");
     const std::string block = std::string("DATA #212ab\ncd\n\nefgh", 21);
@@ -277,8 +265,7 @@ TEST_F(VisaBench, BlockWithLineFeedsIsReadByItsLength)
     EXPECT_EQ(reply, "NEXT\n");
 }
 
-TEST_F(VisaBench, FullBufferGivesMaxCountAndKeepsTheRest)
-{
+TEST_F(VisaBench, FullBufferGivesMaxCountAndKeepsTheRest) {
     Start();
     ViSession session = OpenOrFail("VXI0::3::INSTR");
     WriteText(session, "*IDN?");
@@ -302,8 +289,7 @@ TEST_F(VisaBench, FullBufferGivesMaxCountAndKeepsTheRest)
     EXPECT_EQ(whole, block + "\n");
 }
 
-TEST_F(VisaBench, TimeOutLosesNothingThatArrivesLater)
-{
+TEST_F(VisaBench, TimeOutLosesNothingThatArrivesLater) {
     Start(R"(
 [fault.0]
 target = frame
@@ -328,8 +314,7 @@ delay_ms = 1500
     EXPECT_EQ(reply, kIdentity);
 }
 
-TEST_F(VisaBench, SilentModuleTimesOut)
-{
+TEST_F(VisaBench, SilentModuleTimesOut) {
     Start("[fault.0]\ntarget = frame\nkind = silent\nresource = VXI0::5::INSTR\n");
     ViSession session = OpenOrFail("VXI0::5::INSTR");
     ASSERT_EQ(viSetAttribute(session, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
@@ -339,8 +324,7 @@ TEST_F(VisaBench, SilentModuleTimesOut)
     EXPECT_EQ(ReadText(session, reply), VI_ERROR_TMO);
 }
 
-TEST_F(VisaBench, DroppedConnectionGivesErrorStatuses)
-{
+TEST_F(VisaBench, DroppedConnectionGivesErrorStatuses) {
     Start("[fault.0]\ntarget = frame\nkind = drop\nresource = VXI0::3::INSTR\nafter = 1\n");
     ViSession session = OpenOrFail("VXI0::3::INSTR");
     ASSERT_EQ(viSetAttribute(session, VI_ATTR_TMO_VALUE, 5000), VI_SUCCESS);
@@ -352,13 +336,11 @@ TEST_F(VisaBench, DroppedConnectionGivesErrorStatuses)
     EXPECT_EQ(reply, "");
     EXPECT_EQ(ReadText(session, reply), VI_ERROR_CONN_LOST);
     ViUInt32 written = 0;
-    EXPECT_EQ(viWrite(session, reinterpret_cast<ViConstBuf>("*CLS"), 4, &written),
-              VI_ERROR_CONN_LOST);
+    EXPECT_EQ(viWrite(session, reinterpret_cast<ViConstBuf>("*CLS"), 4, &written), VI_ERROR_CONN_LOST);
     EXPECT_EQ(viClose(session), VI_SUCCESS);
 }
 
-TEST_F(VisaBench, RefusingFrameServerFailsOpenAndFind)
-{
+TEST_F(VisaBench, RefusingFrameServerFailsOpenAndFind) {
     Start("[fault.0]\ntarget = frame\nkind = refuse\n");
     ViSession session = VI_NULL;
     EXPECT_EQ(viOpen(m_rm, "VXI0::3::INSTR", VI_NULL, VI_NULL, &session), VI_ERROR_RSRC_NFOUND);
@@ -369,8 +351,7 @@ TEST_F(VisaBench, RefusingFrameServerFailsOpenAndFind)
     EXPECT_EQ(count, 0u);
 }
 
-TEST_F(VisaBench, CloseFromAnotherThreadEndsABlockedRead)
-{
+TEST_F(VisaBench, CloseFromAnotherThreadEndsABlockedRead) {
     Start("[fault.0]\ntarget = frame\nkind = silent\nresource = VXI0::3::INSTR\n");
     ViSession session = OpenOrFail("VXI0::3::INSTR");
     ASSERT_EQ(viSetAttribute(session, VI_ATTR_TMO_VALUE, VI_TMO_INFINITE), VI_SUCCESS);
@@ -385,8 +366,7 @@ TEST_F(VisaBench, CloseFromAnotherThreadEndsABlockedRead)
     EXPECT_EQ(reading.get(), VI_ERROR_CONN_LOST);
 }
 
-TEST_F(VisaBench, ClosingTheResourceManagerClosesItsSessions)
-{
+TEST_F(VisaBench, ClosingTheResourceManagerClosesItsSessions) {
     Start();
     ViSession session = OpenOrFail("VXI0::3::INSTR");
     ViFindList list = VI_NULL;
@@ -400,15 +380,26 @@ TEST_F(VisaBench, ClosingTheResourceManagerClosesItsSessions)
     EXPECT_EQ(viClose(VI_NULL), VI_WARN_NULL_OBJECT);
 }
 
-TEST(VisaStatusDesc, DescribesEveryStatusItReturns)
-{
+TEST(VisaStatusDesc, DescribesEveryStatusItReturns) {
     const ViStatus statuses[] = {
-        VI_SUCCESS,          VI_SUCCESS_MAX_CNT,     VI_WARN_NULL_OBJECT,
-        VI_ERROR_INV_OBJECT, VI_ERROR_INV_EXPR,      VI_ERROR_RSRC_NFOUND,
-        VI_ERROR_INV_RSRC_NAME, VI_ERROR_INV_ACC_MODE, VI_ERROR_TMO,
-        VI_ERROR_NSUP_ATTR,  VI_ERROR_NSUP_ATTR_STATE, VI_ERROR_ATTR_READONLY,
-        VI_ERROR_INV_SETUP,  VI_ERROR_IO,            VI_ERROR_USER_BUF,
-        VI_ERROR_RSRC_BUSY,  VI_ERROR_INV_PARAMETER, VI_ERROR_CONN_LOST,
+        VI_SUCCESS,
+        VI_SUCCESS_MAX_CNT,
+        VI_WARN_NULL_OBJECT,
+        VI_ERROR_INV_OBJECT,
+        VI_ERROR_INV_EXPR,
+        VI_ERROR_RSRC_NFOUND,
+        VI_ERROR_INV_RSRC_NAME,
+        VI_ERROR_INV_ACC_MODE,
+        VI_ERROR_TMO,
+        VI_ERROR_NSUP_ATTR,
+        VI_ERROR_NSUP_ATTR_STATE,
+        VI_ERROR_ATTR_READONLY,
+        VI_ERROR_INV_SETUP,
+        VI_ERROR_IO,
+        VI_ERROR_USER_BUF,
+        VI_ERROR_RSRC_BUSY,
+        VI_ERROR_INV_PARAMETER,
+        VI_ERROR_CONN_LOST,
     };
     char desc[256];
     for (ViStatus status : statuses) {
@@ -416,8 +407,7 @@ TEST(VisaStatusDesc, DescribesEveryStatusItReturns)
         EXPECT_EQ(viStatusDesc(VI_NULL, status, desc), VI_SUCCESS);
         EXPECT_TRUE(std::string(desc).starts_with("VI_")) << desc;
     }
-    EXPECT_EQ(viStatusDesc(VI_NULL, static_cast<ViStatus>(0xBFFF7777u), desc),
-              VI_WARN_UNKNOWN_STATUS);
+    EXPECT_EQ(viStatusDesc(VI_NULL, static_cast<ViStatus>(0xBFFF7777u), desc), VI_WARN_UNKNOWN_STATUS);
     EXPECT_STREQ(desc, "Unknown status 0xBFFF7777.");
 }
 

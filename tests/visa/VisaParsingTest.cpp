@@ -12,8 +12,7 @@ namespace {
 
 // Feeds `stream` in pieces of `piece` bytes and reads messages with buffers of `limit` bytes,
 // joining partial reads, as a reader of the session would.
-std::vector<std::string> Messages(const std::string& stream, size_t piece, size_t limit)
-{
+std::vector<std::string> Messages(const std::string& stream, size_t piece, size_t limit) {
     plat::VisaMessageReader reader;
     std::vector<std::string> messages;
     std::string current;
@@ -36,8 +35,7 @@ std::vector<std::string> Messages(const std::string& stream, size_t piece, size_
     return messages;
 }
 
-TEST(VisaMessageReader, FindsMessageEndsWhateverTheDelivery)
-{
+TEST(VisaMessageReader, FindsMessageEndsWhateverTheDelivery) {
     struct Case {
         const char* name;
         std::string stream;
@@ -58,16 +56,15 @@ TEST(VisaMessageReader, FindsMessageEndsWhateverTheDelivery)
     for (const Case& c : cases) {
         for (size_t piece : {size_t{1}, size_t{3}, c.stream.size()}) {
             for (size_t limit : {size_t{1}, size_t{4}, size_t{1024}}) {
-                SCOPED_TRACE(std::string(c.name) + " piece " + std::to_string(piece) +
-                             " limit " + std::to_string(limit));
+                SCOPED_TRACE(std::string(c.name) + " piece " + std::to_string(piece) + " limit " +
+                             std::to_string(limit));
                 EXPECT_EQ(Messages(c.stream, piece, limit), c.messages);
             }
         }
     }
 }
 
-TEST(VisaPattern, MatchesWholeNamesWithoutCase)
-{
+TEST(VisaPattern, MatchesWholeNamesWithoutCase) {
     struct Case {
         const char* pattern;
         const char* name;
@@ -75,7 +72,7 @@ TEST(VisaPattern, MatchesWholeNamesWithoutCase)
     };
     const Case cases[] = {
         {"VXI0::?*::INSTR", "VXI0::12::INSTR", true},
-        {"VXI0::?*::INSTR", "VXI0::::INSTR", true}, // "?*" is "any run", empty too
+        {"VXI0::?*::INSTR", "VXI0::::INSTR", true},  // "?*" is "any run", empty too
         {"VXI0::?*::INSTR", "VXI1::3::INSTR", false},
         {"VXI0::?*", "vxi0::3::instr", true},
         {"VXI0::3", "VXI0::3::INSTR", false},
@@ -101,8 +98,7 @@ TEST(VisaPattern, MatchesWholeNamesWithoutCase)
     }
 }
 
-TEST(VisaResourceName, ParsesModuleAndSocketNames)
-{
+TEST(VisaResourceName, ParsesModuleAndSocketNames) {
     struct Case {
         const char* text;
         bool valid;

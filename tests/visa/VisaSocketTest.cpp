@@ -23,8 +23,7 @@ class ScriptedPeer {
 public:
     using Script = std::function<void(ScriptedPeer&)>;
 
-    explicit ScriptedPeer(Script script)
-    {
+    explicit ScriptedPeer(Script script) {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -44,27 +43,21 @@ public:
         });
     }
 
-    ~ScriptedPeer()
-    {
+    ~ScriptedPeer() {
         Finish();
         ::close(m_listen);
     }
 
     // Waits for the script to end; then `received` may be read.
-    void Finish()
-    {
+    void Finish() {
         if (m_thread.joinable())
             m_thread.join();
     }
 
-    std::string ResourceName() const
-    {
-        return plat::FormatC("TCPIP0::127.0.0.1::%d::SOCKET", m_port);
-    }
+    std::string ResourceName() const { return plat::FormatC("TCPIP0::127.0.0.1::%d::SOCKET", m_port); }
 
     // Reads until `count` bytes came or 10 s passed.
-    std::string Receive(size_t count)
-    {
+    std::string Receive(size_t count) {
         std::string got;
         while (got.size() < count) {
             pollfd entry{m_fd, POLLIN, 0};
@@ -98,8 +91,7 @@ protected:
     ViSession m_rm = VI_NULL;
 };
 
-TEST_F(VisaSocket, SendsExactlyTheBytesAndFramesReplies)
-{
+TEST_F(VisaSocket, SendsExactlyTheBytesAndFramesReplies) {
     std::promise<void> timedOut;
     std::future<void> rest = timedOut.get_future();
     ScriptedPeer peer([&rest](ScriptedPeer& p) {
@@ -108,7 +100,7 @@ TEST_F(VisaSocket, SendsExactlyTheBytesAndFramesReplies)
         // The rest only once the client has timed out on the first part.
         rest.wait_for(std::chrono::seconds(10));
         p.Send("ial\n#14\n\n\n\n\n");
-        p.received += p.Receive(1); // wait until the client is done
+        p.received += p.Receive(1);  // wait until the client is done
     });
     ViSession session = VI_NULL;
     ASSERT_EQ(viOpen(m_rm, peer.ResourceName().c_str(), VI_NULL, VI_NULL, &session), VI_SUCCESS);
@@ -126,16 +118,13 @@ TEST_F(VisaSocket, SendsExactlyTheBytesAndFramesReplies)
     ASSERT_EQ(viSetAttribute(session, VI_ATTR_TMO_VALUE, 50), VI_SUCCESS);
     char buffer[64];
     // The first part arrives, the rest only later: the read times out and keeps the part.
-    EXPECT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count),
-              VI_ERROR_TMO);
+    EXPECT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_ERROR_TMO);
     EXPECT_EQ(count, 0u);
     timedOut.set_value();
     ASSERT_EQ(viSetAttribute(session, VI_ATTR_TMO_VALUE, 10000), VI_SUCCESS);
-    ASSERT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count),
-              VI_SUCCESS);
+    ASSERT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_SUCCESS);
     EXPECT_EQ(std::string(buffer, count), "partial\n");
-    ASSERT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count),
-              VI_SUCCESS);
+    ASSERT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_SUCCESS);
     EXPECT_EQ(std::string(buffer, count), "#14\n\n\n\n\n");
     ASSERT_EQ(viWrite(session, reinterpret_cast<ViConstBuf>("X"), 1, &count), VI_SUCCESS);
     EXPECT_EQ(viClose(session), VI_SUCCESS);
@@ -144,8 +133,7 @@ TEST_F(VisaSocket, SendsExactlyTheBytesAndFramesReplies)
     EXPECT_EQ(peer.received, "*IDN?\nX");
 }
 
-TEST_F(VisaSocket, NobodyListeningIsResourceNotFound)
-{
+TEST_F(VisaSocket, NobodyListeningIsResourceNotFound) {
     int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

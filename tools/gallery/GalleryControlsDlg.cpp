@@ -11,7 +11,8 @@
 
 namespace gallery {
 
-GalleryControlsDlg::GalleryControlsDlg(CWnd* parent) : CDialog(IDD_CONTROLS, parent), m_highlight(RGB(255, 255, 0)) {
+GalleryControlsDlg::GalleryControlsDlg(CWnd* parent)
+    : CDialog(IDD_CONTROLS, parent), m_highlight(RGB(255, 255, 0)) {
     MapClick(IDC_ENABLE, [this] { OnEnableClicked(); });
     MapCommand(IDC_LIST, LBN_SELCHANGE, [this] {
         CString item;

@@ -15,7 +15,8 @@ GalleryMainDlg::GalleryMainDlg() : CDialog(IDD_GALLERY) {
     MapClick(IDC_OPEN_CONTROLS, [this] {
         GalleryControlsDlg controls(this);
         INT_PTR r = controls.DoModal();
-        SetStatus(r == IDOK ? CString("Controls: OK, name ") + controls.m_name : CString("Controls: cancelled"));
+        SetStatus(r == IDOK ? CString("Controls: OK, name ") + controls.m_name
+                            : CString("Controls: cancelled"));
     });
     MapClick(IDC_OPEN_MODELESS, [this] {
         if (m_modeless && m_modeless->IsWindow()) {
@@ -30,11 +31,13 @@ GalleryMainDlg::GalleryMainDlg() : CDialog(IDD_GALLERY) {
         INT_PTR r = RunGalleryWizard(this);
         SetStatus(r == ID_WIZFINISH ? "Wizard: finished" : "Wizard: cancelled");
     });
-    MapClick(IDC_OPEN_PROGRESS, [this] { SetStatus(RunGalleryProgress() ? "Progress: aborted" : "Progress: done"); });
+    MapClick(IDC_OPEN_PROGRESS,
+             [this] { SetStatus(RunGalleryProgress() ? "Progress: aborted" : "Progress: done"); });
     MapClick(IDC_WORKER_BOX, [this] {
         if (m_worker.joinable())
             m_worker.join();
-        m_worker = std::thread([] { AfxMessageBox("A message from a worker thread.", MB_OK | MB_ICONINFORMATION); });
+        m_worker =
+            std::thread([] { AfxMessageBox("A message from a worker thread.", MB_OK | MB_ICONINFORMATION); });
         SetStatus("Worker box shown");
     });
 }

@@ -27,7 +27,9 @@ GalleryProgressThread::GalleryProgressThread() {
     m_window.MapClick(IDC_PROGRESS_ABORT, [this] { m_aborted = true; });
 }
 
-BOOL GalleryProgressThread::InitInstance() { return m_window.Create(IDD_PROGRESS) ? TRUE : FALSE; }
+BOOL GalleryProgressThread::InitInstance() {
+    return m_window.Create(IDD_PROGRESS) ? TRUE : FALSE;
+}
 
 int GalleryProgressThread::ExitInstance() {
     m_window.DestroyWindow();
@@ -50,10 +52,16 @@ bool GalleryProgressThread::Handshake(UINT message) {
     return true;
 }
 
-bool GalleryProgressThread::Show() { return Handshake(kShow); }
-bool GalleryProgressThread::Hide() { return Handshake(kHide); }
+bool GalleryProgressThread::Show() {
+    return Handshake(kShow);
+}
+bool GalleryProgressThread::Hide() {
+    return Handshake(kHide);
+}
 
-void GalleryProgressThread::SetMessage(const char* text) { m_window.SetDlgItemText(IDC_PROGRESS_TEXT, text); }
+void GalleryProgressThread::SetMessage(const char* text) {
+    m_window.SetDlgItemText(IDC_PROGRESS_TEXT, text);
+}
 
 void GalleryProgressThread::SetProgress(int percent) {
     static_cast<CProgressCtrl*>(m_window.GetDlgItem(IDC_PROGRESS_BAR))->SetPos(percent);

@@ -17,7 +17,8 @@ BOOL GalleryPage::OnSetActive() {
 }
 
 GalleryStartPage::GalleryStartPage(GalleryPage& optional, GalleryPage& end)
-    : GalleryPage(IDD_PAGE_START, "Choose whether the optional page follows."), m_optional(optional), m_end(end) {}
+    : GalleryPage(IDD_PAGE_START, "Choose whether the optional page follows."), m_optional(optional),
+      m_end(end) {}
 
 BOOL GalleryStartPage::OnSetActive() {
     GalleryPage::OnSetActive();
