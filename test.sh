@@ -2,12 +2,18 @@
 # Installs what is missing, builds the test configurations and runs every test.
 #   build-tsan/  ThreadSanitizer, only the tests of threaded code
 #   build-test/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
+# Before them, the code format of every source is checked (scripts/check-format.sh).
 # Both stages always run; the script fails when either failed.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+
+# The code format is checked first; its result joins the others at the end, so a format slip
+# does not hide what the tests say.
+format_status=0
+./scripts/check-format.sh || format_status=$?
 
 # A fatal internal error ends the process at once without joining its threads, on purpose, so
 # thread leaks at exit are not reported.
@@ -38,6 +44,10 @@ cmake --build build-test -j "$jobs"
 test_status=0
 (cd build-test && env "${test_env[@]}" ctest --output-on-failure -j "$jobs" --timeout 300) || test_status=$?
 
+if [ "$format_status" -ne 0 ]; then
+    echo "The code format check failed (see the files named above)."
+    [ "$tsan_status" -eq 0 ] && [ "$test_status" -eq 0 ] && exit "$format_status"
+fi
 if [ "$tsan_status" -ne 0 ]; then
     echo "ThreadSanitizer stage failed (see above)."
     exit "$tsan_status"
