@@ -1,5 +1,6 @@
 #pragma once
-// Our VISA implementation: the ten operations over TCP. Resource-manager sessions, device
+// Our VISA implementation, the backend the entry points use unless a test installs another: the
+// ten operations over TCP. Resource-manager sessions, device
 // sessions and find lists share one table of handles (never 0, never reused). Calls may come
 // from any thread (the program runs opens and closes on short worker threads); I/O on one session
 // is serialised. Closing a session while another thread reads from it ends that read with
@@ -9,30 +10,32 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/visa/Visa.h"
+#include "platform/visa/VisaBackend.h"
 
 namespace plat {
 
-class VisaLibrary {
+class VisaLibrary : public VisaBackend {
 public:
     // The process's one instance (created on first use).
     static VisaLibrary& Instance();
 
     VisaLibrary() = default;
-    ~VisaLibrary();
+    ~VisaLibrary() override;
     VisaLibrary(const VisaLibrary&) = delete;
     VisaLibrary& operator=(const VisaLibrary&) = delete;
 
-    ViStatus OpenDefaultRM(ViPSession vi);
-    ViStatus Open(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViPSession vi);
-    ViStatus Close(ViObject vi);
-    ViStatus FindRsrc(ViSession rm, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt, ViChar desc[]);
-    ViStatus FindNext(ViFindList vi, ViChar desc[]);
-    ViStatus Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
-    ViStatus Read(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
-    ViStatus SetAttribute(ViObject vi, ViAttr attribute, ViAttrState value);
-    ViStatus GetAttribute(ViObject vi, ViAttr attribute, void* value);
-    ViStatus StatusDesc(ViObject vi, ViStatus status, ViChar desc[]);
+    ViStatus OpenDefaultRM(ViPSession vi) override;
+    ViStatus Open(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
+                  ViPSession vi) override;
+    ViStatus Close(ViObject vi) override;
+    ViStatus FindRsrc(ViSession rm, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt,
+                      ViChar desc[]) override;
+    ViStatus FindNext(ViFindList vi, ViChar desc[]) override;
+    ViStatus Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) override;
+    ViStatus Read(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) override;
+    ViStatus SetAttribute(ViObject vi, ViAttr attribute, ViAttrState value) override;
+    ViStatus GetAttribute(ViObject vi, ViAttr attribute, void* value) override;
+    ViStatus StatusDesc(ViObject vi, ViStatus status, ViChar desc[]) override;
 
     // Open objects of all kinds (tests: nothing leaks).
     size_t OpenObjectCount() const;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "module/CciBrinVISASupport.h"
-#include "tests/frame/FakeVisa.h"
+#include "tests/fakes/FakeVisa.h"
 #include "tests/sim/BenchFixture.h"
 
 namespace {
@@ -14,26 +14,33 @@ namespace {
 class CciBrinVISASupportTest : public ::testing::Test {
 protected:
     void TearDown() override {
+        FakeVisa::Uninstall();
         CciBrinVISASupport::gbpRMSession = 0;
         CciBrinVISASupport::doAsyncClose = 0;
+    }
+
+    // The scripted VISA library, reporting `implVersion` for its resource manager.
+    static void UseFakeVisa(ViUInt32 implVersion) {
+        FakeVisa::Reset();
+        FakeVisa::SetImplVersion(implVersion);
     }
 };
 
 TEST_F(CciBrinVISASupportTest, SharesOneResourceManagerAndClosesItOnce) {
-    fakevisa::FakeVisa visa(0x00500100);
+    UseFakeVisa(0x00500100);
     ViSession first = 0, second = 0;
     EXPECT_EQ(CciBrinVISASupport::RMSession(&first), VI_SUCCESS);
     EXPECT_EQ(CciBrinVISASupport::RMSession(&second), VI_SUCCESS);
-    EXPECT_EQ(first, 0x100u);
+    EXPECT_EQ(first, FakeVisa::kRmSession);
     EXPECT_EQ(second, first);
-    EXPECT_EQ(visa.CallsOf("openDefaultRM").size(), 1u);
-    EXPECT_EQ(visa.CallsOf("getAttribute").size(), 1u);
+    EXPECT_EQ(FakeVisa::CallsOf("openDefaultRM").size(), 1u);
+    EXPECT_EQ(FakeVisa::CallsOf("getAttribute").size(), 1u);
 
     EXPECT_EQ(CciBrinVISASupport::CloseRMSession(), VI_SUCCESS);
     EXPECT_EQ(CciBrinVISASupport::gbpRMSession, 0u);
     EXPECT_EQ(CciBrinVISASupport::CloseRMSession(), VI_SUCCESS);
-    ASSERT_EQ(visa.CallsOf("close").size(), 1u);
-    EXPECT_EQ(visa.CallsOf("close")[0].object, 0x100u);
+    ASSERT_EQ(FakeVisa::CallsOf("close").size(), 1u);
+    EXPECT_EQ(FakeVisa::CallsOf("close")[0].object, FakeVisa::kRmSession);
 }
 
 TEST_F(CciBrinVISASupportTest, ClosesOnAWorkerOnlyAboveTheSynchronousVersion) {
@@ -43,37 +50,39 @@ TEST_F(CciBrinVISASupportTest, ClosesOnAWorkerOnlyAboveTheSynchronousVersion) {
     };
     for (Case c : {Case{0x00300001, false}, Case{0x00300002, true}, Case{0x00200000, false}}) {
         SCOPED_TRACE(c.version);
-        fakevisa::FakeVisa visa(c.version);
+        UseFakeVisa(c.version);
         ViSession rm = 0;
         ASSERT_EQ(CciBrinVISASupport::RMSession(&rm), VI_SUCCESS);
         EXPECT_EQ(CciBrinVISASupport::doAsyncClose, c.onWorker ? 1 : 0);
         ViSession device = 0;
         EXPECT_EQ(CciBrinVISASupport::viOpen(rm, "VXI0::3::INSTR", VI_NULL, 0, &device), VI_SUCCESS);
-        EXPECT_EQ(device, 0x200u);
+        EXPECT_EQ(device, FakeVisa::kFirstSession);
         EXPECT_EQ(CciBrinVISASupport::viClose(device), VI_SUCCESS);
         // Closing the shared session goes through the same wrapper.
         EXPECT_EQ(CciBrinVISASupport::CloseRMSession(), VI_SUCCESS);
-        std::vector<fakevisa::Call> closes = visa.CallsOf("close");
+        std::vector<FakeVisa::Call> closes = FakeVisa::CallsOf("close");
         ASSERT_EQ(closes.size(), 2u);
-        for (const fakevisa::Call& close : closes)
+        for (const FakeVisa::Call& close : closes)
             EXPECT_EQ(close.thread != std::this_thread::get_id(), c.onWorker);
         // Opens always run on a worker.
-        ASSERT_EQ(visa.CallsOf("open").size(), 1u);
-        EXPECT_NE(visa.CallsOf("open")[0].thread, std::this_thread::get_id());
+        ASSERT_EQ(FakeVisa::CallsOf("open").size(), 1u);
+        EXPECT_NE(FakeVisa::CallsOf("open")[0].thread, std::this_thread::get_id());
     }
 }
 
 TEST_F(CciBrinVISASupportTest, FindRunsOnAWorkerAndHandsBackTheFirstName) {
-    fakevisa::FakeVisa visa(0x00500100);
+    UseFakeVisa(0x00500100);
+    FakeVisa::SetResources({"VXI0::3::INSTR"});
     ViFindList list = 0;
     ViUInt32 count = 0;
     char desc[VI_FIND_BUFLEN] = "junk";
-    EXPECT_EQ(CciBrinVISASupport::viFindRsrc(0x100, "VXI0::?*::INSTR", &list, &count, desc), VI_SUCCESS);
-    EXPECT_EQ(list, 0x300u);
+    EXPECT_EQ(CciBrinVISASupport::viFindRsrc(FakeVisa::kRmSession, "VXI0::?*::INSTR", &list, &count, desc),
+              VI_SUCCESS);
+    EXPECT_EQ(list, FakeVisa::kFirstFindList);
     EXPECT_EQ(count, 1u);
     EXPECT_STREQ(desc, "VXI0::3::INSTR");
-    ASSERT_EQ(visa.CallsOf("findRsrc").size(), 1u);
-    EXPECT_NE(visa.CallsOf("findRsrc")[0].thread, std::this_thread::get_id());
+    ASSERT_EQ(FakeVisa::CallsOf("findRsrc").size(), 1u);
+    EXPECT_NE(FakeVisa::CallsOf("findRsrc")[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(CciBrinVISASupportTest, OpensAndClosesTheFrameSessionOfTheNamedHost) {

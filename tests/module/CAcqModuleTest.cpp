@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "module/CMergeGroup.h"
-#include "tests/module/FakeVisa.h"
+#include "tests/fakes/FakeVisa.h"
 #include "tests/module/ModuleTestSupport.h"
 
 using testing::ExitedWithCode;
