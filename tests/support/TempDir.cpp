@@ -22,7 +22,7 @@ TempDir::TempDir(const std::string& prefix) {
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    if (!m_path.empty())
+    if (!m_path.empty() && !m_kept)
         std::filesystem::remove_all(m_path, ignored);
 }
 

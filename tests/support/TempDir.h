@@ -21,9 +21,12 @@ public:
 
     const std::string& Path() const { return m_path; }
     std::string File(const std::string& name) const { return m_path + "/" + name; }
+    // Leaves the directory in place, to look at what a test left there.
+    void Keep() { m_kept = true; }
 
 private:
     std::string m_path;
+    bool m_kept = false;
 };
 
 // The test's own directory while it lives: TMPDIR (and TEST_TMPDIR when set) name it, so every
