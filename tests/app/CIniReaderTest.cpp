@@ -4,14 +4,18 @@
 
 #include <string>
 
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/ConfigSandbox.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
+
+using testsupport::ConfigSandbox;
+using testsupport::ReadFile;
 
 class CIniReaderTest : public ::testing::Test {
 protected:
     void WriteIni(const std::string& content) { m_sandbox.WriteIni(CIniReader::FileName, content); }
-    std::string IniText() const { return ReadTextFile(m_sandbox.WindowsFile(CIniReader::FileName)); }
+    std::string IniText() const { return ReadFile(m_sandbox.WindowsFile(CIniReader::FileName)); }
 
     ConfigSandbox m_sandbox;
     CIniReader m_reader;

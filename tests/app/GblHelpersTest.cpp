@@ -10,9 +10,15 @@
 #include "platform/os/Paths.h"
 #include "resources/OstracalResource.h"
 #include "resources/OstracalStrings.h"
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/ConfigSandbox.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
+
+using testsupport::ConfigSandbox;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 
 std::vector<std::string> Items(const CStringArray& array) {
     std::vector<std::string> items;
@@ -182,7 +188,7 @@ TEST_F(DebugLogTest, DiscardedUnlessTheDebugFlagIsSet) {
     m_sandbox.WriteIni("OSTRACAL.ini", "[Operator]\nDebugFlag=1\n");
     DebugMessageBox("hWriteBufClear timeout");
     DebugMessageBox("hReadBufFill timeout");
-    std::string log = ReadTextFile(m_cwd.File("OstraDebug.txt"));
+    std::string log = ReadFile(m_cwd.File("OstraDebug.txt"));
     EXPECT_NE(std::string::npos, log.find(" hWriteBufClear timeout\n"));
     EXPECT_NE(std::string::npos, log.find(" hReadBufFill timeout\n"));
     EXPECT_EQ(std::string::npos, log.find("did not exit"));
@@ -197,7 +203,7 @@ TEST(AppendCrLfTextTest, AppendsWithCrLfLineEnds) {
     std::string file = dir.File("results.txt");
     ASSERT_TRUE(GblAppendCrLfText(file.c_str(), "Deskew\tPass\nline two\r\n"));
     ASSERT_TRUE(GblAppendCrLfText(file.c_str(), "\nlast"));
-    EXPECT_EQ("Deskew\tPass\r\nline two\r\n\r\nlast", ReadTextFile(file));
+    EXPECT_EQ("Deskew\tPass\r\nline two\r\n\r\nlast", ReadFile(file));
 
     CString error;
     EXPECT_FALSE(GblAppendCrLfText(dir.File("missing/x.txt").c_str(), "x", &error));

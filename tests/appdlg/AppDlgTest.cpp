@@ -20,7 +20,7 @@
 #include "resources/dialogs/OstracalDialogs.h"
 #include "tests/os/FakeClock.h"
 #include "tests/progress/ThreadQueueGone.h"
-#include "tests/sim/BenchFixture.h"
+#include "tests/support/ScopedBench.h"
 #include "wizard/CProgressDlg.h"
 
 namespace {
@@ -93,7 +93,7 @@ class AppDlgTest : public ::testing::Test {
 protected:
     // Starts the bench and the dialog; false (with a failure) when either did not come up.
     bool Start(const std::string& scenario, UserType user, DialogOptions options = {}) {
-        m_bench = std::make_unique<simtest::ScopedBench>(scenario);
+        m_bench = std::make_unique<testsupport::ScopedBench>(scenario);
         if (!m_bench->Started())
             return false;
         m_driver.SetDefaultTimeout(kStepLimitMs);
@@ -132,7 +132,7 @@ protected:
 
     RunResult m_result;
     Driver m_driver;
-    std::unique_ptr<simtest::ScopedBench> m_bench;
+    std::unique_ptr<testsupport::ScopedBench> m_bench;
     plat::WindowId m_main = 0;
 };
 

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,9 @@
 #include "programs/ostracal/OstracalMain.h"
 #include "resources/dialogs/AppDialogTemplates.h"
 #include "tests/e2e/OstracalRun.h"
-#include "tests/sim/BenchFixture.h"
+#include "tests/support/ScopedBench.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -74,12 +74,6 @@ const std::vector<FoundCase>& FoundCases() {
     return cases;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-}
-
 bool MainDialogShown(const std::vector<std::string>& trace) {
     for (const std::string& line : trace) {
         if (line.rfind(R"({"event":"window",)", 0) == 0 &&
@@ -92,25 +86,14 @@ bool MainDialogShown(const std::vector<std::string>& trace) {
 
 class ModuleEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ostra-e2e.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
     // A fresh directory for one run of the program.
     std::string NewRunDir() {
-        std::string dir = m_dir + "/run" + std::to_string(++m_runs);
+        std::string dir = m_dir.File("run" + std::to_string(++m_runs));
         fs::create_directories(dir);
         return dir;
     }
 
-    std::string m_dir;
+    testsupport::TestDirectory m_dir;
     int m_runs = 0;
 };
 
@@ -137,7 +120,7 @@ TEST_F(ModuleEndToEnd, TheProgramTakesTheModulesItSupportsAndLogsEachOne) {
         for (const Transcript& t : c.transcripts) {
             SCOPED_TRACE(t.log);
             expectedLogs.insert(t.log);
-            std::vector<std::string> lines = e2etest::ReadLines(run.systemDir() + t.log);
+            std::vector<std::string> lines = testsupport::ReadLines(run.systemDir() + t.log);
             ASSERT_GE(lines.size(), 5u);
             EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
                       (std::vector<std::string>{"*CLS", "*IDN?", t.identity, "SYST:CONF:WIDT?", t.width}));
@@ -158,7 +141,7 @@ TEST_F(ModuleEndToEnd, TheMainDialogListsTheModulesInSearchOrder) {
     for (const FoundCase& c : FoundCases()) {
         SCOPED_TRACE(c.scenario);
         {
-            simtest::ScopedBench bench(ReadFile(ScenarioPath(c.scenario)));
+            testsupport::ScopedBench bench(testsupport::ReadFile(ScenarioPath(c.scenario)));
             ASSERT_TRUE(bench.Started());
             plat::scripted::Driver d;
             ASSERT_TRUE(d.Start(ostra::OstracalProgramMain, {"Manufacturing"}).ok());
@@ -240,9 +223,11 @@ match = SYST:CONF:WIDT?
         SCOPED_TRACE(c.name);
         const std::string dir = NewRunDir();
         const std::string scenario = dir + "/fault.scenario";
-        std::ofstream(scenario)
-            << "[frame.0]\n[module.0]\nslot = 3\nidentity = Vantrel,OstraM230,B030003,FVER:5.6.14\n"
-            << "[fault.0]" << c.fault;
+        ASSERT_TRUE(testsupport::WriteFile(
+            scenario,
+            std::string(
+                "[frame.0]\n[module.0]\nslot = 3\nidentity = Vantrel,OstraM230,B030003,FVER:5.6.14\n") +
+                "[fault.0]" + c.fault));
         std::string script;
         for (const std::vector<std::string>& box : c.boxes)
             script += "wait box \"" + box.front() + "\"\nanswer OK\n";
@@ -262,7 +247,7 @@ match = SYST:CONF:WIDT?
         EXPECT_EQ(run.trace.back(), kExitFatal);
         EXPECT_FALSE(MainDialogShown(run.trace));
         // The transcript holds the exchange up to the fault, though the process ended at once.
-        std::vector<std::string> lines = e2etest::ReadLines(run.systemDir() + "PVALog0Slot3.txt");
+        std::vector<std::string> lines = testsupport::ReadLines(run.systemDir() + "PVALog0Slot3.txt");
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "*CLS");
         EXPECT_EQ(lines.back().rfind(c.transcriptEnds, 0), 0u) << lines.back();

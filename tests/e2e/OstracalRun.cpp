@@ -1,15 +1,14 @@
 #include "tests/e2e/OstracalRun.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
+
+#include "tests/support/TextFiles.h"
+#include "tests/support/Wait.h"
 
 extern char** environ;
 
@@ -30,28 +29,6 @@ bool Inherited(const std::string& entry) {
     return true;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-}
-
-// Waits for `pid`, killing its whole process group (the bench and the program) at the limit.
-int WaitBounded(pid_t pid, bool& timedOut) {
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 RunOutcome RunOstracal(const std::string& workDir, const std::string& scenarioPath, const std::string& script,
@@ -61,7 +38,7 @@ RunOutcome RunOstracal(const std::string& workDir, const std::string& scenarioPa
     const std::string scriptPath = workDir + "/run.script";
     const std::string tracePath = workDir + "/run.jsonl";
     const std::string outputPath = workDir + "/output.txt";
-    std::ofstream(scriptPath) << script;
+    testsupport::WriteFile(scriptPath, script);
 
     std::vector<std::string> env = {"OSTRA_DISPLAY=scripted", "OSTRA_UI_SCRIPT=" + scriptPath,
                                     "OSTRA_UI_TRACE=" + tracePath,
@@ -100,18 +77,12 @@ RunOutcome RunOstracal(const std::string& workDir, const std::string& scenarioPa
         outcome.output = "cannot start " + command[0];
         return outcome;
     }
-    outcome.exitCode = WaitBounded(pid, outcome.timedOut);
-    outcome.trace = ReadLines(tracePath);
-    outcome.output = ReadAll(outputPath);
+    const std::optional<int> status = testsupport::WaitForExit(pid, kRunLimit);
+    outcome.timedOut = !status;
+    outcome.exitCode = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    outcome.trace = testsupport::ReadLines(tracePath);
+    outcome.output = testsupport::ReadFile(outputPath);
     return outcome;
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 std::optional<std::string> TraceString(const std::string& line, const std::string& key) {

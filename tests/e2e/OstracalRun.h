@@ -22,9 +22,6 @@ struct RunOutcome {
 RunOutcome RunOstracal(const std::string& workDir, const std::string& scenarioPath, const std::string& script,
                        const std::vector<std::string>& args = {"Manufacturing"});
 
-// The lines of a text file; none when it cannot be read.
-std::vector<std::string> ReadLines(const std::string& path);
-
 // The decoded value of the string field `key` of one trace line; nullopt when there is none.
 std::optional<std::string> TraceString(const std::string& line, const std::string& key);
 

@@ -7,7 +7,7 @@
 
 #include "module/CciBrinVISASupport.h"
 #include "tests/fakes/FakeVisa.h"
-#include "tests/sim/BenchFixture.h"
+#include "tests/support/ScopedBench.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST_F(CciBrinVISASupportTest, FindRunsOnAWorkerAndHandsBackTheFirstName) {
 }
 
 TEST_F(CciBrinVISASupportTest, OpensAndClosesTheFrameSessionOfTheNamedHost) {
-    simtest::ScopedBench bench("[frame.0]\n[frame.1]\nhost = lab2\n[module.0]\n[module.1]\nframe = 1\n");
+    testsupport::ScopedBench bench("[frame.0]\n[frame.1]\nhost = lab2\n[module.0]\n[module.1]\nframe = 1\n");
     ASSERT_TRUE(bench.Started());
     EXPECT_EQ(CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "lab2", 0), 1);
     EXPECT_EQ(CciBrinVISASupport::GetOstraFrameName(), "lab2");

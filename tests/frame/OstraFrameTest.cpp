@@ -7,7 +7,7 @@
 #include "platform/frame/OstraFrame.h"
 #include "platform/visa/Visa.h"
 #include "platform/visa/VisaConfig.h"
-#include "tests/sim/BenchFixture.h"
+#include "tests/support/ScopedBench.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ kind = refuse
 class OstraFrameLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_bench = std::make_unique<simtest::ScopedBench>(kHosts);
+        m_bench = std::make_unique<testsupport::ScopedBench>(kHosts);
         ASSERT_TRUE(m_bench->Started());
     }
     void TearDown() override {
@@ -72,7 +72,7 @@ protected:
         return names;
     }
 
-    std::unique_ptr<simtest::ScopedBench> m_bench;
+    std::unique_ptr<testsupport::ScopedBench> m_bench;
 };
 
 TEST_F(OstraFrameLibrary, LocalSessionGivesOneFindStringPerFrame) {

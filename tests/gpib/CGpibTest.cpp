@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "gpib/CDmm.h"
 #include "platform/gpib/Gpib488.h"
 #include "tests/gpib/GpibBench.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -243,7 +242,8 @@ TEST(GpibBoard, StaysOnLineAfterASearchWhileTheMultimeterIsOpen) {
 TEST(GpibDevice, TranscriptLogHoldsCommandsRepliesAndTheCleanup) {
     GpibBench bench;
     ASSERT_TRUE(bench.Start("[dmm]\naddress = 22\nidentity = METER,34401A,1,2\n"));
-    const std::string path = testing::TempDir() + "gpib-log.txt";
+    testsupport::TempDir dir;
+    const std::string path = dir.File("gpib-log.txt");
     {
         CGpib device(22, 0, plat::T10s, 1, 0);
         device.LogOpen(path.c_str());
@@ -254,10 +254,7 @@ TEST(GpibDevice, TranscriptLogHoldsCommandsRepliesAndTheCleanup) {
         ASSERT_EQ(device.Write("*IDN?"), 1);
         ASSERT_EQ(device.Read(reply), 1);
     }
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_EQ(text.str(), "*IDN?\nMETER,34401A,1,2\n\nCleanup: \n");
+    EXPECT_EQ(testsupport::ReadFile(path), "*IDN?\nMETER,34401A,1,2\n\nCleanup: \n");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The run-time binding: which library it loads, and how a failure to bind reads to the caller.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
@@ -10,16 +9,15 @@
 #include "platform/os/SystemError.h"
 #include "resources/OstracalStrings.h"
 #include "tests/gpib/GpibBench.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 // A Windows directory of its own whose OstraPlatform.ini names `library` (none when empty).
 class BindingConfig {
 public:
-    explicit BindingConfig(const std::string& library) {
-        char pattern[] = "/tmp/ostra-gpibcfg-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        setenv("OSTRA_WINDIR", m_dir.c_str(), 1);
+    explicit BindingConfig(const std::string& library) : m_windir("OSTRA_WINDIR", m_dir.Path()) {
         if (!library.empty()) {
             EXPECT_TRUE(
                 plat::WritePrivateProfileString("GPIB", "Library", library.c_str(), "OstraPlatform.ini"));
@@ -27,13 +25,11 @@ public:
         ostra::OstracalStrings::Register();
         plat::GpibUnbind();
     }
-    ~BindingConfig() {
-        plat::GpibUnbind();
-        std::system(("rm -rf '" + m_dir + "'").c_str());
-    }
+    ~BindingConfig() { plat::GpibUnbind(); }
 
 private:
-    std::string m_dir;
+    testsupport::TempDir m_dir;
+    testsupport::ScopedEnv m_windir;
 };
 
 struct UnboundCase {

@@ -11,6 +11,7 @@
 #include "module/CMergeGroup.h"
 #include "tests/fakes/FakeVisa.h"
 #include "tests/module/ModuleTestSupport.h"
+#include "tests/support/TextFiles.h"
 
 using testing::ExitedWithCode;
 
@@ -249,7 +250,7 @@ TEST_F(CAcqModuleTest, ConstructionSetsTheTimeoutAndLogsTheFirstExchanges) {
     auto module = MakeModule();
     EXPECT_EQ(FakeVisa::AttributeSet(VI_ATTR_TMO_VALUE), 100000);
     const std::string start = "*CLS\n*IDN?\nVantrel,OstraM230,B030117,FVER:5.6.14\nSYST:CONF:WIDT?\n136\n";
-    EXPECT_EQ(moduletest::ReadFile("PVALog2Slot7.txt"), start);
+    EXPECT_EQ(testsupport::ReadFile("PVALog2Slot7.txt"), start);
     CString slots;
     module->GetSlots(slots);
     EXPECT_EQ(slots.str(), "Slot 7-8 Expansion 2");
@@ -257,7 +258,7 @@ TEST_F(CAcqModuleTest, ConstructionSetsTheTimeoutAndLogsTheFirstExchanges) {
     BYTE block[3] = {'#', '1', '\n'};
     module->VxiWriteBlock(block, 3);
     EXPECT_EQ(FakeVisa::Written().back(), std::string("#1\n"));
-    EXPECT_EQ(moduletest::ReadFile("PVALog2Slot7.txt"), start);
+    EXPECT_EQ(testsupport::ReadFile("PVALog2Slot7.txt"), start);
 }
 
 TEST_F(CAcqModuleTest, AFailedPlaceQueryGivesADefinedLogNameAndSlotText) {
@@ -277,7 +278,7 @@ TEST_F(CAcqModuleTest, TheTranscriptDoesNotFollowASymbolicLink) {
     }
     std::filesystem::create_symlink("victim.txt", "PVALog0Slot3.txt");
     auto module = MakeModule();
-    EXPECT_EQ(moduletest::ReadFile("victim.txt"), "keep me");
+    EXPECT_EQ(testsupport::ReadFile("victim.txt"), "keep me");
     EXPECT_TRUE(std::filesystem::is_symlink("PVALog0Slot3.txt"));
 }
 

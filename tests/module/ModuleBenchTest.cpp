@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +16,9 @@
 #include "platform/os/MessageBoxHook.h"
 #include "platform/visa/VisaConfig.h"
 #include "tests/module/ModuleTestSupport.h"
-#include "tests/sim/BenchFixture.h"
+#include "tests/support/ScopedBench.h"
+#include "tests/support/TextFiles.h"
+#include "tests/support/Wait.h"
 
 using testing::ExitedWithCode;
 
@@ -61,7 +62,7 @@ protected:
 
     // Starts the bench and opens the local frame's session, as the start-up does.
     void StartBench(const std::string& scenario) {
-        m_bench = std::make_unique<simtest::ScopedBench>(scenario);
+        m_bench = std::make_unique<testsupport::ScopedBench>(scenario);
         ASSERT_TRUE(m_bench->Started());
         plat::SetMessageBoxHandler(&RecordBox);
         CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
@@ -108,12 +109,8 @@ protected:
 
     // The frame server notes a closed session when it sees the connection end, a moment later.
     bool WaitForEvents(const std::string& resource, const std::string& event, int count) const {
-        for (int waited = 0; waited < 5000; waited += 10) {
-            if (CountEvents(resource, event) >= count)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return testsupport::WaitUntil([&] { return CountEvents(resource, event) >= count; },
+                                      std::chrono::seconds(5), std::chrono::milliseconds(10));
     }
 
     CMergeModuleList FirstModules(int n) const {
@@ -128,7 +125,7 @@ protected:
         return g_boxes;
     }
 
-    std::unique_ptr<simtest::ScopedBench> m_bench;
+    std::unique_ptr<testsupport::ScopedBench> m_bench;
     std::unique_ptr<CAcqModuleArray> m_modules;
 };
 
@@ -174,7 +171,7 @@ TEST_F(ModuleBenchTest, FindsSupportedModulesInSearchOrderBehindTheFirmwareGate)
     };
     for (const auto& l : logs) {
         SCOPED_TRACE(l.log);
-        EXPECT_EQ(moduletest::ReadFile(l.log).rfind(l.start, 0), 0u) << moduletest::ReadFile(l.log);
+        EXPECT_EQ(testsupport::ReadFile(l.log).rfind(l.start, 0), 0u) << testsupport::ReadFile(l.log);
     }
     EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
 

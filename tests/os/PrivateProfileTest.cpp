@@ -8,9 +8,18 @@
 
 #include "platform/os/Paths.h"
 #include "platform/os/SystemError.h"
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/ConfigSandbox.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
+
+using testsupport::ConfigSandbox;
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 constexpr const char* kIni = "OSTRACAL.ini";
 
@@ -43,7 +52,7 @@ TEST_F(PrivateProfileTest, BareFileNameResolvesInTheWindowsDirectoryNeverTheCurr
     TempDir cwd;
     std::string old = plat::GetCurrentDirectory();
     ASSERT_TRUE(plat::SetCurrentDirectory(cwd.Path()));
-    WriteTextFile(cwd.File(kIni), "[Operator]\nDefault=FromCurrentDirectory\n");
+    WriteFile(cwd.File(kIni), "[Operator]\nDefault=FromCurrentDirectory\n");
     EXPECT_EQ("?", Read("Operator", "Default"));
     EXPECT_EQ(m_sandbox.WindowsFile(kIni), plat::ProfileFilePath(kIni));
     EXPECT_EQ("/abs/x.ini", plat::ProfileFilePath("\\abs\\x.ini"));
@@ -114,7 +123,7 @@ TEST_F(PrivateProfileTest, IntegerReadingTable) {
 TEST_F(PrivateProfileTest, WriteCreatesDirectoryFileAndSection) {
     ASSERT_FALSE(std::filesystem::exists(m_sandbox.WindowsFile("")));
     ASSERT_TRUE(plat::WritePrivateProfileString("COMPort", "PortNumber", "3", kIni));
-    EXPECT_EQ("[COMPort]\nPortNumber=3\n", ReadTextFile(m_sandbox.WindowsFile(kIni)));
+    EXPECT_EQ("[COMPort]\nPortNumber=3\n", ReadFile(m_sandbox.WindowsFile(kIni)));
     EXPECT_EQ(3u, plat::GetPrivateProfileInt("comport", "portnumber", 1, kIni));
 }
 
@@ -134,22 +143,22 @@ TEST_F(PrivateProfileTest, WriteKeepsEveryOtherLineByteForByte) {
     ASSERT_TRUE(plat::WritePrivateProfileString("comport", "PortNumber", "5", kIni));
     std::string expected = before;
     expected.replace(expected.find("  portnumber = 2"), 16, "  portnumber=5");
-    EXPECT_EQ(expected, ReadTextFile(m_sandbox.WindowsFile(kIni)));
+    EXPECT_EQ(expected, ReadFile(m_sandbox.WindowsFile(kIni)));
 
     ASSERT_TRUE(plat::WritePrivateProfileString("Operator", "DebugFlag", "1", kIni));
     expected.insert(expected.find("\r\n\r\n[COMPort]") + 2, "DebugFlag=1\r\n");
-    EXPECT_EQ(expected, ReadTextFile(m_sandbox.WindowsFile(kIni)));
+    EXPECT_EQ(expected, ReadFile(m_sandbox.WindowsFile(kIni)));
 
     ASSERT_TRUE(plat::WritePrivateProfileString("QX-41", "SerialNumber", "B0101", kIni));
     expected += "\r\n[QX-41]\r\nSerialNumber=B0101\r\n";
-    EXPECT_EQ(expected, ReadTextFile(m_sandbox.WindowsFile(kIni)));
+    EXPECT_EQ(expected, ReadFile(m_sandbox.WindowsFile(kIni)));
 
     ASSERT_TRUE(plat::WritePrivateProfileString("Kalder", "MonitorSleep", nullptr, kIni));
     expected.replace(expected.find("MonitorSleep=120\r\n"), 18, "");
-    EXPECT_EQ(expected, ReadTextFile(m_sandbox.WindowsFile(kIni)));
+    EXPECT_EQ(expected, ReadFile(m_sandbox.WindowsFile(kIni)));
 
     ASSERT_TRUE(plat::WritePrivateProfileString("COMPort", nullptr, nullptr, kIni));
-    EXPECT_EQ(std::string::npos, ReadTextFile(m_sandbox.WindowsFile(kIni)).find("keep me"));
+    EXPECT_EQ(std::string::npos, ReadFile(m_sandbox.WindowsFile(kIni)).find("keep me"));
     EXPECT_EQ("Ann   ; trailing text is part of the value", Read("Operator", "Default"));
 
     // Only the file itself is left in the directory: no temporary files.
@@ -170,7 +179,7 @@ TEST_F(PrivateProfileTest, WriteRefusesTextThatWouldChangeTheFileStructure) {
     EXPECT_FALSE(plat::WritePrivateProfileString("QX-41", ";x", "1", kIni));
     EXPECT_FALSE(plat::WritePrivateProfileString("a]b", "k", "1", kIni));
     EXPECT_FALSE(plat::WritePrivateProfileString(nullptr, "k", "1", kIni));
-    EXPECT_EQ("[QX-41]\nSerialNumber=1\n", ReadTextFile(m_sandbox.WindowsFile(kIni)));
+    EXPECT_EQ("[QX-41]\nSerialNumber=1\n", ReadFile(m_sandbox.WindowsFile(kIni)));
 }
 
 TEST_F(PrivateProfileTest, WriteFailsWithoutTouchingAnUnreadableFile) {

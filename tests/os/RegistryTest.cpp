@@ -5,9 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/ConfigSandbox.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
+
+using testsupport::ConfigSandbox;
+using testsupport::ScopedEnv;
 
 const char* const kStore = "# bench registry\r\n"
                            "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7]\r\n"

@@ -8,9 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // Sets the process umask for a scope.
 class ScopedUmask {
@@ -55,7 +60,7 @@ TEST(ReplaceFileAtomically, ANewFileGetsTheUmaskAndAnExistingOneKeepsItsMode) {
         ASSERT_FALSE(dir.Path().empty());
         std::string path = dir.File("OSTRACAL.ini");
         if (c.existingMode) {
-            WriteTextFile(path, "old\n");
+            WriteFile(path, "old\n");
             ASSERT_EQ(chmod(path.c_str(), c.existingMode), 0);
         }
         {
@@ -64,7 +69,7 @@ TEST(ReplaceFileAtomically, ANewFileGetsTheUmaskAndAnExistingOneKeepsItsMode) {
             ASSERT_TRUE(plat::ReplaceFileAtomically(path, "new\n", error)) << error;
         }
         EXPECT_EQ(ModeOf(path), Octal(c.expected));
-        EXPECT_EQ(ReadTextFile(path), "new\n");
+        EXPECT_EQ(ReadFile(path), "new\n");
         // The temporary file is gone.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
     }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/ConfigSandbox.h"
+
+using testsupport::ConfigSandbox;
 
 TEST(ComPortMap, DefaultRuleCountsFromTtyS0) {
     ConfigSandbox sandbox;  // no OstraPlatform.ini at all

@@ -11,9 +11,16 @@
 #include <thread>
 
 #include "sim/fixture/SimPty.h"
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/ConfigSandbox.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
+#include "tests/support/Wait.h"
 
 namespace {
+
+using testsupport::ConfigSandbox;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -63,7 +70,7 @@ TEST_F(SerialPortOnPty, OpenIsExclusiveUntilClosed) {
 
 TEST(SerialPort, RefusesWhatIsNotATerminal) {
     TempDir dir;
-    WriteTextFile(dir.File("plain"), "x");
+    WriteFile(dir.File("plain"), "x");
     for (const std::string& path : {dir.File("plain"), std::string("/dev/null"), dir.File("missing")}) {
         SCOPED_TRACE(path);
         plat::SerialPort port;
@@ -170,14 +177,13 @@ TEST_F(SerialPortOnPty, WriteReachesThePeer) {
     ASSERT_TRUE(sent.ok) << sent.error;
     EXPECT_EQ(sent.count, text.size());
     std::string received;
-    char buffer[1024];
-    for (int i = 0; i < 100 && received.size() < text.size(); ++i) {
-        ssize_t n = ::read(m_pty.MasterFd(), buffer, sizeof buffer);
+    (void)testsupport::WaitUntil([&] {
+        char buffer[1024];
+        const ssize_t n = ::read(m_pty.MasterFd(), buffer, sizeof buffer);
         if (n > 0)
             received.append(buffer, size_t(n));
-        else
-            std::this_thread::sleep_for(1ms);
-    }
+        return received.size() >= text.size();
+    });
     EXPECT_EQ(received, text);
 }
 

@@ -6,8 +6,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -18,12 +21,14 @@ int RunBench(const std::string& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string TempDir() {
-    char pattern[] = "/tmp/ostra-test.XXXXXX";
-    return ::mkdtemp(pattern) ? pattern : "";
+// The first line of a file; empty when there is none.
+std::string FirstLine(const std::string& path) {
+    const std::vector<std::string> lines = testsupport::ReadLines(path);
+    return lines.empty() ? std::string() : lines.front();
 }
 
 TEST(BenchRun, RunsTheCommandInTheBenchEnvironmentAndReturnsItsCode) {
+    testsupport::TestDirectory test;
     EXPECT_EQ(RunBench("run -- sh -c 'grep -q ^Local=127.0.0.1: \"$OSTRA_WINDIR/OstraPlatform.ini\" "
                        "&& grep -q SystemPath \"$OSTRA_REGISTRY\" && exit 7'"),
               7);
@@ -35,28 +40,26 @@ TEST(BenchRun, RunsTheCommandInTheBenchEnvironmentAndReturnsItsCode) {
 }
 
 TEST(BenchRun, KeepsThePrivateDirectoryWhenAsked) {
-    std::string dir = TempDir();
+    // The bench's own temporary directory (without --keep) is made inside the test's.
+    testsupport::TestDirectory test;
+    const std::string dir = test.Path();
     ASSERT_FALSE(dir.empty());
     std::string scenario = dir + "/bench.scenario";
-    std::ofstream(scenario) << "[frame.0]\n[module.0]\nslot = 4\n";
+    ASSERT_TRUE(testsupport::WriteFile(scenario, "[frame.0]\n[module.0]\nslot = 4\n"));
     std::string kept = dir + "/kept";
     EXPECT_EQ(RunBench("run " + scenario + " --keep " + kept +
                        " -- sh -c 'cd \"$(dirname \"$OSTRA_REGISTRY\")\" && test -d system'"),
               0);
     EXPECT_TRUE(std::filesystem::exists(kept + "/windows/OstraPlatform.ini"));
-    std::ifstream transcript(kept + "/bench-transcript.txt");
-    std::string first;
-    std::getline(transcript, first);
+    const std::string first = FirstLine(kept + "/bench-transcript.txt");
     EXPECT_NE(first.find("frame server at 127.0.0.1:"), std::string::npos) << first;
 
     // Without --keep the temporary directory goes away with the bench.
     std::string marker = dir + "/where";
     EXPECT_EQ(RunBench("run -- sh -c 'dirname \"$OSTRA_REGISTRY\" > " + marker + "'"), 0);
-    std::string privateDir;
-    std::getline(std::ifstream(marker), privateDir);
-    EXPECT_FALSE(privateDir.empty());
+    const std::string privateDir = FirstLine(marker);
+    EXPECT_EQ(privateDir.rfind(dir + "/", 0), 0u) << privateDir;
     EXPECT_FALSE(std::filesystem::exists(privateDir));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

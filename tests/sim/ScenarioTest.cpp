@@ -2,22 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "sim/Bench.h"
 #include "sim/core/BenchConfig.h"
 #include "sim/core/Scenario.h"
 #include "sim/frame/SimMessageSplitter.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testsupport::ReadFile;
+using testsupport::TempDir;
 
 TEST(Scenario, ReadsSectionsKeysAndTypedValues) {
     sim::Scenario scenario;
@@ -91,18 +87,17 @@ TEST(Bench, RefusesToStartOnAScenarioProblem) {
         {"[fault.0]\ntarget = frame\nkind = melt\n",
          "[fault.0] kind 'melt' is none of refuse, silent, drop, delay"},
     };
-    char pattern[] = "/tmp/ostra-test.XXXXXX";
-    ASSERT_TRUE(::mkdtemp(pattern));
+    TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         sim::Scenario scenario;
         std::string error;
         ASSERT_TRUE(scenario.Parse(c.scenario, error));
         sim::Bench bench(scenario);
-        EXPECT_FALSE(bench.Start(pattern, error));
+        EXPECT_FALSE(bench.Start(dir.Path(), error));
         EXPECT_NE(error.find(c.problem), std::string::npos) << error;
     }
-    std::filesystem::remove_all(pattern);
 }
 
 TEST(Bench, WritesThePrivateConfiguration) {
@@ -110,11 +105,11 @@ TEST(Bench, WritesThePrivateConfiguration) {
     std::string error;
     ASSERT_TRUE(scenario.Parse(sim::Bench::DefaultScenarioText(), error)) << error;
     scenario.Set("ostracal.Operator", "Default", "Tech One");
-    char pattern[] = "/tmp/ostra-test.XXXXXX";
-    ASSERT_TRUE(::mkdtemp(pattern));
+    TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
     {
         sim::Bench bench(scenario);
-        ASSERT_TRUE(bench.Start(pattern, error)) << error;
+        ASSERT_TRUE(bench.Start(dir.Path(), error)) << error;
         const sim::BenchDirs& dirs = bench.context().dirs();
         std::string registry = ReadFile(dirs.registryFile);
         EXPECT_NE(registry.find("[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7]\n"
@@ -130,7 +125,6 @@ TEST(Bench, WritesThePrivateConfiguration) {
         EXPECT_EQ(bench.Environment().at("OSTRA_WINDIR"), dirs.windowsDir);
         EXPECT_EQ(bench.Environment().at("OSTRA_REGISTRY"), dirs.registryFile);
     }
-    std::filesystem::remove_all(pattern);
 }
 
 TEST(BenchConfig, KeepsOneEntryPerKeyAndOneLinePerValue) {
@@ -140,9 +134,9 @@ TEST(BenchConfig, KeepsOneEntryPerKeyAndOneLinePerValue) {
     EXPECT_EQ(config.Ini("OstraPlatform.ini", "Frame", "Local"), "b Injected=1");
     config.SetRegistryString(sim::BenchConfig::kOstraKey, "SystemPath", "/x");
     config.SetRegistryString(sim::BenchConfig::kOstraKey, "systempath", "/y");
-    char pattern[] = "/tmp/ostra-test.XXXXXX";
-    ASSERT_TRUE(::mkdtemp(pattern));
-    sim::BenchDirs dirs = sim::BenchDirs::Under(pattern);
+    TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    sim::BenchDirs dirs = sim::BenchDirs::Under(dir.Path());
     std::filesystem::create_directories(dirs.windowsDir);
     std::filesystem::create_directories(dirs.systemDir);
     std::string error;
@@ -150,7 +144,6 @@ TEST(BenchConfig, KeepsOneEntryPerKeyAndOneLinePerValue) {
     std::string registry = ReadFile(dirs.registryFile);
     EXPECT_EQ(registry.find("/x"), std::string::npos);
     EXPECT_NE(registry.find("\"systempath\"=sz:/y\n"), std::string::npos) << registry;
-    std::filesystem::remove_all(pattern);
 }
 
 TEST(SimMessageSplitter, CutsMessagesAtLineFeedsOutsideBlocks) {

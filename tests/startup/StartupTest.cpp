@@ -15,7 +15,7 @@
 #include "platform/ui_scripted/Driver.h"
 #include "programs/ostracal/OstracalMain.h"
 #include "resources/dialogs/AppDialogTemplates.h"
-#include "tests/sim/BenchFixture.h"
+#include "tests/support/ScopedBench.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ protected:
         else
             (void)plat::SetCurrentDirectory(m_startDirectory);
         m_bench.reset();
-        m_bench = std::make_unique<simtest::ScopedBench>(std::string(kBench) + extra);
+        m_bench = std::make_unique<testsupport::ScopedBench>(std::string(kBench) + extra);
         ASSERT_TRUE(m_bench->Started());
         ostra::RegisterOstracalResources();
         SeenDialog* seen = &m_seen;
@@ -126,7 +126,7 @@ protected:
 
     std::unique_ptr<Driver> m_driver;
     SeenDialog m_seen;
-    std::unique_ptr<simtest::ScopedBench> m_bench;
+    std::unique_ptr<testsupport::ScopedBench> m_bench;
     std::string m_startDirectory;
 };
 

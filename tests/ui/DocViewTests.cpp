@@ -19,10 +19,15 @@
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/ConfigSandbox.h"
+#include "tests/support/TextFiles.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace {
+
+using testsupport::ConfigSandbox;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 using plat::MenuItem;
 using plat::scripted::BoxInfo;
@@ -257,7 +262,7 @@ protected:
     }
 
     std::string File(const std::string& name) const { return m_config.Dir().File(name); }
-    std::string Profile() const { return ReadTextFile(m_config.WindowsFile("DocTest.ini")); }
+    std::string Profile() const { return ReadFile(m_config.WindowsFile("DocTest.ini")); }
 
     static CString Status(Driver& d, int pane = 0) {
         plat::WindowState s;
@@ -309,14 +314,14 @@ TEST_F(DocViewTest, NewSaveOpenAndSaveAsGoThroughTheArchiveByteForByte) {
     EXPECT_FALSE(dialog.request.open);
     EXPECT_EQ(dialog.request.fileName, "Untitled");
     ASSERT_UI(d.AnswerSaveAs(first.c_str()));
-    EXPECT_EQ(ReadTextFile(first), kNewFile);
+    EXPECT_EQ(ReadFile(first), kNewFile);
     EXPECT_EQ(FrameCaption(d), "first.doc - DocTest");
 
     // Save of a named document (by its accelerator) writes it again without asking.
     ASSERT_UI(d.Menu(kChange));
     ASSERT_UI(d.Key('S', plat::KeyModControl));
     EXPECT_TRUE(d.Display().OpenFileDialogs().empty());
-    EXPECT_EQ(ReadTextFile(first), kChangedFile);
+    EXPECT_EQ(ReadFile(first), kChangedFile);
 
     ASSERT_UI(d.Key('N', plat::KeyModControl));
     EXPECT_EQ(FrameCaption(d), kUntitled);
@@ -329,7 +334,7 @@ TEST_F(DocViewTest, NewSaveOpenAndSaveAsGoThroughTheArchiveByteForByte) {
     const std::string second = File("second.doc");
     ASSERT_UI(d.Menu(ID_FILE_SAVE_AS));
     ASSERT_UI(d.AnswerSaveAs(second.c_str()));
-    EXPECT_EQ(ReadTextFile(second), kChangedFile);
+    EXPECT_EQ(ReadFile(second), kChangedFile);
     EXPECT_EQ(FrameCaption(d), "second.doc - DocTest");
 
     // A cancelled Save As changes nothing.
@@ -347,9 +352,9 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
     const std::string good = File("good.doc");
     const std::string truncated = File("truncated.doc");
     const std::string empty = File("empty.doc");
-    WriteTextFile(good, kChangedFile);
-    WriteTextFile(truncated, kNewFile.substr(0, 10));
-    WriteTextFile(empty, "");
+    WriteFile(good, kChangedFile);
+    WriteFile(truncated, kNewFile.substr(0, 10));
+    WriteFile(empty, "");
     Driver d;
     ASSERT_UI(d.Start(&RunTestApp, {good}));
     ASSERT_UI(d.WaitWindow("good.doc - DocTest"));
@@ -387,14 +392,14 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
     // The document still belongs to its file.
     std::remove(good.c_str());
     ASSERT_UI(d.Key('S', plat::KeyModControl));
-    EXPECT_EQ(ReadTextFile(good), kChangedFile);
+    EXPECT_EQ(ReadFile(good), kChangedFile);
 }
 
 TEST_F(DocViewTest, ASaveThatFailsPartwayLeavesTheOldFileAsItWas) {
     const std::filesystem::path dir = File("docs");
     std::filesystem::create_directories(dir);
     const std::string old = (dir / "old.doc").string();
-    WriteTextFile(old, kNewFile);
+    WriteFile(old, kNewFile);
     const auto readableByGroup = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                  std::filesystem::perms::group_read;
     std::filesystem::permissions(old, readableByGroup);
@@ -420,7 +425,7 @@ TEST_F(DocViewTest, ASaveThatFailsPartwayLeavesTheOldFileAsItWas) {
     }
     EXPECT_NE(saveBox.text.Find(old.c_str()), -1) << saveBox.text;
     EXPECT_NE(saveAsBox.text.Find("new.doc"), -1) << saveAsBox.text;
-    EXPECT_EQ(ReadTextFile(old), kNewFile);
+    EXPECT_EQ(ReadFile(old), kNewFile);
     EXPECT_EQ(Permissions(old), readableByGroup);
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"old.doc"});  // no partial or temporary file
     EXPECT_EQ(FrameCaption(d), "old.doc - DocTest");
@@ -429,7 +434,7 @@ TEST_F(DocViewTest, ASaveThatFailsPartwayLeavesTheOldFileAsItWas) {
     // With room again the same save goes through and keeps the file's permissions.
     ASSERT_UI(d.Key('S', plat::KeyModControl));
     EXPECT_TRUE(d.Display().OpenBoxes().empty());
-    EXPECT_EQ(ReadTextFile(old), kChangedFile);
+    EXPECT_EQ(ReadFile(old), kChangedFile);
     EXPECT_EQ(Permissions(old), readableByGroup);
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"old.doc"});
 }

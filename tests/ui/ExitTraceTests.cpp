@@ -3,35 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/os/Process.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui_scripted/RunProgram.h"
 #include "platform/ui_scripted/TraceWriter.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
 constexpr const char* kTracePathVariable = "OSTRA_EXIT_TEST_TRACE";
 
-// The death test's child runs the test again from its start: it takes the path its parent chose.
-std::string TracePath() {
-    if (const char* inherited = std::getenv(kTracePathVariable))
-        return inherited;
-    std::string path = testing::TempDir() + "ostra_exit_trace_" + std::to_string(::getpid()) + ".jsonl";
-    ::setenv(kTracePathVariable, path.c_str(), 1);
-    return path;
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+// The trace file of a test. The death test's child runs the test again from its start: it
+// takes the path its parent chose.
+std::string TracePath(const testsupport::TestDirectory& test) {
+    const char* inherited = std::getenv(kTracePathVariable);
+    return inherited ? inherited : test.File("exit-trace.jsonl");
 }
 
 int FatalProgram(int, char**) {
@@ -49,21 +40,21 @@ void RunFatalProgram(const std::string& tracePath) {
 }
 
 TEST(ExitTrace, TheFatalPathEndsTheTraceWithItsExitCode) {
-    std::string path = TracePath();
-    std::remove(path.c_str());
+    testsupport::TestDirectory test;
+    const std::string path = TracePath(test);
+    testsupport::ScopedEnv chosen(kTracePathVariable, path);
     EXPECT_EXIT(RunFatalProgram(path), testing::ExitedWithCode(1), "");
-    ::unsetenv(kTracePathVariable);
 
-    std::vector<std::string> lines = ReadLines(path);
-    std::remove(path.c_str());
+    std::vector<std::string> lines = testsupport::ReadLines(path);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind(R"({"event":"box","text":"Internal error",)", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], R"({"event":"exit","code":1})");
 }
 
 TEST(ExitTrace, AClosedTraceGetsNoExitLine) {
-    std::string path = TracePath();
-    std::remove(path.c_str());
+    testsupport::TestDirectory test;
+    const std::string path = TracePath(test);
+    testsupport::ScopedEnv chosen(kTracePathVariable, path);
     EXPECT_EXIT(
         {
             plat::scripted::TraceWriter trace;
@@ -76,10 +67,8 @@ TEST(ExitTrace, AClosedTraceGetsNoExitLine) {
             plat::ExitProcessNow(2);
         },
         testing::ExitedWithCode(2), "");
-    ::unsetenv(kTracePathVariable);
 
-    std::vector<std::string> lines = ReadLines(path);
-    std::remove(path.c_str());
+    std::vector<std::string> lines = testsupport::ReadLines(path);
     EXPECT_EQ(lines, std::vector<std::string>{R"({"event":"beep"})"});
 }
 

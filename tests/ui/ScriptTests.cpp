@@ -7,15 +7,18 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui_scripted/Script.h"
 #include "platform/ui_scripted/TraceWriter.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
+#include "tests/support/Wait.h"
 
 extern char** environ;
 
@@ -27,17 +30,16 @@ struct RunResult {
     std::string stderrText;
 };
 
-std::string TempPath(const std::string& name) {
-    return testing::TempDir() + "ostra_ui_script_" + std::to_string(::getpid()) + "_" + name;
-}
+// A run ends by its own step limits; this one only keeps a hang from stalling the suite.
+constexpr auto kRunLimit = std::chrono::seconds(60);
 
-// Runs the gallery with the script; the process is killed by its own step limits, and the
-// test's timeout (ctest) guards the rest.
+// Runs the gallery with the script, its files in a directory of their own.
 RunResult RunGallery(const std::string& script) {
-    std::string scriptPath = TempPath("script.txt");
-    std::string tracePath = TempPath("trace.jsonl");
-    std::string errPath = TempPath("stderr.txt");
-    std::ofstream(scriptPath) << script;
+    testsupport::TempDir dir;
+    std::string scriptPath = dir.File("script.txt");
+    std::string tracePath = dir.File("trace.jsonl");
+    std::string errPath = dir.File("stderr.txt");
+    testsupport::WriteFile(scriptPath, script);
     std::vector<std::string> env = {"OSTRA_DISPLAY=scripted", "OSTRA_UI_SCRIPT=" + scriptPath,
                                     "OSTRA_UI_TRACE=" + tracePath, "OSTRA_UI_TIMEOUT=10"};
     for (char** e = environ; *e; ++e) {
@@ -59,15 +61,10 @@ RunResult RunGallery(const std::string& script) {
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
         return result;
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream trace(tracePath);
-    for (std::string line; std::getline(trace, line);)
-        result.trace.push_back(line);
-    std::stringstream err;
-    err << std::ifstream(errPath).rdbuf();
-    result.stderrText = err.str();
+    const std::optional<int> status = testsupport::WaitForExit(pid, kRunLimit);
+    result.exitCode = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    result.trace = testsupport::ReadLines(tracePath);
+    result.stderrText = testsupport::ReadFile(errPath);
     return result;
 }
 
@@ -146,7 +143,8 @@ TEST(Script, AListEntryThatIsNotThereFailsTheStep) {
 }
 
 TEST(Script, OnceUnattendedBoxesGetTheirDefaultAnswerAndAreTraced) {
-    std::string tracePath = TempPath("auto.jsonl");
+    testsupport::TempDir dir;
+    std::string tracePath = dir.File("auto.jsonl");
     int code = -1;
     {
         plat::scripted::TraceWriter trace;
@@ -161,11 +159,10 @@ TEST(Script, OnceUnattendedBoxesGetTheirDefaultAnswerAndAreTraced) {
         ASSERT_TRUE(d.WaitExit(&code).ok());
     }
     EXPECT_EQ(code, IDNO);
-    std::ifstream trace(tracePath);
-    std::string line;
-    std::getline(trace, line);
+    const std::vector<std::string> lines = testsupport::ReadLines(tracePath);
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(
-        line,
+        lines.front(),
         R"({"event":"box","text":"Overwrite \"x\"?","caption":"","buttons":"YesNo","icon":"question","systemModal":false,"answer":"No"})");
 }
 

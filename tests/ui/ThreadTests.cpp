@@ -12,6 +12,7 @@
 #include "platform/ui/CProgressCtrl.h"
 #include "platform/ui/CWinThread.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace {
@@ -78,7 +79,6 @@ public:
 TEST(Threads, ProgressWindowOnItsOwnThreadTakesInputWhileTheProgramThreadIsBusy) {
     TestResources resources;
     Driver d(10000);
-    std::atomic<int> polls{0};
     ASSERT_UI(d.Start([&](int, char**) {
         auto* progress = new ProgressThread;
         plat::ThreadEndHandle ended = progress->GetEndHandle();
@@ -89,11 +89,8 @@ TEST(Threads, ProgressWindowOnItsOwnThreadTakesInputWhileTheProgramThreadIsBusy)
         progress->window.SetDlgItemText(1037, "Measuring");
         static_cast<CProgressCtrl*>(progress->window.GetDlgItem(1038))->SetPos(50);
         // Busy, as on an instrument, until the user presses Abort.
-        while (!progress->window.aborted && polls < 1000) {
-            ++polls;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        bool aborted = progress->window.aborted;
+        bool aborted = testsupport::WaitUntil([progress] { return progress->window.aborted.load(); },
+                                              std::chrono::seconds(10), std::chrono::milliseconds(10));
         progress->PostThreadMessage(kHide);
         progress->handshake.Wait(5000);
         progress->PostThreadMessage(WM_QUIT);  // it deletes itself when its thread ends

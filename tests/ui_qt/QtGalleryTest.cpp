@@ -71,7 +71,7 @@ protected:
         EXPECT_GE(checked, 2);
     }
 
-    QString Files() const { return QDir(m_snapshotDir->path()).entryList(QDir::Files).join(u' '); }
+    QString Files() const { return QDir(SnapshotDir()).entryList(QDir::Files).join(u' '); }
 
     QWidget* m_main = nullptr;
 };

@@ -168,7 +168,7 @@ TEST_F(QtDisplayTest, SaveAsDialogIsAnsweredByPostingBack) {
         SCOPED_TRACE(c.accept ? "accept" : "cancel");
         m_program = std::make_unique<plat::ProgramThread>();
         auto chosen = std::make_shared<CString>();
-        const QString directory = m_snapshotDir->path();
+        const QString directory = SnapshotDir();
         StartProgram([chosen, directory] {
             CFileDialog dialog(FALSE, "txt", "results", OFN_OVERWRITEPROMPT,
                                "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");

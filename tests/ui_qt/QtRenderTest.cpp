@@ -43,7 +43,7 @@ TEST_F(QtDisplayTest, GallerySnapshotsShowEveryControlWhenShownAndWhenClosed) {
     const plat::WindowId dialog = FindTopLevel(kGalleryTemplate);
 
     const QImage shown = WaitForSnapshot(QStringLiteral("9001-Qt_Gallery-shown-1.png"));
-    ASSERT_FALSE(shown.isNull()) << "no snapshot in " << qPrintable(m_snapshotDir->path());
+    ASSERT_FALSE(shown.isNull()) << "no snapshot in " << qPrintable(SnapshotDir());
     EXPECT_EQ(shown.size(), window->size());
     std::map<int, QRect> areas;
     for (int id :
@@ -65,7 +65,7 @@ TEST_F(QtDisplayTest, GallerySnapshotsShowEveryControlWhenShownAndWhenClosed) {
     EXPECT_EQ(ExitCode(), IDCANCEL);
     const QImage closed = WaitForSnapshot(QStringLiteral("9001-Qt_Gallery-closed-1.png"));
     ASSERT_FALSE(closed.isNull()) << "no closed snapshot; files: "
-                                  << qPrintable(QDir(m_snapshotDir->path()).entryList().join(u' '));
+                                  << qPrintable(QDir(SnapshotDir()).entryList().join(u' '));
     // Taken before the controls went: the closed picture still shows them.
     for (int id : {kList, kProgress, kLamp, kNameEdit})
         EXPECT_TRUE(HasSeveralColours(closed, areas[id])) << "control " << id << " missing when closed";
@@ -171,7 +171,7 @@ TEST_F(QtDisplayTest, WizardSheetShowsItsPagesAndButtons) {
     ASSERT_TRUE(WaitForProgramEnd()) << plat::DescribeUiActivity();
     EXPECT_EQ(ExitCode(), static_cast<int>(ID_WIZFINISH));
     EXPECT_FALSE(WaitForSnapshot(QStringLiteral("Step_Three-closed-1.png")).isNull())
-        << qPrintable(QDir(m_snapshotDir->path()).entryList().join(u' '));
+        << qPrintable(QDir(SnapshotDir()).entryList().join(u' '));
 }
 
 TEST_F(QtDisplayTest, FrameShowsItsMenuViewAndStatusBar) {
@@ -200,7 +200,7 @@ TEST_F(QtDisplayTest, FrameShowsItsMenuViewAndStatusBar) {
     const plat::WindowState model = ModelOf(frame);
     EXPECT_EQ(window->size(), QSize(model.rect.Width(), model.rect.Height() + menuBar->height()));
     const QImage shown = WaitForSnapshot(QStringLiteral("window-shown-1.png"));
-    ASSERT_FALSE(shown.isNull()) << qPrintable(QDir(m_snapshotDir->path()).entryList().join(u' '));
+    ASSERT_FALSE(shown.isNull()) << qPrintable(QDir(SnapshotDir()).entryList().join(u' '));
     const QRect status = RectInTopLevel(FindControl(frame, 0xE801)).translated(0, menuBar->height());
     EXPECT_TRUE(HasSeveralColours(shown, status)) << "status bar blank";
     EXPECT_TRUE(HasSeveralColours(shown, QRect(0, menuBar->height(), 320, 40))) << "view text missing";

@@ -17,6 +17,7 @@
 #include "platform/os/MessageBoxHook.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui_qt/QtRequestPresenter.h"
+#include "tests/support/Wait.h"
 
 namespace qttest {
 namespace {
@@ -60,7 +61,7 @@ TEST_F(QtDisplayTest, MessageBoxIsAnsweredByPostingBack) {
         EXPECT_EQ(m_display->Requests().OpenBoxCount(), 0u);
         ++round;
         EXPECT_TRUE(QFileInfo::exists(SnapshotPath(QStringLiteral("box-OSTRACAL-shown-%1.png").arg(round))))
-            << qPrintable(QDir(m_snapshotDir->path()).entryList().join(u' '));
+            << qPrintable(QDir(SnapshotDir()).entryList().join(u' '));
     }
 }
 
@@ -82,9 +83,8 @@ TEST_F(QtDisplayTest, WaitCursorIsAnOverrideCursorWhileTheModelShowsIt) {
     std::atomic<bool> release{false};
     StartProgram([&release] {
         plat::BeginWaitCursor();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!release && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        (void)testsupport::WaitUntil([&release] { return release.load(); }, std::chrono::seconds(10),
+                                     std::chrono::milliseconds(2));
         plat::EndWaitCursor();
         plat::MessageBeep(MB_OK);
         return 0;

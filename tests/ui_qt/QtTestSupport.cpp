@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QThread>
 #include <QWidget>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "platform/ui/Display.h"
 #include "platform/ui_qt/QtWindowMirror.h"
+#include "tests/support/Wait.h"
 
 namespace qttest {
 
@@ -38,14 +38,14 @@ void QtDisplayTest::TearDownTestSuite() {
 }
 
 void QtDisplayTest::SetUp() {
-    m_snapshotDir = std::make_unique<QTemporaryDir>();
-    ASSERT_TRUE(m_snapshotDir->isValid());
+    m_snapshotDir = std::make_unique<testsupport::TempDir>("ostra-qt-snapshots");
+    ASSERT_FALSE(m_snapshotDir->Path().empty());
     // To look at the pictures: OSTRA_UI_QT_TEST_KEEP=1 keeps each test's directory.
     if (qEnvironmentVariableIsSet("OSTRA_UI_QT_TEST_KEEP")) {
-        m_snapshotDir->setAutoRemove(false);
-        std::printf("snapshots: %s\n", qPrintable(m_snapshotDir->path()));
+        m_snapshotDir->Keep();
+        std::printf("snapshots: %s\n", m_snapshotDir->Path().c_str());
     }
-    m_display = std::make_unique<plat::QtDisplay>(WantsSnapshots() ? m_snapshotDir->path() : QString());
+    m_display = std::make_unique<plat::QtDisplay>(WantsSnapshots() ? SnapshotDir() : QString());
     plat::SetDisplay(m_display.get());
     m_program = std::make_unique<plat::ProgramThread>();
 }
@@ -71,17 +71,13 @@ bool QtDisplayTest::WaitForProgramEnd(int timeoutMs) {
 }
 
 bool QtDisplayTest::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (done())
-            return true;
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
+    return testsupport::WaitUntil(
+        [&done] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return done();
+        },
+        std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(2));
 }
 
 void QtDisplayTest::PumpFor(int ms) {
@@ -151,7 +147,7 @@ void QtDisplayTest::Click(QWidget* widget) {
 }
 
 QString QtDisplayTest::SnapshotPath(const QString& fileName) const {
-    return m_snapshotDir->filePath(fileName);
+    return SnapshotDir() + u'/' + fileName;
 }
 
 QImage QtDisplayTest::WaitForSnapshot(const QString& fileName, int timeoutMs) const {

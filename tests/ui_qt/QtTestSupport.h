@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "platform/ui/ProgramThread.h"
 #include "platform/ui/WindowState.h"
 #include "platform/ui_qt/QtDisplay.h"
+#include "tests/support/TempDir.h"
 
 class QWidget;
 
@@ -60,12 +60,13 @@ protected:
     // A mouse press and release in the middle of the widget, as a user's click.
     static void Click(QWidget* widget);
 
+    QString SnapshotDir() const { return QString::fromStdString(m_snapshotDir->Path()); }
     QString SnapshotPath(const QString& fileName) const;
     // Waits for the PNG and loads it; a null image when it did not appear.
     QImage WaitForSnapshot(const QString& fileName, int timeoutMs = kWaitMs) const;
 
     std::unique_ptr<plat::QtDisplay> m_display;
-    std::unique_ptr<QTemporaryDir> m_snapshotDir;
+    std::unique_ptr<testsupport::TempDir> m_snapshotDir;
     std::unique_ptr<plat::ProgramThread> m_program;
 
 private:

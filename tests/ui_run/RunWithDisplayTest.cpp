@@ -9,31 +9,11 @@
 #include <vector>
 
 #include "platform/ui_run/RunWithDisplay.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old, m_hadOld = true;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (m_hadOld)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_hadOld = false;
-};
+using testsupport::ScopedEnv;
 
 std::vector<std::string> g_seenArguments;
 std::string g_seenNumericLocale;
@@ -53,8 +33,8 @@ int RunMain(std::vector<std::string> arguments) {
 }
 
 TEST(RunWithDisplay, QtRunsTheEntryWithoutQtsOptionsAndWithCNumbers) {
-    ScopedEnvironment display("OSTRA_DISPLAY", "qt");
-    ScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+    ScopedEnv display("OSTRA_DISPLAY", "qt");
+    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
     g_seenArguments.clear();
     EXPECT_EQ(RunMain({"ostracal", "-style", "fusion", "/UserType", "Service"}), 42);
     EXPECT_EQ(g_seenArguments, (std::vector<std::string>{"ostracal", "/UserType", "Service"}));
@@ -62,15 +42,15 @@ TEST(RunWithDisplay, QtRunsTheEntryWithoutQtsOptionsAndWithCNumbers) {
 }
 
 TEST(RunWithDisplay, ScriptedRunsTheEntryUnattended) {
-    ScopedEnvironment display("OSTRA_DISPLAY", "scripted");
-    ScopedEnvironment script("OSTRA_UI_SCRIPT", nullptr);
+    ScopedEnv display("OSTRA_DISPLAY", "scripted");
+    ScopedEnv script("OSTRA_UI_SCRIPT", nullptr);
     g_seenArguments.clear();
     EXPECT_EQ(RunMain({"ostracal", "/UserType", "Service"}), 42);
     EXPECT_EQ(g_seenArguments, (std::vector<std::string>{"ostracal", "/UserType", "Service"}));
 }
 
 TEST(RunWithDisplay, UnknownDisplayEndsWithCodeTwoAndRunsNothing) {
-    ScopedEnvironment display("OSTRA_DISPLAY", "windows");
+    ScopedEnv display("OSTRA_DISPLAY", "windows");
     g_seenArguments.clear();
     EXPECT_EQ(RunMain({"ostracal"}), 2);
     EXPECT_TRUE(g_seenArguments.empty());

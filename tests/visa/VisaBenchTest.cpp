@@ -11,7 +11,7 @@
 #include "platform/visa/Visa.h"
 #include "platform/visa/VisaConfig.h"
 #include "platform/visa/VisaLibrary.h"
-#include "tests/sim/BenchFixture.h"
+#include "tests/support/ScopedBench.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ class VisaBench : public ::testing::Test {
 protected:
     void Start(const std::string& extra = {}) {
         plat::SelectVisaFrameServer("");
-        m_bench = std::make_unique<simtest::ScopedBench>(std::string(kFrames) + extra);
+        m_bench = std::make_unique<testsupport::ScopedBench>(std::string(kFrames) + extra);
         ASSERT_TRUE(m_bench->Started());
         ASSERT_EQ(viOpenDefaultRM(&m_rm), VI_SUCCESS);
     }
@@ -99,7 +99,7 @@ protected:
         return names;
     }
 
-    std::unique_ptr<simtest::ScopedBench> m_bench;
+    std::unique_ptr<testsupport::ScopedBench> m_bench;
     ViSession m_rm = VI_NULL;
 };
 

@@ -1,0 +1,35 @@
+#pragma once
+// The virtual bench in-process for a test: one scenario, a private directory under the test's
+// temporary directory that goes with the bench, and the environment (OSTRA_WINDIR,
+// OSTRA_REGISTRY and what the components add) pointing the platform layers at it while the
+// bench lives. One bench at a time; start it before the code under test starts threads.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/Bench.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+class ScopedBench {
+public:
+    // Starts the bench; a failure to start fails the test (check Started()).
+    explicit ScopedBench(const std::string& scenarioText);
+    ~ScopedBench();
+    ScopedBench(const ScopedBench&) = delete;
+    ScopedBench& operator=(const ScopedBench&) = delete;
+
+    bool Started() const { return m_bench != nullptr; }
+    sim::Bench& bench() { return *m_bench; }
+    sim::BenchContext& context() { return m_bench->context(); }
+    const std::string& dir() const { return m_dir.Path(); }
+
+private:
+    TempDir m_dir{"ostra-bench-test"};
+    std::unique_ptr<sim::Bench> m_bench;
+    std::vector<std::unique_ptr<ScopedEnv>> m_environment;
+};
+
+}  // namespace testsupport
