@@ -1,6 +1,7 @@
 #include "gpib/CGpib.h"
 
 #include <cstring>
+#include <memory>
 
 #include "app/core/GblAppSwError.h"
 #include "platform/gpib/Gpib488.h"
@@ -182,19 +183,21 @@ int CGpib::FindInstrument(const char* identity, int& primary, int& secondary, CS
 
 void CGpib::LogOpen(const char* fileName) {
     LogClose();
+    // Opened as it always was: emptied, wherever the name leads, created as the C library
+    // creates files.
     if (fileName)
-        m_logFile.reset(std::fopen(fileName, "w"));
+        (void)m_logFile.Open(fileName, {.mode = plat::TranscriptFile::Mode::Truncate,
+                                        .target = plat::TranscriptFile::Target::AnyFile,
+                                        .permissions = 0666});
 }
 
 void CGpib::LogClose() {
-    if (m_logFile)
-        std::fflush(m_logFile.get());
-    m_logFile.reset();
+    m_logFile.Close();
 }
 
 void CGpib::LogMsg(const char* text) {
-    if (!m_logEnable || !m_logFile || !text)
+    if (!m_logEnable || !text)
         return;
-    std::fputs(text, m_logFile.get());
-    std::fflush(m_logFile.get());
+    m_logFile.Write(text);
+    m_logFile.Flush();
 }

@@ -2,11 +2,10 @@
 // One device on GPIB board 0, and the search that finds an instrument on the bus by its identity.
 // Failures are soft: an operation returns 0 and leaves a readable error text, and the device goes
 // off line for good (a new object must be made).
-#include <cstdio>
-#include <memory>
 
 #include "app/core/CStopwatch.h"
 #include "platform/os/CString.h"
+#include "platform/os/TranscriptFile.h"
 #include "platform/os/WinTypes.h"
 
 class CGpib {
@@ -44,14 +43,10 @@ public:
     CStopwatch m_stopwatch;
 
 private:
-    struct FileCloser {
-        void operator()(FILE* file) const { std::fclose(file); }
-    };
-
     int m_ud = -1;
     CString m_errorMessage;
     char m_gpibBuf[kBufferSize] = {};
-    std::unique_ptr<FILE, FileCloser> m_logFile;
+    plat::TranscriptFile m_logFile;
     int m_logEnable = 0;
 
     // Devices of this process that are connected now; the search leaves the board on line

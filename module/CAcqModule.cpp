@@ -1,10 +1,8 @@
 #include "module/CAcqModule.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/core/GblAppSwError.h"
 #include "module/CciBrinVISASupport.h"
@@ -327,35 +325,18 @@ void CAcqModule::LogOpen(const char* fileName) {
     LogClose();
     if (!fileName)
         return;
-    // A symbolic link planted at the log's name is not followed, and nothing but a plain file
-    // (no device, no second name of another file) is truncated.
-    int fd = ::open(fileName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return;
-    }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    m_logFile = fdopen(fd, "w");
-    if (!m_logFile)
-        ::close(fd);
+    // A symbolic link or any other file planted at the log's name is left alone.
+    (void)m_logFile.Open(fileName, {.mode = plat::TranscriptFile::Mode::Truncate,
+                                    .target = plat::TranscriptFile::Target::RegularFileOnly});
 }
 
 void CAcqModule::LogClose() {
-    if (!m_logFile)
-        return;
-    std::fflush(m_logFile);
-    std::fclose(m_logFile);
-    m_logFile = nullptr;
+    m_logFile.Close();
 }
 
 void CAcqModule::LogMsg(const char* text) {
-    if (!m_logEnable || !m_logFile || !text)
+    if (!m_logEnable || !text)
         return;
-    std::fputs(text, m_logFile);
-    std::fflush(m_logFile);
+    m_logFile.Write(text);
+    m_logFile.Flush();
 }

@@ -8,7 +8,6 @@
 // Modules are created only by CAcqModuleArray, which owns them; everyone else borrows pointers.
 // A module is used from one thread only.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include "app/core/InstrumentType.h"
@@ -16,6 +15,7 @@
 #include "app/core/CStopwatch.h"
 #include "module/WeldCalTypes.h"
 #include "platform/os/CString.h"
+#include "platform/os/TranscriptFile.h"
 #include "platform/visa/Visa.h"
 
 class CMergeGroup;
@@ -140,7 +140,7 @@ private:
     void FormatProbeName(AcqProbeChannels& probe) const;
 
     CStopwatch m_stopwatch;
-    std::FILE* m_logFile = nullptr;
+    plat::TranscriptFile m_logFile;
     int m_logEnable = 0;
     CString m_lastCommand;
     CString m_resourceName;

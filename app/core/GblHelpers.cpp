@@ -13,6 +13,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/SystemError.h"
 #include "platform/os/TextFile.h"
+#include "platform/os/TranscriptFile.h"
 #include "resources/OstracalResource.h"
 
 void GblCStringToArray(const CString& list, char separator, CStringArray& array) {
@@ -139,11 +140,14 @@ std::string TimeStamp() {
 void DebugMessageBox(const char* message) {
     if (CIniReader::DebugFlag() == 0)
         return;
-    std::string line = TimeStamp() + " " + (message ? message : "") + "\n";
+    const std::string line = TimeStamp() + " " + (message ? message : "");
     std::lock_guard<std::mutex> lock(DebugLogLock());
-    int error = 0;
-    // A diagnostics sink has nobody to report to; a failed append is dropped.
-    (void)plat::AppendToFile("OstraDebug.txt", line, error);
+    // Opened and closed for each line: nothing is held open between diagnostics, and each line is
+    // in the file at once. A diagnostics sink has nobody to report to; a line that cannot be
+    // written is dropped.
+    plat::TranscriptFile log;
+    if (log.Open("OstraDebug.txt", {.mode = plat::TranscriptFile::Mode::Append}))
+        log.WriteLine(line);
 }
 
 BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorMessage) {

@@ -6,7 +6,8 @@
 //     [Serial]
 //     COM2 = /dev/pts/7        ; COM2 is this device (a pseudo-terminal, a USB adapter, ...)
 //     COM3 = none              ; COM3 has no device ("none" or an empty value)
-// Keys compare case-insensitively ("com2" works too).
+// Keys compare case-insensitively ("com2" works too). The fixture's serial devices keep their
+// own settings in the same section (fixture/TTYSettings.h).
 //
 // Without an entry, COM<n> for n from 1 is /dev/ttyS<n-1>: COM1 is /dev/ttyS0, COM2 /dev/ttyS1.
 // COM0 and lower have no device.
