@@ -9,9 +9,14 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
+
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
 
 using plat::TranscriptFile;
 using Mode = TranscriptFile::Mode;
@@ -38,17 +43,17 @@ TEST_F(TranscriptFileTest, TextGoesOutAsGivenInEitherMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode) * 2 + int(c.target));
         const std::string path = Path("log.txt");
-        WriteTextFile(path, "before\n");
+        testsupport::WriteFile(path, "before\n");
         TranscriptFile file;
         ASSERT_TRUE(file.Open(path, {.mode = c.mode, .target = c.target}));
         EXPECT_TRUE(file.WriteLine("*IDN?"));
         EXPECT_TRUE(file.Write("reply\r\n"));  // line ends are not translated
         EXPECT_TRUE(file.WriteLine(""));
         EXPECT_TRUE(file.Flush());
-        EXPECT_EQ(ReadTextFile(path), c.expected) << "flushed text is in the file while it is open";
+        EXPECT_EQ(testsupport::ReadFile(path), c.expected) << "flushed text is in the file while it is open";
         EXPECT_TRUE(file.Close());
         EXPECT_FALSE(file.IsOpen());
-        EXPECT_EQ(ReadTextFile(path), c.expected);
+        EXPECT_EQ(testsupport::ReadFile(path), c.expected);
     }
 }
 
@@ -64,7 +69,7 @@ TEST_F(TranscriptFileTest, ClosedFileTakesNothingAndAMissingDirectoryFailsTheOpe
     ASSERT_TRUE(file.Open(Path("first.txt"), {}));
     file.Write("first");
     ASSERT_TRUE(file.Open(Path("second.txt"), {}));
-    EXPECT_EQ(ReadTextFile(Path("first.txt")), "first");
+    EXPECT_EQ(testsupport::ReadFile(Path("first.txt")), "first");
 }
 
 TEST_F(TranscriptFileTest, ANewFileGetsTheGivenPermissionsLessTheUmask) {
@@ -88,17 +93,17 @@ TEST_F(TranscriptFileTest, ANewFileGetsTheGivenPermissionsLessTheUmask) {
 }
 
 TEST_F(TranscriptFileTest, AnyFileFollowsASymbolicLink) {
-    WriteTextFile(Path("target.txt"), "old");
+    testsupport::WriteFile(Path("target.txt"), "old");
     std::filesystem::create_symlink(Path("target.txt"), Path("link.txt"));
     TranscriptFile file;
     ASSERT_TRUE(file.Open(Path("link.txt"), {.mode = Mode::Truncate, .target = Target::AnyFile}));
     file.Write("new");
     file.Close();
-    EXPECT_EQ(ReadTextFile(Path("target.txt")), "new");
+    EXPECT_EQ(testsupport::ReadFile(Path("target.txt")), "new");
 }
 
 TEST_F(TranscriptFileTest, RegularFileOnlyRefusesAnythingElseAndLeavesItAsItWas) {
-    WriteTextFile(Path("victim.txt"), "keep me");
+    testsupport::WriteFile(Path("victim.txt"), "keep me");
     std::filesystem::create_symlink(Path("victim.txt"), Path("symlink.txt"));
     std::filesystem::create_symlink(Path("nowhere.txt"), Path("dangling.txt"));
     std::filesystem::create_hard_link(Path("victim.txt"), Path("hardlink.txt"));
@@ -117,7 +122,7 @@ TEST_F(TranscriptFileTest, RegularFileOnlyRefusesAnythingElseAndLeavesItAsItWas)
         }
     }
     ::close(reader);
-    EXPECT_EQ(ReadTextFile(Path("victim.txt")), "keep me");
+    EXPECT_EQ(testsupport::ReadFile(Path("victim.txt")), "keep me");
     EXPECT_FALSE(std::filesystem::exists(Path("nowhere.txt")));
     EXPECT_TRUE(std::filesystem::is_symlink(Path("symlink.txt")));
 }

@@ -7,9 +7,13 @@
 #include "platform/visa/VisaBackend.h"
 #include "platform/visa/VisaLibrary.h"
 #include "tests/fakes/FakeVisa.h"
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
+
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
 
 TEST(VisaBackend, EntryPointsReachTheInstalledBackendAndOursAfterIt) {
     FakeVisa::Reset();
