@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "sim/gpiblib/SimGpibStatus.h"
 #include "sim/gpiblib/SimGpibWire.h"
 
 #define SIMGPIB_EXPORT extern "C" __attribute__((visibility("default")))
@@ -27,15 +28,13 @@ __attribute__((visibility("default"))) volatile long ibcntl = 0;
 
 namespace {
 
-constexpr int kErr = 0x8000;
-constexpr int kEdvr = 0;
+using sim::gpib::EARG;
+using sim::gpib::EDVR;
+using sim::gpib::ERR;
+using sim::gpib::kTimeoutMs;
 // How long past a device's own time-out the library waits for the bench before giving up.
 constexpr int kReplyMarginMs = 5000;
 constexpr int kBoardTimeoutMs = 10000;
-
-// Time-out codes 0..17 in milliseconds; 0 (none) is bounded anyway so a dead bench cannot hang us.
-constexpr int kTimeoutMs[18] = {1000000, 1,   1,    1,    1,     1,     3,      10,     30,
-                                100,     300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};
 
 class Connection {
 public:
@@ -67,7 +66,7 @@ public:
         return it == m_timeouts.end() ? kBoardTimeoutMs : it->second;
     }
     void Remember(int ud, int tmo) {
-        m_timeouts[ud] = (tmo >= 0 && tmo < 18) ? kTimeoutMs[tmo] : kBoardTimeoutMs;
+        m_timeouts[ud] = (tmo >= 0 && tmo < sim::gpib::kTimeoutCodes) ? kTimeoutMs[tmo] : kBoardTimeoutMs;
     }
     void Forget(int ud) { m_timeouts.erase(ud); }
 
@@ -135,7 +134,7 @@ int Perform(const sim::SimGpibRequest& request, int ud, int failed, std::string*
     std::lock_guard<std::mutex> guard(g_lock);
     sim::SimGpibReply reply;
     if (!g_connection.Call(request, g_connection.TimeoutOf(ud), reply)) {
-        SetStatus(kErr, kEdvr, errno);
+        SetStatus(ERR, EDVR, errno);
         return failed;
     }
     SetStatus(reply.ibsta, reply.iberr, static_cast<long>(reply.ibcntl));
@@ -167,7 +166,7 @@ SIMGPIB_EXPORT void FindLstn(int board, const unsigned short* padList, unsigned 
                              int maxNumResults) {
     sim::SimGpibRequest request = Request(sim::SimGpibOp::FindLstn, {board, maxNumResults});
     // The list ends at NOADDR; it is never longer than the bus has addresses.
-    for (int i = 0; padList && i < 31 && padList[i] != 0xFFFF; ++i)
+    for (int i = 0; padList && i < 31 && padList[i] != sim::gpib::NOADDR; ++i)
         request.data.append(reinterpret_cast<const char*>(&padList[i]), sizeof padList[i]);
     std::string found;
     Perform(request, board, 0, &found);
@@ -181,31 +180,31 @@ SIMGPIB_EXPORT int ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
 }
 
 SIMGPIB_EXPORT int ibclr(int ud) {
-    return Perform(Request(sim::SimGpibOp::Ibclr, {ud}), ud, kErr);
+    return Perform(Request(sim::SimGpibOp::Ibclr, {ud}), ud, ERR);
 }
 
 SIMGPIB_EXPORT int ibonl(int ud, int onl) {
-    return Perform(Request(sim::SimGpibOp::Ibonl, {ud, onl}), ud, kErr);
+    return Perform(Request(sim::SimGpibOp::Ibonl, {ud, onl}), ud, ERR);
 }
 
 SIMGPIB_EXPORT int ibwrt(int ud, const void* buf, long count) {
     if (count < 0 || static_cast<unsigned long>(count) > sim::kGpibMaxData || (!buf && count > 0)) {
-        SetStatus(kErr, 4 /* EARG */, 0);
+        SetStatus(ERR, EARG, 0);
         return ibsta;
     }
     sim::SimGpibRequest request = Request(sim::SimGpibOp::Ibwrt, {ud});
     request.data.assign(static_cast<const char*>(buf), static_cast<size_t>(count));
-    return Perform(request, ud, kErr);
+    return Perform(request, ud, ERR);
 }
 
 SIMGPIB_EXPORT int ibrd(int ud, void* buf, long count) {
     if (count < 0 || (!buf && count > 0)) {
-        SetStatus(kErr, 4 /* EARG */, 0);
+        SetStatus(ERR, EARG, 0);
         return ibsta;
     }
     const long asked = count > static_cast<long>(sim::kGpibMaxData) ? sim::kGpibMaxData : count;
     std::string data;
-    const int result = Perform(Request(sim::SimGpibOp::Ibrd, {ud, static_cast<int>(asked)}), ud, kErr, &data);
+    const int result = Perform(Request(sim::SimGpibOp::Ibrd, {ud, static_cast<int>(asked)}), ud, ERR, &data);
     // Never more than asked for, whatever the peer sent.
     const size_t copied = data.size() < static_cast<size_t>(asked) ? data.size() : static_cast<size_t>(asked);
     if (copied)

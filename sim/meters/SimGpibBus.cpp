@@ -4,18 +4,14 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/gpib/Gpib488.h"
 #include "sim/core/BenchTranscript.h"
+#include "sim/gpiblib/SimGpibStatus.h"
 
 namespace sim {
 namespace {
 
 constexpr int kBoard = 0;
 constexpr int kMaxAddress = 30;
-
-// The NI-488.2 time-out codes; code 0 (none) still ends some day on a bench.
-constexpr int kTimeoutMs[18] = {1000000, 1,   1,    1,    1,     1,     3,      10,     30,
-                                100,     300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};
 
 SimGpibReply Status(int sta, int err = 0, int64_t count = 0) {
     SimGpibReply reply;
@@ -27,11 +23,11 @@ SimGpibReply Status(int sta, int err = 0, int64_t count = 0) {
 }
 
 SimGpibReply Fail(int err, int64_t count = 0) {
-    return Status(plat::ERR | plat::CMPL, err, count);
+    return Status(gpib::ERR | gpib::CMPL, err, count);
 }
 
 SimGpibReply Done(int64_t count = 0, int extra = 0) {
-    return Status(plat::CMPL | plat::CIC | extra, 0, count);
+    return Status(gpib::CMPL | gpib::CIC | extra, 0, count);
 }
 
 bool ValidSecondary(int sad) {
@@ -75,7 +71,7 @@ bool SimGpibBus::BoardOnline() const {
 SimGpibReply SimGpibBus::Handle(const SimGpibRequest& request) {
     std::unique_lock<std::mutex> lock(m_lock);
     if (!m_options.boardPresent) {
-        SimGpibReply reply = Fail(plat::ENEB);
+        SimGpibReply reply = Fail(gpib::ENEB);
         if (request.op == SimGpibOp::Ibdev)
             reply.ret = -1;
         return reply;
@@ -96,12 +92,12 @@ SimGpibReply SimGpibBus::Handle(const SimGpibRequest& request) {
     case SimGpibOp::Ibonl:
         return Online(request);
     }
-    return Fail(plat::EARG);
+    return Fail(gpib::EARG);
 }
 
 SimGpibReply SimGpibBus::SendIfc(const SimGpibRequest& request) {
     if (request.arg[0] != kBoard)
-        return Fail(plat::ENEB);
+        return Fail(gpib::ENEB);
     m_online = true;
     Log(-1, "-", "SendIFC");
     return Done();
@@ -109,19 +105,19 @@ SimGpibReply SimGpibBus::SendIfc(const SimGpibRequest& request) {
 
 SimGpibReply SimGpibBus::FindListeners(const SimGpibRequest& request) {
     if (request.arg[0] != kBoard)
-        return Fail(plat::ENEB);
+        return Fail(gpib::ENEB);
     if (!m_online)
-        return Fail(plat::ECIC);
+        return Fail(gpib::ECIC);
     const int limit = request.arg[1];
     std::string found;
     int count = 0;
     bool overflow = false;
     for (size_t i = 0; i + 1 < request.data.size(); i += 2) {
-        plat::Addr4882_t listed = 0;
+        gpib::Addr4882 listed = 0;
         std::memcpy(&listed, request.data.data() + i, sizeof listed);
         const int pad = listed;
         if (pad < 0 || pad > kMaxAddress)
-            return Fail(plat::EARG);
+            return Fail(gpib::EARG);
         for (const auto& device : m_devices) {
             if (device->Primary() != pad)
                 continue;
@@ -129,14 +125,14 @@ SimGpibReply SimGpibBus::FindListeners(const SimGpibRequest& request) {
                 overflow = true;
                 break;
             }
-            const plat::Addr4882_t address = static_cast<plat::Addr4882_t>(pad | (device->Secondary() << 8));
+            const gpib::Addr4882 address = static_cast<gpib::Addr4882>(pad | (device->Secondary() << 8));
             found.append(reinterpret_cast<const char*>(&address), sizeof address);
             ++count;
         }
     }
     Log(-1, "-", "FindLstn: " + std::to_string(count) + " listener(s)");
     if (overflow) {
-        SimGpibReply reply = Fail(plat::ETAB, count);
+        SimGpibReply reply = Fail(gpib::ETAB, count);
         reply.data = found;
         return reply;
     }
@@ -150,10 +146,10 @@ SimGpibReply SimGpibBus::OpenDevice(const SimGpibRequest& request) {
     const int tmo = request.arg[3];
     SimGpibReply reply;
     if (board != kBoard)
-        reply = Fail(plat::ENEB);
+        reply = Fail(gpib::ENEB);
     else if (pad < 0 || pad > kMaxAddress || !ValidSecondary(sad) || tmo < 0 || tmo > 17)
-        reply = Fail(plat::EARG);
-    if (reply.ibsta & plat::ERR) {
+        reply = Fail(gpib::EARG);
+    if (reply.ibsta & gpib::ERR) {
         reply.ret = -1;
         return reply;
     }
@@ -175,10 +171,10 @@ SimGpibReply SimGpibBus::OpenDevice(const SimGpibRequest& request) {
 SimGpibReply SimGpibBus::ClearDevice(const SimGpibRequest& request) {
     Descriptor* descriptor = DescriptorOf(request.arg[0]);
     if (!descriptor)
-        return Fail(plat::EDVR, EBADF);
+        return Fail(gpib::EDVR, EBADF);
     SimGpibDevice* device = DeviceAt(descriptor->pad, descriptor->sad);
     if (!device)
-        return Fail(plat::ENOL);
+        return Fail(gpib::ENOL);
     descriptor->pendingInput.clear();
     device->Clear();
     return Done();
@@ -187,10 +183,10 @@ SimGpibReply SimGpibBus::ClearDevice(const SimGpibRequest& request) {
 SimGpibReply SimGpibBus::WriteDevice(const SimGpibRequest& request) {
     Descriptor* descriptor = DescriptorOf(request.arg[0]);
     if (!descriptor)
-        return Fail(plat::EDVR, EBADF);
+        return Fail(gpib::EDVR, EBADF);
     SimGpibDevice* device = DeviceAt(descriptor->pad, descriptor->sad);
     if (!device)
-        return Fail(plat::ENOL);
+        return Fail(gpib::ENOL);
     Log(descriptor->pad, "<", request.data);
     descriptor->pendingInput += request.data;
     if (descriptor->eot) {
@@ -207,9 +203,9 @@ SimGpibReply SimGpibBus::ReadDevice(const SimGpibRequest& request, std::unique_l
     const int count = request.arg[1];
     Descriptor* descriptor = DescriptorOf(ud);
     if (!descriptor)
-        return Fail(plat::EDVR, EBADF);
+        return Fail(gpib::EDVR, EBADF);
     if (count < 0)
-        return Fail(plat::EARG);
+        return Fail(gpib::EARG);
     const int pad = descriptor->pad, sad = descriptor->sad;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(descriptor->timeoutMs);
     // Wait for a talker with something to say; the descriptor may go away meanwhile.
@@ -218,16 +214,16 @@ SimGpibReply SimGpibBus::ReadDevice(const SimGpibRequest& request, std::unique_l
         return m_shutdown || !DescriptorOf(ud) || (device && device->HasOutput());
     });
     if (!DescriptorOf(ud))
-        return Fail(plat::EDVR, EBADF);
+        return Fail(gpib::EDVR, EBADF);
     SimGpibDevice* device = DeviceAt(pad, sad);
     if (!ready || m_shutdown || !device || !device->HasOutput()) {
         Log(pad, "-", "read time-out");
-        return Status(plat::ERR | plat::TIMO | plat::CMPL, plat::EABO, 0);
+        return Status(gpib::ERR | gpib::TIMO | gpib::CMPL, gpib::EABO, 0);
     }
     bool end = false;
     std::string piece = device->TakeOutput(static_cast<size_t>(count), end);
     Log(pad, ">", piece);
-    SimGpibReply reply = Done(static_cast<int64_t>(piece.size()), end ? plat::END : 0);
+    SimGpibReply reply = Done(static_cast<int64_t>(piece.size()), end ? gpib::END : 0);
     reply.data = std::move(piece);
     return reply;
 }
@@ -246,10 +242,10 @@ SimGpibReply SimGpibBus::Online(const SimGpibRequest& request) {
         m_descriptors.clear();
         m_changed.notify_all();
         Log(-1, "-", "board off line");
-        return Status(plat::CMPL);
+        return Status(gpib::CMPL);
     }
     if (!DescriptorOf(ud))
-        return Fail(plat::EDVR, EBADF);
+        return Fail(gpib::EDVR, EBADF);
     if (!on) {
         m_descriptors.erase(ud);
         m_changed.notify_all();
@@ -270,7 +266,7 @@ SimGpibBus::Descriptor* SimGpibBus::DescriptorOf(int ud) {
 }
 
 int SimGpibBus::TimeoutMs(int code) const {
-    const int ms = kTimeoutMs[code];
+    const int ms = gpib::kTimeoutMs[code];
     return m_options.timeoutCapMs > 0 && m_options.timeoutCapMs < ms ? m_options.timeoutCapMs : ms;
 }
 
