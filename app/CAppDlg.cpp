@@ -52,9 +52,9 @@ CAppDlg::~CAppDlg() {
 }
 
 void CAppDlg::SetAutoAdvances(int calibrate, int verify, int certify) {
-    autoCalibrate = calibrate;
-    autoVerify = verify;
-    autoCertify = certify;
+    m_options.autoCalibrate = calibrate;
+    m_options.autoVerify = verify;
+    m_options.autoCertify = certify;
 }
 
 void CAppDlg::DoDataExchange(CDataExchange* dx) {
@@ -84,7 +84,7 @@ BOOL CAppDlg::OnInitDialog() {
         m_moduleList.SetCurSel(0);
     ApplyCustomerButtonRule();
 
-    if (autoVerify || autoCalibrate || autoCertify) {
+    if (m_options.autoVerify || m_options.autoCalibrate || m_options.autoCertify) {
         m_autoTimer = SetTimer(kAutoTimerId, kAutoTimerPeriodMs);
         if (m_autoTimer == 0)
             AfxMessageBox("CAppDlg::OnInitDialog SetTimer failed");
@@ -223,7 +223,7 @@ void CAppDlg::LaunchWizard(OperMode mode) {
     // FIXME: the wizard data is built here once it exists (module, collection, fixture, progress).
     if (m_userType != UserCustomer && !CheckFixture(kalder, module))
         return;
-    if (module && !WarmUpPeriodOK() && !noWarmupCheck) {
+    if (module && !WarmUpPeriodOK() && !m_options.noWarmupCheck) {
         if (AfxMessageBox(GBL_LOAD_STRING(IDS_WARMUP_WARNING_MSG), MB_OKCANCEL | MB_ICONEXCLAMATION) ==
             IDCANCEL)
             return;
@@ -241,27 +241,27 @@ void CAppDlg::FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, 
     settings.module = module;
     settings.user = m_userType;
     settings.mode = mode;
-    settings.characterize = characterization;
-    settings.displayProbeActivityButton = activityMonitor;
-    settings.noWarmupCheck = noWarmupCheck;
-    settings.fastDGOAdjust = fastDGOAdjust;
+    settings.characterize = m_options.characterization;
+    settings.displayProbeActivityButton = m_options.activityMonitor;
+    settings.noWarmupCheck = m_options.noWarmupCheck;
+    settings.fastDGOAdjust = m_options.fastDGOAdjust;
     const ProcedureSet defaults = DefaultProcedureSelection(m_userType, mode);
     for (int proc = 0; proc < kNumProcTypes; ++proc)
         settings.procSelected[proc] = ProcedureSetHas(defaults, proc) ? 1 : 0;
-    const bool autoRun = (mode == ModeVerification && autoVerify) ||
-                         (mode == ModeAdjustment && autoCalibrate) ||
-                         (mode == ModeCertification && autoCertify);
+    const bool autoRun = (mode == ModeVerification && m_options.autoVerify) ||
+                         (mode == ModeAdjustment && m_options.autoCalibrate) ||
+                         (mode == ModeCertification && m_options.autoCertify);
     if (autoRun) {
         settings.autoAdvance = 1;
-        settings.noWait = noWait ? 1 : 0;
+        settings.noWait = m_options.noWait ? 1 : 0;
     }
     // The command line names exactly the procedures to run.
-    if (procedureChecks) {
+    if (m_options.procedureChecks) {
         for (int proc = 0; proc < kNumProcTypes; ++proc)
-            settings.procSelected[proc] = procedureChecks[proc] ? 1 : 0;
+            settings.procSelected[proc] = m_options.procedureChecks[proc] ? 1 : 0;
     }
-    settings.noDMMWarn = noDMMWarn ? 1 : 0;
-    settings.conciseInstructions = concise ? 1 : 0;
+    settings.noDMMWarn = m_options.noDMMWarn ? 1 : 0;
+    settings.conciseInstructions = m_options.concise ? 1 : 0;
     settings.fixtureConnected = kalder.KalderConnected();
     settings.fixtureType = kalder.GetBoardType();
 }
@@ -278,11 +278,11 @@ void CAppDlg::OnTimer(UINT_PTR id) {
         return;
     }
     // Always in this order, each wizard to its end.
-    if (autoCalibrate)
+    if (m_options.autoCalibrate)
         LaunchWizard(ModeAdjustment);
-    if (autoVerify)
+    if (m_options.autoVerify)
         LaunchWizard(ModeVerification);
-    if (autoCertify)
+    if (m_options.autoCertify)
         LaunchWizard(ModeCertification);
     plat::PostQuitMessage(0);
 }

@@ -30,17 +30,33 @@ public:
     explicit CAppDlg(UserType userType, CWnd* parent = nullptr);
     ~CAppDlg() override;
 
-    // Options from the command line, set before the dialog runs.
-    void SetCharacterization() { characterization = 1; }
-    void SetActivityMonitor() { activityMonitor = 1; }
-    void SetNoWarmupCheck() { noWarmupCheck = 1; }
-    void SetFastDGOAdjust() { fastDGOAdjust = 1; }
-    void SetNoWait() { noWait = 1; }
-    void SetNoDMMWarn() { noDMMWarn = 1; }
-    void SetConciseInstructions() { concise = 1; }
+    // The options from the command line, set before the dialog runs; all 0 at construction.
+    struct Options {
+        int characterization = 0;
+        int activityMonitor = 0;
+        int noWarmupCheck = 0;
+        int fastDGOAdjust = 0;
+        int autoVerify = 0;
+        int autoCalibrate = 0;
+        int autoCertify = 0;
+        int noWait = 0;
+        int noDMMWarn = 0;
+        int concise = 0;
+        // 18 flags by ProcType, kept (not copied): the caller's array outlives the dialog.
+        int* procedureChecks = nullptr;
+    };
+
+    void SetCharacterization() { m_options.characterization = 1; }
+    void SetActivityMonitor() { m_options.activityMonitor = 1; }
+    void SetNoWarmupCheck() { m_options.noWarmupCheck = 1; }
+    void SetFastDGOAdjust() { m_options.fastDGOAdjust = 1; }
+    void SetNoWait() { m_options.noWait = 1; }
+    void SetNoDMMWarn() { m_options.noDMMWarn = 1; }
+    void SetConciseInstructions() { m_options.concise = 1; }
     void SetAutoAdvances(int calibrate, int verify, int certify);
-    // 18 flags by ProcType, kept (not copied): the caller's array outlives the dialog.
-    void CheckProcedures(int* checks) { procedureChecks = checks; }
+    void CheckProcedures(int* checks) { m_options.procedureChecks = checks; }
+    // The options as handed over (the start-up's tests read them).
+    const Options& GetOptions() const { return m_options; }
 
     BOOL WarmUpPeriodOK();
     void LaunchWizard(OperMode mode);
@@ -50,19 +66,6 @@ public:
     CAcqModuleArray* Modules() const { return m_modules.get(); }
     // The wizard runs LaunchWizard prepared, in order.
     const std::vector<WizardLaunchSettings>& PreparedLaunches() const { return m_preparedLaunches; }
-
-    // The options as handed over (the start-up's tests read them).
-    int characterization = 0;
-    int activityMonitor = 0;
-    int noWarmupCheck = 0;
-    int fastDGOAdjust = 0;
-    int autoVerify = 0;
-    int autoCalibrate = 0;
-    int autoCertify = 0;
-    int noWait = 0;
-    int noDMMWarn = 0;
-    int concise = 0;
-    int* procedureChecks = nullptr;
 
     BOOL OnInitDialog() override;
     void OnSysCommand(UINT id, LPARAM lParam) override;
@@ -100,5 +103,6 @@ private:
     // Deletes itself when its thread ends (after Shutdown).
     CProgressDlg* m_progress = nullptr;
     UINT_PTR m_autoTimer = 0;
+    Options m_options;
     std::vector<WizardLaunchSettings> m_preparedLaunches;
 };

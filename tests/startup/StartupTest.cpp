@@ -41,13 +41,14 @@ protected:
     INT_PTR RunMainDialog(CAppDlg& dialog) override {
         ++m_seen.runs;
         m_seen.userType = dialog.GetUserType();
-        m_seen.flags = {dialog.characterization, dialog.activityMonitor, dialog.noWarmupCheck,
-                        dialog.fastDGOAdjust,    dialog.autoVerify,      dialog.autoCalibrate,
-                        dialog.autoCertify,      dialog.noWait,          dialog.noDMMWarn,
-                        dialog.concise};
-        m_seen.checksGiven = dialog.procedureChecks != nullptr;
-        if (dialog.procedureChecks)
-            m_seen.checks.assign(dialog.procedureChecks, dialog.procedureChecks + kNumProcTypes);
+        const CAppDlg::Options& options = dialog.GetOptions();
+        m_seen.flags = {options.characterization, options.activityMonitor, options.noWarmupCheck,
+                        options.fastDGOAdjust,    options.autoVerify,      options.autoCalibrate,
+                        options.autoCertify,      options.noWait,          options.noDMMWarn,
+                        options.concise};
+        m_seen.checksGiven = options.procedureChecks != nullptr;
+        if (options.procedureChecks)
+            m_seen.checks.assign(options.procedureChecks, options.procedureChecks + kNumProcTypes);
         m_seen.activeSession = OstraFrameGetActiveSession();
         m_seen.currentDirectory = plat::GetCurrentDirectory();
         return m_modal ? CAppMain::RunMainDialog(dialog) : IDOK;
