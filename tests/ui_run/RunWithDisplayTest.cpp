@@ -32,6 +32,7 @@ int RunMain(std::vector<std::string> arguments) {
     return plat::RunWithDisplay(static_cast<int>(arguments.size()), argv.data(), &RecordingEntry);
 }
 
+#ifdef OSTRA_HAVE_QT_DISPLAY
 TEST(RunWithDisplay, QtRunsTheEntryWithoutQtsOptionsAndWithCNumbers) {
     ScopedEnv display("OSTRA_DISPLAY", "qt");
     ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
@@ -40,6 +41,14 @@ TEST(RunWithDisplay, QtRunsTheEntryWithoutQtsOptionsAndWithCNumbers) {
     EXPECT_EQ(g_seenArguments, (std::vector<std::string>{"ostracal", "/UserType", "Service"}));
     EXPECT_EQ(g_seenNumericLocale, "C");
 }
+#else
+TEST(RunWithDisplay, QtIsRefusedInABuildWithoutQt) {
+    ScopedEnvironment display("OSTRA_DISPLAY", "qt");
+    g_seenArguments.clear();
+    EXPECT_EQ(RunMain({"ostracal"}), 2);
+    EXPECT_TRUE(g_seenArguments.empty());
+}
+#endif
 
 TEST(RunWithDisplay, ScriptedRunsTheEntryUnattended) {
     ScopedEnv display("OSTRA_DISPLAY", "scripted");
