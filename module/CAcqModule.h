@@ -12,6 +12,7 @@
 
 #include "app/core/InstrumentType.h"
 #include "module/AcqProbeChannels.h"
+#include "module/AcqProbeHeader.h"
 #include "app/core/CStopwatch.h"
 #include "module/WeldCalTypes.h"
 #include "platform/os/CString.h"
@@ -107,6 +108,16 @@ public:
     CString GetHWChannelName(int probe, int channel) const;
     int SectionToPell(int section);
 
+    // Probe and test fixture headers.
+    int ProbeHeadersReadable() const;
+    int IsProbeOrFixtureConnected(int probe);
+    AcqPhdrStatus GetProbeHeader(int probe, AcqProbeHeader& header);
+    AcqPhdrStatus GetTestFixtureHeader(int probe, FixtureHeader& header);
+    int IsTestFixture(int probe, CString& companion);
+    int NextTestFixture(int start, CString& companion);
+    int GetTestFixtureCal(int probe, CString& date, LONG& value);
+    int GetTestFixtureThreshold(int probe, LONG& millivolts);
+
     // Weld connectors and weld mode.
     void GetLeftRightWeldConnectors(int& left, int& right);
     void EnableWeldMode(LONG position, LONG numCards);
@@ -138,6 +149,9 @@ private:
     void CloseSession(ViSession& session, int& isOpen, const char* message);
     CString QueryIdentity();
     void FormatProbeName(AcqProbeChannels& probe) const;
+    bool IsProbeIndex(int probe);
+    void QueryHeader(int probe, CStringArray& fields);
+    AcqPhdrStatus ReadHeader(int probe, LONG kind, int count, CStringArray& fields);
 
     CStopwatch m_stopwatch;
     plat::TranscriptFile m_logFile;
