@@ -82,6 +82,10 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
       m_channels(ProbesOfWidth(context.scenario().Text(m_section, "width", "136"))) {
     const Scenario& scenario = context.scenario();
     m_cabling = std::make_unique<SimModuleCabling>(context, m_section, m_source, m_channels.Probes());
+    m_comparator = std::make_unique<SimComparator>(context, m_section, m_channels, *m_cabling);
+    m_setup = std::make_unique<SimModuleSetup>(m_channels);
+    m_acquisition = std::make_unique<SimModuleAcquisition>(context, m_section, m_source, m_channels,
+                                                           *m_comparator, *m_setup);
     m_identity = scenario.Text(m_section, "identity");
     if (m_identity.empty()) {
         m_identity = scenario.Text(m_section, "maker", "Vantrel") + "," +
@@ -135,10 +139,12 @@ void SimModule::LoadFaults() {
         Fault fault;
         fault.section = section;
         std::string kind = scenario.Text(section, "kind", "reply");
-        if (kind == "header")
-            continue;  // the cabling's
+        if (kind == "header" || kind == "stuck")
+            continue;  // the cabling's and the comparators'
+
         if (kind != "reply" && kind != "long") {
-            scenario.AddProblem("[" + section + "] kind: '" + kind + "' is none of reply, long, header");
+            scenario.AddProblem("[" + section + "] kind: '" + kind +
+                                "' is none of reply, long, header, stuck");
             continue;
         }
         fault.pad = kind == "long";
@@ -196,7 +202,7 @@ void SimModule::ApplyFaults(std::string_view message, std::string& answers) {
 }
 
 std::vector<SimModulePart*> SimModule::Parts() const {
-    return {m_cabling.get()};
+    return {m_cabling.get(), m_setup.get(), m_acquisition.get()};
 }
 
 bool SimModule::Handle(const SimCommand& command, std::string& answer, std::string& why) {
@@ -236,6 +242,7 @@ bool SimModule::Reset(std::string_view, std::string&) {
     m_calibrating = false;
     for (SimModulePart* part : Parts())
         part->Reset();
+    m_comparator->Reset();
     return true;
 }
 
@@ -384,17 +391,17 @@ bool SimModule::BlockStatus(std::string_view, std::string& answer) {
     return true;
 }
 
+// CLE stops the acquisition; a merged slave gets the master's block fields with it.
 bool SimModule::Clear(std::string_view args, std::string&) {
     std::vector<std::string> values = Arguments(args);
-    if (values.empty())
-        return true;
-    if (values.size() != 6)
+    if (!values.empty() && values.size() != 6)
         return false;
     for (const std::string& value : values) {
         long number = 0;
         if (!ParseLong(value, number))
             return false;
     }
+    m_acquisition->Stop();
     return true;
 }
 

@@ -40,7 +40,9 @@
 // reply (the program then sees a time-out), as a real module would.
 //
 // The module's concerns live in parts, each with its own commands and scenario keys:
-// SimModuleCabling (probe connectors and their headers).
+// SimModuleCabling (probe connectors and their headers), SimComparator (the channels' threshold
+// comparators), SimModuleSetup (how the next acquisition is set up) and SimModuleAcquisition
+// (acquisitions and their read-back).
 #include <map>
 #include <memory>
 #include <string>
@@ -49,7 +51,10 @@
 
 #include "sim/core/SimMessageDevice.h"
 #include "sim/module/SimChannelMap.h"
+#include "sim/module/SimComparator.h"
+#include "sim/module/SimModuleAcquisition.h"
 #include "sim/module/SimModuleCabling.h"
+#include "sim/module/SimModuleSetup.h"
 #include "sim/module/SimScpi.h"
 
 namespace sim {
@@ -67,6 +72,9 @@ public:
     const std::string& Identity() const { return m_identity; }
     const SimChannelMap& Channels() const { return m_channels; }
     const SimModuleCabling& Cabling() const { return *m_cabling; }
+    const SimComparator& Comparator() const { return *m_comparator; }
+    const SimModuleSetup& Setup() const { return *m_setup; }
+    const SimModuleAcquisition& Acquisition() const { return *m_acquisition; }
 
     // State a test may look at (under the frame server's device lock, or after the bench stopped).
     int WeldPosition() const { return m_weldPosition; }
@@ -144,6 +152,9 @@ private:
 
     SimChannelMap m_channels;
     std::unique_ptr<SimModuleCabling> m_cabling;
+    std::unique_ptr<SimComparator> m_comparator;
+    std::unique_ptr<SimModuleSetup> m_setup;
+    std::unique_ptr<SimModuleAcquisition> m_acquisition;
 
     int m_weldPosition = 0;
     int m_weldCards = 0;
