@@ -12,6 +12,7 @@
 
 #include "app/core/InstrumentType.h"
 #include "module/AcqProbeChannels.h"
+#include "module/AcqProbeHeader.h"
 #include "app/core/CStopwatch.h"
 #include "module/WeldCalTypes.h"
 #include "platform/os/CString.h"
@@ -107,6 +108,41 @@ public:
     CString GetHWChannelName(int probe, int channel) const;
     int SectionToPell(int section);
 
+    // Acquisition control and read-back.
+    void StartAcq();
+    void StopAcq();
+    int Triggered();
+    // The trigger's sample number, or -1 without a trigger.
+    LONG TriggerPosition();
+    LONG NumberOfSamplesAcquired();
+    CString GetRunStateString();
+    // Counter/timer `counter`: mode 0 its running value, any other mode its final value.
+    int64_t GetCntr(int counter, int mode);
+    int64_t GetRawTimestamp(LONG sample);
+    void GetVectorString(CString& text, LONG sample, BOOL violation);
+    int GetTrigVectorString(CString& text, BOOL violation);
+    void GetChannelActivities(CString& text);
+    void GetChannelLevels(CString& text);
+    // The word recognizer values of a channel-group mask: a data word per probe (3, 2, 1, 0) and
+    // the clock/qualifier byte. Returns the mask limited to the module's own groups.
+    DWORD MaskToWRec(DWORD mask, DWORD& d1, DWORD& d2, DWORD& d3, DWORD& d4, BYTE& clockQual);
+    DWORD WRecComp(int number, DWORD mask);
+    DWORD WRecEnab(int number, DWORD mask);
+    // Copies `count` samples of `size` bytes, skipping bytes after each; `reverse` turns each
+    // sample's bytes around.
+    virtual void BCopySamples(const BYTE* source, BYTE* destination, LONG count, int size, int sourceSkip,
+                              int destinationSkip, BOOL reverse);
+
+    // Probe and test fixture headers.
+    int ProbeHeadersReadable() const;
+    int IsProbeOrFixtureConnected(int probe);
+    AcqPhdrStatus GetProbeHeader(int probe, AcqProbeHeader& header);
+    AcqPhdrStatus GetTestFixtureHeader(int probe, FixtureHeader& header);
+    int IsTestFixture(int probe, CString& companion);
+    int NextTestFixture(int start, CString& companion);
+    int GetTestFixtureCal(int probe, CString& date, LONG& value);
+    int GetTestFixtureThreshold(int probe, LONG& millivolts);
+
     // Weld connectors and weld mode.
     void GetLeftRightWeldConnectors(int& left, int& right);
     void EnableWeldMode(LONG position, LONG numCards);
@@ -138,6 +174,12 @@ private:
     void CloseSession(ViSession& session, int& isOpen, const char* message);
     CString QueryIdentity();
     void FormatProbeName(AcqProbeChannels& probe) const;
+    bool IsProbeIndex(int probe);
+    LONG Query(const char* command);
+    void ReadChannelWord(const char* command, CString& text);
+    DWORD SendWordRecognizer(const char* prefix, int number, DWORD mask);
+    void QueryHeader(int probe, CStringArray& fields);
+    AcqPhdrStatus ReadHeader(int probe, LONG kind, int count, CStringArray& fields);
 
     CStopwatch m_stopwatch;
     plat::TranscriptFile m_logFile;

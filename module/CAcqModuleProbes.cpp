@@ -1,6 +1,8 @@
 // The probe channel map of a module: which channel groups each probe carries and their names.
 #include "module/CAcqModule.h"
 
+#include "app/core/GblAppSwError.h"
+
 namespace {
 
 // The module's channel-group names by bit number.
@@ -66,9 +68,7 @@ void CAcqModule::InitProbeChannels() {
     for (const char* name : kGroupNames)
         m_groupNames.Add(name);
     m_moduleMask = 0;
-    int numProbes = NumProbes();
-    if (numProbes > kMaxProbes)
-        numProbes = kMaxProbes;
+    const int numProbes = NumProbes();
     for (int p = 0; p < numProbes; ++p) {
         const ProbeAssignment& assignment = (p == 0 && numProbes < 3) ? kNarrowProbe0 : kProbeAssignments[p];
         AcqProbeChannels& probe = m_probes[p];
@@ -108,7 +108,15 @@ int CAcqModule::NumProbes() {
     Read(channels);
     m_stopwatch.StopStopwatch();
     // A negative width is as unusable as none: it is asked again next time.
-    m_numProbes = channels > 0 ? channels / kChannelsPerProbe : 0;
+    const int numProbes = channels > 0 ? channels / kChannelsPerProbe : 0;
+    // More probes than the channel map holds is no module of ours.
+    if (numProbes > kMaxProbes) {
+        CString message;
+        message.Format("CAcqModule::NumProbes: %d channels are more than %d probes.",
+                       static_cast<int>(channels), kMaxProbes);
+        GBL_APP_SW_ERROR(message);
+    }
+    m_numProbes = numProbes;
     return m_numProbes;
 }
 

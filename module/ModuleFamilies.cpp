@@ -11,12 +11,12 @@ constexpr ModelCodeRange kM1xCodes[] = {{0x581, 0x584}};
 constexpr ModelCodeRange kB5xCodes[] = {{0x2C1, 0x2C4}};
 
 // Searched in this order. The Tarn generation needs 5.6.14 for its set-up sequences and weld
-// test; the older families run with any firmware.
+// test; the older families run with any firmware. The B5x analyzers cannot read probe headers.
 constexpr ModuleFamily kFamilies[] = {
-    {InstTarn, kTarnCodes, 2, {5, 6, 14}, 0},
-    {InstOstraM2xx, kM2xxCodes, 2, {0, 0, 0}, 4},
-    {InstOstraM1x, kM1xCodes, 1, {0, 0, 0}, 0},
-    {InstOstraB5x, kB5xCodes, 1, {0, 0, 0}, 0},
+    {InstTarn, kTarnCodes, 2, {5, 6, 14}, 0, true},
+    {InstOstraM2xx, kM2xxCodes, 2, {0, 0, 0}, 4, true},
+    {InstOstraM1x, kM1xCodes, 1, {0, 0, 0}, 0, true},
+    {InstOstraB5x, kB5xCodes, 1, {0, 0, 0}, 0, false},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // What tells the module families apart, as data: the VXI model codes that identify a family,
-// the lowest firmware this program works with, and the analog outputs driven with PROBE:MAP.
+// the lowest firmware this program works with, the analog outputs driven with PROBE:MAP, and
+// whether the probe connectors report headers.
 #include "app/core/InstrumentType.h"
 #include "platform/os/WinTypes.h"
 
@@ -21,6 +22,7 @@ struct ModuleFamily {
     int numCodeRanges;
     FirmwareVersion minimumFirmware;
     int numAnalogOutputs;
+    bool probeHeadersReadable;
 };
 
 // The analyzer maker's VXI manufacturer identification.

@@ -1,6 +1,6 @@
 #pragma once
 // What a component of the bench works with: the scenario, the configuration being prepared, the
-// private directory and the bench transcript.
+// private directory, the bench transcript and the physics the instruments share.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "sim/core/BenchConfig.h"
 #include "sim/core/BenchTranscript.h"
 #include "sim/core/Scenario.h"
+#include "sim/core/SimWorld.h"
 
 namespace sim {
 
@@ -23,6 +24,7 @@ public:
     const BenchConfig& config() const { return m_config; }
     const BenchDirs& dirs() const { return m_dirs; }
     BenchTranscript& transcript() { return m_transcript; }
+    SimWorld& world() { return m_world; }
 
     // A reason why the bench cannot run as the scenario asks (start-up only).
     void Problem(const std::string& text);
@@ -33,6 +35,7 @@ private:
     BenchDirs m_dirs;
     BenchConfig m_config;
     BenchTranscript m_transcript;
+    SimWorld m_world;
     mutable std::mutex m_lock;
     std::vector<std::string> m_problems;
 };

@@ -10,31 +10,8 @@
 namespace sim {
 namespace {
 
-// Splits at `separator` outside quoted text.
-std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    bool quoted = false;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"')
-            quoted = !quoted;
-        if (text[i] == separator && !quoted) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-// The arguments of a command, trimmed; quotes are kept.
 std::vector<std::string> Arguments(std::string_view args) {
-    std::vector<std::string> out;
-    if (TrimSpace(args).empty())
-        return out;
-    for (std::string_view part : SplitOutsideQuotes(args, ','))
-        out.emplace_back(TrimSpace(part));
-    return out;
+    return SimArguments(args);
 }
 
 bool ParseLong(std::string_view text, long& value) {
@@ -90,9 +67,25 @@ const SimModule::Command SimModule::kCommands[] = {
     {"SYST:CONF:AOUT", &SimModule::AnalogOutput},
 };
 
+namespace {
+
+// The probes a width reply gives, as the bench's parts count them.
+int ProbesOfWidth(const std::string& width) {
+    std::optional<long long> channels = SimParseInteger(width);
+    return channels && *channels > 0 ? int(*channels / SimChannelMap::kChannelsPerProbe) : 0;
+}
+
+}  // namespace
+
 SimModule::SimModule(BenchContext& context, std::string section, std::string source)
-    : m_context(context), m_section(std::move(section)), m_source(std::move(source)) {
+    : m_context(context), m_section(std::move(section)), m_source(std::move(source)),
+      m_channels(ProbesOfWidth(context.scenario().Text(m_section, "width", "136"))) {
     const Scenario& scenario = context.scenario();
+    m_cabling = std::make_unique<SimModuleCabling>(context, m_section, m_source, m_channels.Probes());
+    m_comparator = std::make_unique<SimComparator>(context, m_section, m_channels, *m_cabling);
+    m_setup = std::make_unique<SimModuleSetup>(m_channels);
+    m_acquisition = std::make_unique<SimModuleAcquisition>(context, m_section, m_source, m_channels,
+                                                           *m_comparator, *m_setup);
     m_identity = scenario.Text(m_section, "identity");
     if (m_identity.empty()) {
         m_identity = scenario.Text(m_section, "maker", "Vantrel") + "," +
@@ -146,8 +139,12 @@ void SimModule::LoadFaults() {
         Fault fault;
         fault.section = section;
         std::string kind = scenario.Text(section, "kind", "reply");
+        if (kind == "header" || kind == "stuck")
+            continue;  // the cabling's and the comparators'
+
         if (kind != "reply" && kind != "long") {
-            scenario.AddProblem("[" + section + "] kind: '" + kind + "' is none of reply, long");
+            scenario.AddProblem("[" + section + "] kind: '" + kind +
+                                "' is none of reply, long, header, stuck");
             continue;
         }
         fault.pad = kind == "long";
@@ -163,26 +160,24 @@ void SimModule::LoadFaults() {
 void SimModule::OnMessage(std::string_view message, std::string& reply) {
     std::string answers;
     bool anyQuery = false;
-    for (std::string_view part : SplitOutsideQuotes(message, ';')) {
-        std::string_view command = TrimSpace(part);
-        if (command.empty())
-            continue;
-        // ";:" starts again from the root of the command tree.
-        if (command.front() == ':')
-            command.remove_prefix(1);
-        std::string header = ToUpper(command.substr(0, command.find_first_of(" \t")));
-        bool query = !header.empty() && header.back() == '?';
-        if (query && anyQuery)
-            answers += ';';
-        size_t before = answers.size();
-        if (!Handle(command, answers)) {
-            m_context.transcript().Error(m_source, "unknown " + std::string(query ? "query" : "command") +
-                                                       ": " + std::string(command));
-            if (query && anyQuery)
-                answers.resize(before - 1);
+    for (const SimCommand& command : SplitCommands(message)) {
+        const bool query = command.header.back() == '?';
+        std::string answer;
+        std::string why;
+        if (!Handle(command, answer, why)) {
+            std::string text = command.header;
+            if (!command.args.empty())
+                text += " " + BenchTranscript::Printable(command.args);
+            m_context.transcript().Error(m_source,
+                                         why + " " + std::string(query ? "query" : "command") + ": " + text);
             continue;
         }
-        anyQuery = anyQuery || query;
+        if (!query)
+            continue;
+        if (anyQuery)
+            answers += ';';
+        answers += answer;
+        anyQuery = true;
     }
     if (!anyQuery)
         return;
@@ -206,13 +201,22 @@ void SimModule::ApplyFaults(std::string_view message, std::string& answers) {
     }
 }
 
-bool SimModule::Handle(std::string_view command, std::string& answers) {
-    size_t split = command.find_first_of(" \t");
-    std::string header = ToUpper(command.substr(0, split));
-    std::string_view args = split == std::string_view::npos ? std::string_view{} : command.substr(split + 1);
+std::vector<SimModulePart*> SimModule::Parts() const {
+    return {m_cabling.get(), m_setup.get(), m_acquisition.get()};
+}
+
+bool SimModule::Handle(const SimCommand& command, std::string& answer, std::string& why) {
+    why = "unknown";
     for (const Command& entry : kCommands) {
-        if (header == entry.header)
-            return (this->*entry.handler)(args, answers);
+        if (MatchHeader(entry.header, command.header))
+            return (this->*entry.handler)(command.args, answer);
+    }
+    for (SimModulePart* part : Parts()) {
+        std::optional<bool> handled = part->Handle(command, answer);
+        if (!handled)
+            continue;
+        why = "malformed";
+        return *handled;
     }
     return false;
 }
@@ -236,6 +240,9 @@ bool SimModule::Reset(std::string_view, std::string&) {
     m_weldPosition = 0;
     m_weldCards = 0;
     m_calibrating = false;
+    for (SimModulePart* part : Parts())
+        part->Reset();
+    m_comparator->Reset();
     return true;
 }
 
@@ -384,17 +391,17 @@ bool SimModule::BlockStatus(std::string_view, std::string& answer) {
     return true;
 }
 
+// CLE stops the acquisition; a merged slave gets the master's block fields with it.
 bool SimModule::Clear(std::string_view args, std::string&) {
     std::vector<std::string> values = Arguments(args);
-    if (values.empty())
-        return true;
-    if (values.size() != 6)
+    if (!values.empty() && values.size() != 6)
         return false;
     for (const std::string& value : values) {
         long number = 0;
         if (!ParseLong(value, number))
             return false;
     }
+    m_acquisition->Stop();
     return true;
 }
 

@@ -34,15 +34,28 @@
 //     after = 0              matching replies that pass normally first
 //     count = 0              replies affected; 0: all from then on
 //
-// Commands and queries are matched case-insensitively; ';' joins several in one message. The
-// bench is strict: an unknown command or query is a bench error, and an unknown query gets no
+// Commands and queries are matched case-insensitively; ';' joins several in one message, and a
+// command without a leading ':' continues in the subsystem of the one before. The bench is
+// strict: an unknown or malformed command or query is a bench error, and such a query gets no
 // reply (the program then sees a time-out), as a real module would.
+//
+// The module's concerns live in parts, each with its own commands and scenario keys:
+// SimModuleCabling (probe connectors and their headers), SimComparator (the channels' threshold
+// comparators), SimModuleSetup (how the next acquisition is set up) and SimModuleAcquisition
+// (acquisitions and their read-back).
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sim/core/SimMessageDevice.h"
+#include "sim/module/SimChannelMap.h"
+#include "sim/module/SimComparator.h"
+#include "sim/module/SimModuleAcquisition.h"
+#include "sim/module/SimModuleCabling.h"
+#include "sim/module/SimModuleSetup.h"
+#include "sim/module/SimScpi.h"
 
 namespace sim {
 
@@ -57,6 +70,11 @@ public:
     void OnMessage(std::string_view message, std::string& reply) override;
 
     const std::string& Identity() const { return m_identity; }
+    const SimChannelMap& Channels() const { return m_channels; }
+    const SimModuleCabling& Cabling() const { return *m_cabling; }
+    const SimComparator& Comparator() const { return *m_comparator; }
+    const SimModuleSetup& Setup() const { return *m_setup; }
+    const SimModuleAcquisition& Acquisition() const { return *m_acquisition; }
 
     // State a test may look at (under the frame server's device lock, or after the bench stopped).
     int WeldPosition() const { return m_weldPosition; }
@@ -86,8 +104,9 @@ private:
     static const Command kCommands[];
 
     // Handles one command of a message; appends a query's answer (without terminator) to
-    // `answers` and returns false for an unknown one.
-    bool Handle(std::string_view command, std::string& answers);
+    // `answer`. False for an unknown or malformed one, with `why` saying which.
+    bool Handle(const SimCommand& command, std::string& answer, std::string& why);
+    std::vector<SimModulePart*> Parts() const;
     void ApplyFaults(std::string_view message, std::string& reply);
     void LoadFaults();
 
@@ -130,6 +149,12 @@ private:
     long m_mergeAlign = 0;
     int m_blockFields = 29;
     std::vector<Fault> m_faults;
+
+    SimChannelMap m_channels;
+    std::unique_ptr<SimModuleCabling> m_cabling;
+    std::unique_ptr<SimComparator> m_comparator;
+    std::unique_ptr<SimModuleSetup> m_setup;
+    std::unique_ptr<SimModuleAcquisition> m_acquisition;
 
     int m_weldPosition = 0;
     int m_weldCards = 0;

@@ -1,0 +1,59 @@
+#include "sim/core/SimWorld.h"
+
+namespace sim {
+namespace {
+
+// The fixture's MIC routing by probe channel 0 to 39: which of a connector's five enable bits a
+// channel uses, and its select code.
+constexpr int kMicEnableBit[40] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 2, 4, 4, 4, 4,
+    4, 4, 4, 4, 3, 3, 3, 3, 3, 2, 3, 2, 2, 2, 3, 3, 1, 2, 2, 2,
+};
+constexpr int kMicSelect[40] = {
+    0, 1, 4, 5, 2, 3, 6, 7, 0, 5, 4, 2, 6, 7, 3, 0, 7, 6, 3, 2,
+    5, 4, 1, 0, 3, 2, 6, 5, 4, 7, 0, 3, 6, 4, 7, 1, 1, 1, 5, 2,
+};
+
+constexpr double kDacZeroVolts = -5.0;
+constexpr double kDacStepVolts = 2442e-6;
+constexpr double kPaddleDivider = 20.0;
+
+}  // namespace
+
+void SimWorld::SetStimulusSource(StimulusSource source) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_source = std::move(source);
+}
+
+std::optional<SimStimulus> SimWorld::Stimulus() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_source)
+        return std::nullopt;
+    return m_source();
+}
+
+double SimWorld::DacVolts(uint16_t code) {
+    return kDacZeroVolts + double(code & 0xFFF) * kDacStepVolts;
+}
+
+double SimWorld::PaddleVolts(const SimStimulus& stimulus) {
+    return DacVolts(stimulus.dac[0]) / kPaddleDivider;
+}
+
+std::vector<SimMicChannel> SimWorld::MicChannels(uint32_t routing) {
+    std::vector<SimMicChannel> selected;
+    const int select = int((routing >> 20) & 7u);
+    for (int bit = 0; bit < 20; ++bit) {
+        if (!(routing & (1u << bit)))
+            continue;
+        const int mic = bit / 5;
+        const int enable = bit % 5;
+        for (int channel = 0; channel < 40; ++channel) {
+            if (kMicEnableBit[channel] == enable && kMicSelect[channel] == select)
+                selected.push_back({mic, channel});
+        }
+    }
+    return selected;
+}
+
+}  // namespace sim

@@ -1,0 +1,51 @@
+#pragma once
+// The physics the bench's instruments share: what the fixture board drives (its DAC outputs and
+// the routing word of its PB config registers) and how that reaches a module input. The fixture
+// component publishes its board here; the modules read the stimulus at their inputs from here.
+// Thread-safe: the frame server's threads and the fixture's line thread meet here.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+// What the fixture board drives at one moment.
+struct SimStimulus {
+    std::array<uint16_t, 4> dac{};  // DAC0 A, DAC0 B, DAC1 A, DAC1 B: 12-bit codes
+    uint32_t routing = 0;           // the 24-bit PB config routing word
+};
+
+// One channel of a MIC connector that the routing word selects.
+struct SimMicChannel {
+    int mic = 0;      // MIC connector 0 to 3
+    int channel = 0;  // 0 to 39; 0 to 33 are module channels, 35 the 75-ohm reference
+};
+
+class SimWorld {
+public:
+    using StimulusSource = std::function<SimStimulus()>;
+
+    // The fixture board's outputs; an empty source takes the board away.
+    void SetStimulusSource(StimulusSource source);
+    // What the board drives now; nullopt without a board.
+    std::optional<SimStimulus> Stimulus() const;
+
+    // DAC output voltage of a 12-bit code: -5 V + code x 2442 uV.
+    static double DacVolts(uint16_t code);
+    // The paddle-board voltage at a routed MIC channel: DAC0 A divided by 20.
+    static double PaddleVolts(const SimStimulus& stimulus);
+    // The MIC channels the routing word selects (one per MIC enable bit set): the inverse of the
+    // fixture driver's MIC routing, enable bit mic x 5 + e and select code in bits 20 to 22.
+    static std::vector<SimMicChannel> MicChannels(uint32_t routing);
+
+    static constexpr int kMicReferenceChannel = 35;
+
+private:
+    mutable std::mutex m_lock;
+    StimulusSource m_source;
+};
+
+}  // namespace sim
