@@ -6,8 +6,9 @@
 //     Local=127.0.0.1:40123      frame server of the local frame (the analyzer itself)
 //     Hosts=lab2,bench-7         named hosts, in the order the host list shows them
 //     Host.lab2=10.0.0.12:40123  frame server of each named host
-//     ConnectTimeout=3000        milliseconds allowed for reaching a frame server and for its
-//                                first answer (1..600000, default 3000)
+//     ConnectTimeout=3000        milliseconds allowed for reaching a frame server (the lookup
+//                                of its host name included) and for its first answer
+//                                (1..600000, default 3000)
 //     LastHost=lab2              written by the host-selection component: the host last opened
 //                                from its host list, offered first next time
 // A host name that is not configured may be typed as "address:port" (an IPv4 address). Opening a

@@ -1,7 +1,6 @@
 #include "platform/visa/TcpConnection.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -15,6 +14,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/visa/HostResolver.h"
+
 namespace plat {
 namespace {
 
@@ -25,27 +26,6 @@ int MillisecondsUntil(TcpConnection::Clock::time_point deadline) {
     if (left.count() <= 0)
         return 0;
     return static_cast<int>(std::min<int64_t>(left.count(), INT_MAX));
-}
-
-bool ResolveIpv4(const std::string& host, in_addr& address, std::string& error) {
-    if (host == "localhost") {
-        address.s_addr = htonl(INADDR_LOOPBACK);
-        return true;
-    }
-    if (::inet_pton(AF_INET, host.c_str(), &address) == 1)
-        return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (result != 0 || !found) {
-        error = "unknown host '" + host + "': " + ::gai_strerror(result);
-        return false;
-    }
-    address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
-    return true;
 }
 
 }  // namespace
@@ -104,8 +84,17 @@ bool TcpConnection::Connect(const std::string& host, uint16_t port, Clock::time_
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    if (!ResolveIpv4(host, address.sin_addr, error))
+    // The name's lookup counts against the same deadline as the connection.
+    switch (ResolveHost(host, deadline, address.sin_addr.s_addr, error)) {
+    case ResolveResult::Ok:
+        break;
+    case ResolveResult::TimedOut:
+        if (timedOut)
+            *timedOut = true;
         return false;
+    case ResolveResult::Failed:
+        return false;
+    }
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_fd < 0) {
         error = std::string("socket: ") + std::strerror(errno);

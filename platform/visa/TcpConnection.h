@@ -24,8 +24,9 @@ public:
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
 
-    // "host:port"; the host is an IPv4 address or a name. `error` says what failed; `timedOut`
-    // tells a silent peer from a refusing one.
+    // "host:port"; the host is an IPv4 address or a name, whose lookup the deadline bounds too
+    // (HostResolver.h). `error` says what failed; `timedOut` tells a silent peer (or name
+    // server) from a refusing one.
     [[nodiscard]] bool Connect(const std::string& hostPort, Clock::time_point deadline, std::string& error,
                                bool* timedOut = nullptr);
     [[nodiscard]] bool Connect(const std::string& host, uint16_t port, Clock::time_point deadline,

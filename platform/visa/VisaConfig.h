@@ -2,8 +2,9 @@
 // Configuration of our VISA layer, in OstraPlatform.ini (Windows directory), section [VISA]:
 //     ImplVersion=0x00500100   VI_ATTR_RSRC_IMPL_VERSION of the resource manager
 //                              (decimal or 0x hexadecimal; default 0x00500100)
-//     ConnectTimeout=3000      milliseconds allowed for connecting to a frame server or a LAN
-//                              instrument and for its first answer (default 3000, 1..600000)
+//     ConnectTimeout=3000      milliseconds allowed for looking up the name of a frame server
+//                              or a LAN instrument, connecting to it and its first answer
+//                              (default 3000, 1..600000)
 // VXI resources are reached through the frame server the frame library selected for the
 // session's host (SelectVisaFrameServer); before that, through the local frame's server,
 // [Frame] Local=host:port (see platform/frame/OstraFrame.h).

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/frame/OstraFrame.h"
+#include "platform/os/PrivateProfile.h"
+#include "platform/visa/HostResolver.h"
 #include "platform/visa/Visa.h"
 #include "platform/visa/VisaConfig.h"
 #include "tests/support/ScopedBench.h"
@@ -111,6 +116,31 @@ TEST_F(OstraFrameLibrary, NamedHostPointsVisaAtItsFrameServer) {
 }
 
 TEST_F(OstraFrameLibrary, HostsThatDoNotAnswerFailWithinTheBound) {
+    // A host configured by name whose name server never answers; the lookup is held until the
+    // test ends, and its state outlives the lookup's thread.
+    ASSERT_TRUE(
+        plat::WritePrivateProfileString("Frame", "Host.stalled", "stall.test:40123", "OstraPlatform.ini"));
+    struct NameServer {
+        std::mutex lock;
+        std::condition_variable released;
+        bool release = false;
+    };
+    auto server = std::make_shared<NameServer>();
+    plat::SetHostLookup([server](const std::string&, uint32_t&, std::string& error) {
+        std::unique_lock lock(server->lock);
+        server->released.wait(lock, [&] { return server->release; });
+        error = "released";
+        return false;
+    });
+    struct Release {
+        std::shared_ptr<NameServer> server;
+        ~Release() {
+            plat::SetHostLookup({});
+            std::lock_guard lock(server->lock);
+            server->release = true;
+            server->released.notify_all();
+        }
+    } release{server};
     struct Case {
         const char* host;
         const char* reason;
@@ -118,6 +148,7 @@ TEST_F(OstraFrameLibrary, HostsThatDoNotAnswerFailWithinTheBound) {
     const Case cases[] = {
         {"closed", "cannot be reached"},
         {"quiet", "did not answer in time"},
+        {"stalled", "looking up 'stall.test' took longer than the time-out"},
         {"nowhere", "No frame server is configured for host \"nowhere\""},
         {"127.0.0.1:notaport", "No frame server is configured"},
     };
