@@ -100,7 +100,8 @@ int CScope::StartChannelAcquisitions(int channel, int thresholdMv, int count) {
         CString reply;
         if (!Query("ACQ:NUMAC?", reply))
             return 0;
-        // Compared as read: the instrument sends this count without a line feed.
+        // The count without the line end the instrument sends after it.
+        reply.TrimRight("\r\n");
         if (reply != "0")
             return 1;
     }

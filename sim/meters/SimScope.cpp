@@ -122,8 +122,7 @@ void SimScope::Command(const std::string& command) {
     } else if (header == "ACQ:STATE") {
         SetRunning(IsOn(arguments));
     } else if (header == "ACQ:NUMAC?") {
-        // This reply carries no line feed: the program compares it with "0" as read.
-        Answer(header, std::to_string(AcquisitionCount()));
+        Answer(header, std::to_string(AcquisitionCount()) + "\n");
     } else if (header == "TRIG:MAI:EDGE:SOU") {
         if (const int channel = Channel(arguments))
             m_triggerSource = channel;
