@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kModel = "34401A";
 constexpr const char* kLanguageCommand = "SYST:LANG \"%s\"";
 constexpr const char* kMicrovoltCommand = "MEAS:VOLT:DC? 1.0000, 0.000001";
+// What the meter reads when the input exceeds the range (+9.90000000E+37, or negative).
+constexpr float kOverloadVolts = 9.9e37f;
 
 // One number at the start of the reply, as the C library's "%E" conversion takes it (leading
 // blanks, a sign, digits, a fraction, an exponent), but in every locale the same.
@@ -126,6 +128,14 @@ int CDmm::ReadReading(float& value) {
     reply.Remove(',');
     if (!ParseFloat(reply, value)) {
         Cleanup(GBL_LOAD_STRING(IDS_DMM_READING_ERROR));
+        return 0;
+    }
+    // An overload says the input is beyond the range, not that the meter is broken: the
+    // measurement fails and the next one may succeed.
+    if (std::fabs(value) >= kOverloadVolts) {
+        CString text;
+        text.Format(GBL_LOAD_STRING(IDS_DMM_OVERLOAD), reply.Trim().GetString());
+        SetErrorMessage(text);
         return 0;
     }
     return 1;

@@ -16,6 +16,7 @@ public:
     int FrontTerminalsSelected();
 
 private:
-    // The reply as one number; on failure the device goes off line.
+    // The reply as one number. A reply that is no number takes the device off line; an
+    // overload is a failed reading of a meter that stays on line.
     int ReadReading(float& value);
 };

@@ -42,6 +42,11 @@ public:
 
     CStopwatch m_stopwatch;
 
+protected:
+    // Records a failure that leaves the device on line (the instrument answered, but not with
+    // what the caller can use).
+    void SetErrorMessage(const CString& text) { m_errorMessage = text; }
+
 private:
     int m_ud = -1;
     CString m_errorMessage;

@@ -120,18 +120,55 @@ TEST(CDmm, TellsWhichTerminalsAreSelected) {
     }
 }
 
+// An input beyond the range is a failed measurement, not a broken meter.
+TEST(CDmm, AnOverloadFailsTheReadingAndKeepsTheMeterOnLine) {
+    struct Case {
+        const char* scenario;
+        const char* error;
+    } cases[] = {
+        {"[dmm]\naddress = 22\n[fault.1]\ntarget = dmm\nkind = overload\n",
+         "Reading DMM DC voltage measurement: overload (+9.90000000E+37)"},
+        {"[dmm]\naddress = 22\nvolts = 12.5\n",
+         "Reading DMM DC voltage measurement: overload (+9.90000000E+37)"},
+        {"[dmm]\naddress = 22\nreadings = -9.90000000E+37\n",
+         "Reading DMM DC voltage measurement: overload (-9.90000000E+37)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        GpibBench bench;
+        ASSERT_TRUE(bench.Start(c.scenario));
+        CDmm dmm(22, 0);
+        int mv = 99;
+        EXPECT_EQ(dmm.GetDCmV(10000, 1, mv, 1), 0);
+        EXPECT_EQ(mv, 0);
+        EXPECT_EQ(dmm.GetErrorMessage(), c.error);
+        EXPECT_EQ(dmm.Connected(), 1);
+        int uv = 99;
+        EXPECT_EQ(dmm.GetDCuV(uv), 0);
+        EXPECT_EQ(uv, 0);
+        EXPECT_EQ(dmm.GetErrorMessage(), c.error);
+        EXPECT_EQ(dmm.Connected(), 1);
+        EXPECT_EQ(dmm.FrontTerminalsSelected(), 1);
+    }
+    // The next reading in range succeeds.
+    GpibBench bench;
+    ASSERT_TRUE(bench.Start("[dmm]\naddress = 22\nreadings = +9.90000000E+37 | +1.25E-01\n"));
+    CDmm dmm(22, 0);
+    int mv = 0;
+    EXPECT_EQ(dmm.GetDCmV(10000, 1, mv, 1), 0);
+    ASSERT_EQ(dmm.GetDCmV(10000, 1, mv, 1), 1) << dmm.GetErrorMessage();
+    EXPECT_EQ(mv, 125);
+}
+
 TEST(CDmm, BadReadingsEndTheConnection) {
     struct Case {
         const char* scenario;
         const char* error;
     } cases[] = {
         {"[dmm]\naddress = 22\n[fault.1]\ntarget = dmm\nkind = nan\n",
-         "Reading DMM DC voltage measurement: "},
-        // Overloads do not fit the integer reading.
-        {"[dmm]\naddress = 22\n[fault.1]\ntarget = dmm\nkind = overload\n",
-         "Reading DMM DC voltage measurement: "},
-        {"[dmm]\naddress = 22\nvolts = 12.5\n", "Reading DMM DC voltage measurement: "},
-        {"[dmm]\naddress = 22\nreadings = +2.2E+06\n", "Reading DMM DC voltage measurement: "},
+         "Reading DMM DC voltage measurement: ibsta"},
+        // A number, but one the integer reading cannot hold.
+        {"[dmm]\naddress = 22\nreadings = +2.2E+06\n", "Reading DMM DC voltage measurement: ibsta"},
         {"[dmm]\naddress = 22\nreadings = NAN\n", "Reading DMM DC voltage measurement: "},
         {"[gpib]\ntimeout_ms = 200\n[dmm]\naddress = 22\nreadings = \n[fault.1]\ntarget = dmm\nkind = "
          "silent\n",
