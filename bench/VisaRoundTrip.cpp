@@ -58,14 +58,39 @@ public:
             ::close(m_fd);
     }
 
+    // One message in one data frame with the end flag, and one such frame back
+    // (platform/visa/VisaProtocol.md), with nothing of our VISA layer in between.
     bool Query(const std::string& message, std::string& reply) {
-        if (::send(m_fd, message.data(), message.size(), 0) != static_cast<ssize_t>(message.size()))
+        std::string frame = {'D', '\x01', 0, 0, 0, static_cast<char>(message.size())};
+        frame += message;
+        if (::send(m_fd, frame.data(), frame.size(), 0) != static_cast<ssize_t>(frame.size()))
             return false;
-        reply = ReadLine();
-        return !reply.empty();
+        if (!Fill(6))
+            return false;
+        size_t length = 0;
+        for (int i = 2; i < 6; ++i)
+            length = (length << 8) | static_cast<unsigned char>(m_buffer[i]);
+        if (m_buffer[0] != 'D' || m_buffer[1] != '\x01' || !Fill(6 + length))
+            return false;
+        reply = m_buffer.substr(6, length);
+        m_buffer.erase(0, 6 + length);
+        return true;
     }
 
 private:
+    // Receives until `count` bytes are buffered.
+    bool Fill(size_t count) {
+        while (m_buffer.size() < count) {
+            char chunk[4096];
+            ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (got <= 0)
+                return false;
+            m_buffer.append(chunk, static_cast<size_t>(got));
+        }
+        return true;
+    }
+
+    // The answer to OPEN, a text line.
     std::string ReadLine() {
         for (;;) {
             size_t end = m_buffer.find('\n');
@@ -74,11 +99,8 @@ private:
                 m_buffer.erase(0, end + 1);
                 return line;
             }
-            char chunk[4096];
-            ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
-            if (got <= 0)
+            if (!Fill(m_buffer.size() + 1))
                 return {};
-            m_buffer.append(chunk, static_cast<size_t>(got));
         }
     }
 
@@ -151,7 +173,7 @@ int main(int argc, char** argv) {
             return Fail("cannot open the module over a bare socket");
 
         auto visa = [session](std::string& reply) { return VisaQuery(session, reply); };
-        auto socket = [&bare](std::string& reply) { return bare.Query(std::string(kQuery) + "\n", reply); };
+        auto socket = [&bare](std::string& reply) { return bare.Query(kQuery, reply); };
         std::string visaReply, bareReply;
         double ignored = 0;
         // Warm both paths (caches, the server's threads) before measuring.

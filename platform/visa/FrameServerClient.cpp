@@ -94,11 +94,17 @@ bool FrameServerClient::ParseAttributes(const std::string& words, FrameResourceI
             info.slot = static_cast<int16_t>(signedNumber);
             continue;
         }
-        bool known = key == "MANF" || key == "MODEL" || key == "INTF";
+        bool known = key == "MANF" || key == "MODEL" || key == "INTF" || key == "CONFIRM";
         if (!known)
             continue;  // newer servers may tell more
         if (!ParseUnsigned(value, number) || number > 0xFFFF)
             return false;
+        if (key == "CONFIRM") {
+            if (number > 1)
+                return false;
+            info.confirmWrites = number == 1;
+            continue;
+        }
         if (key == "MANF")
             info.manfId = static_cast<uint16_t>(number);
         else if (key == "MODEL")

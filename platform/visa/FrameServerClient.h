@@ -17,6 +17,7 @@ struct FrameResourceInfo {
     uint16_t modelCode = 0;
     int16_t slot = 0;
     uint16_t interfaceNumber = 0;
+    bool confirmWrites = false;  // the server answers each write with its result (CONFIRM=1)
 };
 
 class FrameServerClient {

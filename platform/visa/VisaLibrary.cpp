@@ -18,7 +18,6 @@ namespace plat {
 namespace {
 
 constexpr ViUInt32 kDefaultTimeoutMs = 2000;
-constexpr char kEndMark = '\n';
 
 void CopyDescriptor(const std::string& name, ViChar desc[]) {
     if (!desc)
@@ -72,7 +71,8 @@ struct VisaLibrary::Object {
     std::mutex io;
     TcpConnection connection;
     VisaMessageReader reader;
-    bool lost = false;
+    bool lost = false;    // the connection closed or failed
+    bool broken = false;  // the frame server's bytes broke the framing
     ViUInt32 timeoutMs = kDefaultTimeoutMs;
     ViUInt16 fdcChannel = 0;
     ViUInt16 fdcMode = VI_FDC_NORMAL;
@@ -168,7 +168,9 @@ ViStatus VisaLibrary::OpenVxi(const std::shared_ptr<Object>& session) {
                                               session->connection, session->info, leftover);
     if (status != VI_SUCCESS)
         return status;
-    session->reader.Append(leftover);
+    session->reader = VisaMessageReader(VisaMessageReader::Framing::Frames);
+    if (!session->reader.Append(leftover))
+        return VI_ERROR_IO;
     return VI_SUCCESS;
 }
 
@@ -279,19 +281,24 @@ ViStatus VisaLibrary::Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt3
     if (!buf && cnt > 0)
         return VI_ERROR_USER_BUF;
     std::lock_guard lock(session->io);
+    if (session->broken)
+        return VI_ERROR_IO;
     if (session->lost)
         return VI_ERROR_CONN_LOST;
-    // A module session marks the end of each message with a line feed on the wire; a LAN
-    // instrument gets exactly the bytes given.
-    bool endMark = session->kind == Object::Kind::Instr && session->sendEnd;
+    auto deadline = DeadlineFor(session->timeoutMs);
+    // A module's message goes in one frame that carries its length and, unless
+    // VI_ATTR_SEND_END_EN is off, the end flag; a LAN instrument gets exactly the bytes given.
+    std::string header;
+    if (session->kind == Object::Kind::Instr)
+        header = VisaMessageReader::FrameHeader(VisaMessageReader::kDataFrame, session->sendEnd, cnt);
     size_t sent = 0;
-    TcpConnection::Io io =
-        session->connection.Send(buf, cnt, &kEndMark, endMark ? 1 : 0, DeadlineFor(session->timeoutMs), sent);
+    TcpConnection::Io io = session->connection.Send(header.data(), header.size(), buf, cnt, deadline, sent);
     if (retCnt)
-        *retCnt = static_cast<ViUInt32>(std::min<size_t>(sent, cnt));
+        *retCnt =
+            static_cast<ViUInt32>(std::min<size_t>(sent > header.size() ? sent - header.size() : 0, cnt));
     switch (io) {
     case TcpConnection::Io::Ok:
-        return VI_SUCCESS;
+        break;
     case TcpConnection::Io::TimedOut:
         return VI_ERROR_TMO;
     case TcpConnection::Io::Closed:
@@ -300,7 +307,37 @@ ViStatus VisaLibrary::Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt3
     case TcpConnection::Io::Failed:
         return VI_ERROR_IO;
     }
-    return VI_ERROR_IO;
+    if (!session->info.confirmWrites)
+        return VI_SUCCESS;
+    // The frame server tells how much of the message the module took.
+    VisaMessageReader::WriteResult result;
+    while (!session->reader.TakeWriteResult(result)) {
+        if (ViStatus status = ReceiveMore(*session, deadline); status != VI_SUCCESS)
+            return status;
+    }
+    if (retCnt)
+        *retCnt = std::min<ViUInt32>(result.count, cnt);
+    return result.status;
+}
+
+ViStatus VisaLibrary::ReceiveMore(Object& session, TcpConnection::Clock::time_point deadline) {
+    if (session.broken)
+        return VI_ERROR_IO;
+    if (session.lost)
+        return VI_ERROR_CONN_LOST;
+    std::string received;
+    TcpConnection::Io io = session.connection.Receive(received, deadline);
+    if (io == TcpConnection::Io::TimedOut)
+        return VI_ERROR_TMO;
+    if (io != TcpConnection::Io::Ok) {
+        session.lost = true;
+        return VI_SUCCESS;
+    }
+    if (!session.reader.Append(received)) {
+        session.broken = true;
+        session.connection.Shutdown();
+    }
+    return VI_SUCCESS;
 }
 
 ViStatus VisaLibrary::Read(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
@@ -316,26 +353,20 @@ ViStatus VisaLibrary::Read(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 ret
     std::lock_guard lock(session->io);
     auto deadline = DeadlineFor(session->timeoutMs);
     for (;;) {
+        // What arrived complete before a failure is still read; an unfinished message stays
+        // buffered for the next read.
         VisaMessageReader::Span span = session->reader.Current(cnt);
         if (span.complete || span.length == cnt) {
-            std::memcpy(buf, session->reader.Buffer().data(), span.length);
+            std::memcpy(buf, session->reader.Data(), span.length);
             session->reader.Consume(span.length);
             if (retCnt)
                 *retCnt = static_cast<ViUInt32>(span.length);
-            return span.complete ? VI_SUCCESS : VI_SUCCESS_MAX_CNT;
+            if (!span.complete)
+                return VI_SUCCESS_MAX_CNT;
+            return span.status;
         }
-        // What arrived of an unfinished message stays buffered for the next read.
-        if (session->lost)
-            return VI_ERROR_CONN_LOST;
-        std::string received;
-        TcpConnection::Io io = session->connection.Receive(received, deadline);
-        if (io == TcpConnection::Io::TimedOut)
-            return VI_ERROR_TMO;
-        if (io != TcpConnection::Io::Ok) {
-            session->lost = true;
-            continue;
-        }
-        session->reader.Append(received);
+        if (ViStatus status = ReceiveMore(*session, deadline); status != VI_SUCCESS)
+            return status;
     }
 }
 

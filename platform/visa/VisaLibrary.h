@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/visa/TcpConnection.h"
 #include "platform/visa/VisaBackend.h"
 
 namespace plat {
@@ -47,6 +48,10 @@ private:
     ViObject Add(std::shared_ptr<Object> object);
     ViStatus OpenVxi(const std::shared_ptr<Object>& session);
     ViStatus OpenSocket(const std::shared_ptr<Object>& session);
+    // Waits for more of what the session's peer sends: VI_SUCCESS when something came or the
+    // connection ended (then marked lost), VI_ERROR_TMO at the deadline, the session's error
+    // when it is already lost or broken. Under the session's io lock.
+    ViStatus ReceiveMore(Object& session, TcpConnection::Clock::time_point deadline);
 
     mutable std::mutex m_lock;
     std::map<ViObject, std::shared_ptr<Object>> m_objects;

@@ -18,8 +18,8 @@ bool BenchTranscript::OpenFile(const std::string& path) {
     m_file = std::fopen(path.c_str(), "w");
     if (!m_file)
         return false;
-    for (const std::string& line : m_lines)
-        std::fprintf(m_file, "%s\n", line.c_str());
+    for (const Entry& entry : m_entries)
+        std::fprintf(m_file, "%s\n", Stamped(entry).c_str());
     std::fflush(m_file);
     return true;
 }
@@ -48,7 +48,20 @@ void BenchTranscript::Error(std::string_view source, std::string_view text) {
 
 std::vector<std::string> BenchTranscript::Lines() const {
     std::lock_guard lock(m_lock);
-    return m_lines;
+    std::vector<std::string> lines;
+    lines.reserve(m_entries.size());
+    for (const Entry& entry : m_entries)
+        lines.push_back(entry.text);
+    return lines;
+}
+
+std::vector<BenchTranscript::Entry> BenchTranscript::Entries() const {
+    std::lock_guard lock(m_lock);
+    return m_entries;
+}
+
+std::string BenchTranscript::Stamped(const Entry& entry) {
+    return plat::FormatC("%8lld ", static_cast<long long>(entry.milliseconds)) + entry.text;
 }
 
 std::vector<std::string> BenchTranscript::Errors() const {
@@ -58,7 +71,7 @@ std::vector<std::string> BenchTranscript::Errors() const {
 
 void BenchTranscript::Clear() {
     std::lock_guard lock(m_lock);
-    m_lines.clear();
+    m_entries.clear();
     m_errors.clear();
 }
 
@@ -94,11 +107,14 @@ std::string BenchTranscript::Printable(std::string_view bytes) {
 
 void BenchTranscript::Append(std::string line) {
     std::lock_guard lock(m_lock);
+    // Taken under the lock, so the stamps never go backwards down the file.
+    auto elapsed = std::chrono::steady_clock::now() - m_start;
+    Entry entry{std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), std::move(line)};
     if (m_file) {
-        std::fprintf(m_file, "%s\n", line.c_str());
+        std::fprintf(m_file, "%s\n", Stamped(entry).c_str());
         std::fflush(m_file);
     }
-    m_lines.push_back(std::move(line));
+    m_entries.push_back(std::move(entry));
 }
 
 }  // namespace sim

@@ -1,9 +1,13 @@
 #pragma once
 // Everything the bench exchanged, in the order it happened: one line per event,
-// "<source> <direction> <text>", for example "VXI0::3::INSTR < *IDN?". Bench errors (a command
-// the bench does not know, a malformed message) are kept apart as well, so a test can ask for an
-// empty error list. Lines go to the transcript file at once (flushed), so a kept private
-// directory shows them even after a crash. Thread-safe.
+// "<source> <direction> <text>", for example "VXI0::3::INSTR < *IDN?". In the transcript file
+// each line starts with its time stamp, the milliseconds since the bench started right-aligned
+// in eight columns and a blank ("     153 VXI0::3::INSTR < *IDN?"), so pacing and waits can be
+// read from it. Bench errors (a command the bench does not know, a malformed message) are kept
+// apart as well, so a test can ask for an empty error list. Lines go to the transcript file at
+// once (flushed), so a kept private directory shows them even after a crash. Thread-safe.
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -29,18 +33,30 @@ public:
     // Records "<source> ! <text>" and keeps it in the error list.
     void Error(std::string_view source, std::string_view text);
 
+    struct Entry {
+        int64_t milliseconds = 0;  // since the bench started
+        std::string text;          // "<source> <direction> <text>"
+    };
+
+    // The lines without their time stamps, as tests compare what was exchanged.
     std::vector<std::string> Lines() const;
+    // The lines with their time stamps, for checks of pacing.
+    std::vector<Entry> Entries() const;
     std::vector<std::string> Errors() const;
     void Clear();
 
     // Bytes as printable text: \n, \r, \t, \\ and \xNN for the rest; long texts are cut.
     static std::string Printable(std::string_view bytes);
 
+    // A line as the transcript file holds it.
+    static std::string Stamped(const Entry& entry);
+
 private:
     void Append(std::string line);
 
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     mutable std::mutex m_lock;
-    std::vector<std::string> m_lines;
+    std::vector<Entry> m_entries;
     std::vector<std::string> m_errors;
     FILE* m_file = nullptr;
 };

@@ -32,6 +32,101 @@ std::optional<int64_t> ParseScenarioInteger(std::string_view text) {
     return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The bytes of a quoted value (without its quotes); false with `error` on a bad escape.
+bool Unquote(std::string_view inner, std::string& out, std::string& error) {
+    out.clear();
+    for (size_t i = 0; i < inner.size(); ++i) {
+        char c = inner[i];
+        if (c == '"') {
+            error = "a quote inside a quoted value must be written \\\"";
+            return false;
+        }
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i == inner.size()) {
+            error = "a quoted value ends in a lone backslash";
+            return false;
+        }
+        switch (inner[i]) {
+        case '\\':
+            out += '\\';
+            break;
+        case '"':
+            out += '"';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'x': {
+            int high = i + 1 < inner.size() ? HexDigit(inner[i + 1]) : -1;
+            int low = i + 2 < inner.size() ? HexDigit(inner[i + 2]) : -1;
+            if (high < 0 || low < 0) {
+                error = "\\x takes two hexadecimal digits";
+                return false;
+            }
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+            break;
+        }
+        default:
+            error = std::string("unknown escape \\") + inner[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Quote(std::string_view bytes) {
+    std::string out = "\"";
+    for (char c : bytes) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+                out += plat::FormatC("\\x%02x", static_cast<unsigned char>(c));
+            else
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
 Scenario::Scenario(const Scenario& other) : m_sections(other.m_sections) {
     m_problems = other.Problems();
 }
@@ -86,7 +181,22 @@ bool Scenario::Parse(std::string_view text, std::string& error) {
             error = where + "key '" + key + "' given twice in [" + current + "]";
             return false;
         }
-        parsed.Set(current, key, TrimSpace(line.substr(equals + 1)));
+        std::string_view value = TrimSpace(line.substr(equals + 1));
+        if (value.empty() || value.front() != '"') {
+            parsed.Set(current, key, value);
+            continue;
+        }
+        if (value.size() < 2 || value.back() != '"') {
+            error = where + "a quoted value must end with a quote";
+            return false;
+        }
+        std::string bytes;
+        std::string why;
+        if (!Unquote(value.substr(1, value.size() - 2), bytes, why)) {
+            error = where + why;
+            return false;
+        }
+        parsed.Set(current, key, bytes, true);
     }
     m_sections = std::move(parsed.m_sections);
     std::lock_guard lock(m_problemLock);
@@ -115,8 +225,8 @@ std::string Scenario::Text() const {
         if (!out.empty())
             out += '\n';
         out += "[" + section.name + "]\n";
-        for (const auto& [key, value] : section.entries)
-            out += key + " = " + value + "\n";
+        for (const Entry& entry : section.entries)
+            out += entry.key + " = " + (entry.quoted ? Quote(entry.value) : entry.value) + "\n";
     }
     return out;
 }
@@ -149,22 +259,32 @@ bool Scenario::Has(std::string_view section, std::string_view key) const {
 std::vector<std::string> Scenario::Keys(std::string_view section) const {
     std::vector<std::string> keys;
     if (const Section* found = FindSection(section)) {
-        for (const auto& entry : found->entries)
-            keys.push_back(entry.first);
+        for (const Entry& entry : found->entries)
+            keys.push_back(entry.key);
     }
     return keys;
 }
 
-std::optional<std::string> Scenario::Find(std::string_view section, std::string_view key) const {
+const Scenario::Entry* Scenario::FindEntry(std::string_view section, std::string_view key) const {
     const Section* found = FindSection(section);
     if (!found)
-        return std::nullopt;
+        return nullptr;
     std::string lowered = ToLower(key);
-    for (const auto& entry : found->entries) {
-        if (entry.first == lowered)
-            return entry.second;
+    for (const Entry& entry : found->entries) {
+        if (entry.key == lowered)
+            return &entry;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<std::string> Scenario::Find(std::string_view section, std::string_view key) const {
+    const Entry* entry = FindEntry(section, key);
+    return entry ? std::optional<std::string>(entry->value) : std::nullopt;
+}
+
+bool Scenario::Quoted(std::string_view section, std::string_view key) const {
+    const Entry* entry = FindEntry(section, key);
+    return entry && entry->quoted;
 }
 
 std::string Scenario::Text(std::string_view section, std::string_view key, std::string_view fallback) const {
@@ -212,16 +332,17 @@ bool Scenario::Flag(std::string_view section, std::string_view key, bool fallbac
     return fallback;
 }
 
-void Scenario::Set(std::string_view section, std::string_view key, std::string_view value) {
+void Scenario::Set(std::string_view section, std::string_view key, std::string_view value, bool quoted) {
     Section& target = SectionFor(section);
     std::string lowered = ToLower(key);
-    for (auto& entry : target.entries) {
-        if (entry.first == lowered) {
-            entry.second = std::string(value);
+    for (Entry& entry : target.entries) {
+        if (entry.key == lowered) {
+            entry.value = std::string(value);
+            entry.quoted = quoted;
             return;
         }
     }
-    target.entries.emplace_back(lowered, std::string(value));
+    target.entries.push_back(Entry{lowered, std::string(value), quoted});
 }
 
 void Scenario::RemoveSection(std::string_view section) {

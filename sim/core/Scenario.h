@@ -6,7 +6,10 @@
 //     slot = 3
 //     identity = Vantrel,OstraM230,B010001,FVER:5.6.14
 //
-// Section and key names are case-insensitive; values are taken as written, trimmed. A key may
+// Section and key names are case-insensitive; values are taken as written, trimmed. A value in
+// double quotes keeps every byte between them, with the escapes \\ \" \n \r \t and \xHH, so
+// blanks, carriage returns and line feeds can be part of it (reply = "12 \r\n"); a component may
+// ask whether a value was quoted (a module's reply then is exactly those bytes). A key may
 // appear once per section; a section may be opened again and its keys join the first. Numbers
 // are decimal or 0x-prefixed hexadecimal. Components read what they need; a value that does not
 // parse is recorded as a problem, and the bench refuses to start while problems exist.
@@ -42,6 +45,8 @@ public:
     std::vector<std::string> Keys(std::string_view section) const;
 
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+    // Whether the value was given in double quotes.
+    bool Quoted(std::string_view section, std::string_view key) const;
     std::string Text(std::string_view section, std::string_view key, std::string_view fallback = {}) const;
     int64_t Integer(std::string_view section, std::string_view key, int64_t fallback) const;
     double Number(std::string_view section, std::string_view key, double fallback) const;
@@ -49,7 +54,7 @@ public:
     bool Flag(std::string_view section, std::string_view key, bool fallback) const;
 
     // For building scenarios in code (tests) and for components' own defaults.
-    void Set(std::string_view section, std::string_view key, std::string_view value);
+    void Set(std::string_view section, std::string_view key, std::string_view value, bool quoted = false);
     void RemoveSection(std::string_view section);
 
     // Values that did not parse, as "[section] key: reason".
@@ -57,11 +62,17 @@ public:
     void AddProblem(std::string text) const;
 
 private:
+    struct Entry {
+        std::string key;
+        std::string value;
+        bool quoted = false;
+    };
     struct Section {
         std::string name;
-        std::vector<std::pair<std::string, std::string>> entries;
+        std::vector<Entry> entries;
     };
     const Section* FindSection(std::string_view name) const;
+    const Entry* FindEntry(std::string_view section, std::string_view key) const;
     Section& SectionFor(std::string_view name);
 
     std::vector<Section> m_sections;

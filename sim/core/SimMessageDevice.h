@@ -9,12 +9,13 @@ namespace sim {
 class SimMessageDevice {
 public:
     virtual ~SimMessageDevice() = default;
-    // `message` is one complete message as the program wrote it (without the end-of-message line
-    // feed; binary blocks intact). Append the reply, if any, to `reply`, each reply message
-    // ending in one line feed; append nothing when the message asks nothing (or the device does
-    // not answer). The frame server calls this one message at a time per device, from its
-    // connection threads, under the device's own lock.
-    virtual void OnMessage(std::string_view message, std::string& reply) = 0;
+    // `message` is one complete message exactly as the program wrote it (the bytes of every write
+    // up to the one that ended it; binary blocks intact, no end mark). Returns true when the
+    // device answers, with the reply message's bytes appended to `reply` (a text reply ends in
+    // its line feed, as an instrument's does; a reply may also be empty); false when the
+    // message asks nothing (or the device does not answer). The frame server calls this one
+    // message at a time per device, from its connection threads, under the device's own lock.
+    virtual bool OnMessage(std::string_view message, std::string& reply) = 0;
 };
 
 }  // namespace sim

@@ -8,9 +8,10 @@ namespace sim {
 
 class SimEchoDevice : public SimMessageDevice {
 public:
-    void OnMessage(std::string_view message, std::string& reply) override {
+    bool OnMessage(std::string_view message, std::string& reply) override {
         reply.append(message);
         reply += '\n';
+        return true;
     }
 };
 

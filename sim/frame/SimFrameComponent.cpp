@@ -45,7 +45,12 @@ constexpr FaultKindName kFaultKinds[] = {
     {"silent", SimFrameFault::Kind::Silent},
     {"drop", SimFrameFault::Kind::Drop},
     {"delay", SimFrameFault::Kind::Delay},
+    {"empty", SimFrameFault::Kind::Empty},
+    {"status", SimFrameFault::Kind::Status},
+    {"short_write", SimFrameFault::Kind::ShortWrite},
 };
+// What a status fault sends when the scenario names none: VI_ERROR_IO.
+constexpr int64_t kDefaultFaultStatus = 0xBFFF003E;
 
 }  // namespace
 
@@ -165,7 +170,7 @@ bool SimFrameComponent::AddFaults(BenchContext& context) {
                                  [&](const FaultKindName& k) { return kindName == k.name; });
         if (kind == std::end(kFaultKinds)) {
             context.Problem("[" + section + "] kind '" + kindName +
-                            "' is none of refuse, silent, drop, delay");
+                            "' is none of refuse, silent, drop, delay, empty, status, short_write");
             return false;
         }
         SimFrameFault fault;
@@ -176,6 +181,11 @@ bool SimFrameComponent::AddFaults(BenchContext& context) {
         fault.after = static_cast<int>(Bounded(context, section, "after", 0, 0, 1000000));
         fault.count = static_cast<int>(Bounded(context, section, "count", 0, 0, 1000000));
         fault.delayMs = static_cast<int>(Bounded(context, section, "delay_ms", 1000, 0, 600000));
+        fault.status =
+            static_cast<uint32_t>(Bounded(context, section, "status", kDefaultFaultStatus, 0, 0xFFFFFFFF));
+        // Without `written` the module takes half the message.
+        fault.written =
+            scenario.Has(section, "written") ? Bounded(context, section, "written", 0, 0, 0x7FFFFFFF) : -1;
         HostFor(context, LowerName(scenario.Text(section, "host", "local"))).AddFault(std::move(fault));
     }
     return true;

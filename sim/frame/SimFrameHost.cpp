@@ -16,7 +16,6 @@
 #include "platform/os/Locale.h"
 #include "sim/core/BenchContext.h"
 #include "sim/core/SimText.h"
-#include "sim/frame/SimMessageSplitter.h"
 
 namespace sim {
 namespace {
@@ -94,6 +93,7 @@ void SimFrameHost::AddResource(std::unique_ptr<SimFrameResource> resource) {
 
 void SimFrameHost::AddFault(SimFrameFault fault) {
     m_faults.push_back(std::move(fault));
+    m_faultSeen.push_back(0);
 }
 
 std::string SimFrameHost::Address() const {
@@ -219,7 +219,8 @@ void SimFrameHost::Serve(Connection& connection) {
             } else if (!resource->openable) {
                 m_context.transcript().Event(Source(*resource), "open refused");
                 SendText(fd, "ERR 0xBFFF0072 the resource cannot be opened\n");
-            } else if (SendText(fd, "OK " + Attributes(*resource) + "\n")) {
+            } else if (SendText(fd, "OK " + Attributes(*resource) +
+                                        (ConfirmsWrites(*resource) ? " CONFIRM=1\n" : "\n"))) {
                 m_context.transcript().Event(Source(*resource), "session opened");
                 if (!buffer.empty())
                     m_context.transcript().Error(Source(*resource),
@@ -262,39 +263,66 @@ void SimFrameHost::DrainUntilClosed(int fd) {
 
 void SimFrameHost::ServeSession(int fd, SimFrameResource& resource) {
     SimMessageSplitter splitter;
+    bool confirm = ConfirmsWrites(resource);
     std::string received;
     while (ReceiveSome(fd, received)) {
-        std::vector<std::string> messages = splitter.Feed(received);
+        std::vector<SimMessageSplitter::Write> writes;
+        std::string error;
+        bool framed = splitter.Feed(received, writes, error);
         received.clear();
-        for (const std::string& message : messages) {
-            // The end mark after a message that ended in its own line feed.
-            if (message.empty())
-                continue;
-            std::string reply;
-            m_context.transcript().Record(Source(resource), "<", message);
-            {
-                std::lock_guard lock(resource.lock);
-                if (resource.device)
-                    resource.device->OnMessage(message, reply);
-            }
-            if (!reply.empty() && !SendReply(fd, resource, message, reply))
+        for (const SimMessageSplitter::Write& write : writes) {
+            if (!HandleWrite(fd, resource, confirm, write))
                 return;
+        }
+        if (!framed) {
+            m_context.transcript().Error(Source(resource), "the session's framing broke: " + error);
+            return;
         }
     }
 }
 
-bool SimFrameHost::SendReply(int fd, SimFrameResource& resource, const std::string& message,
-                             const std::string& reply) {
-    int index = 0;
+bool SimFrameHost::HandleWrite(int fd, SimFrameResource& resource, bool confirm,
+                               const SimMessageSplitter::Write& write) {
+    std::string source = Source(resource);
+    uint32_t taken = static_cast<uint32_t>(write.length);
+    const SimFrameFault* fault = nullptr;
+    // An empty message (a write of no bytes) asks nothing.
+    bool deliver = write.ends && !write.message.empty();
+    if (deliver) {
+        m_context.transcript().Record(source, "<", write.message);
+        fault = FaultFor(resource, write.message, true);
+    }
+    if (fault) {
+        size_t written = fault->written >= 0 ? static_cast<size_t>(fault->written) : write.length / 2;
+        taken = static_cast<uint32_t>(std::min(written, write.length));
+        m_context.transcript().Event(source, plat::FormatC("fault %s: the module took %u of %zu bytes",
+                                                           fault->section.c_str(), taken, write.length));
+        // The module never saw the whole message, so it does not answer.
+        deliver = false;
+    }
+    if (confirm && !SendText(fd, SimMessageSplitter::Frame('W', true,
+                                                           SimMessageSplitter::BigEndian32(0) +
+                                                               SimMessageSplitter::BigEndian32(taken))))
+        return false;
+    if (!deliver)
+        return true;
+    std::string reply;
+    bool answered = false;
     {
         std::lock_guard lock(resource.lock);
-        index = resource.replies++;
+        if (resource.device)
+            answered = resource.device->OnMessage(write.message, reply);
     }
+    return !answered || SendReply(fd, resource, write.message, reply);
+}
+
+bool SimFrameHost::SendReply(int fd, SimFrameResource& resource, const std::string& message,
+                             const std::string& reply) {
     std::string source = Source(resource);
-    const SimFrameFault* fault = FaultFor(resource, message, index);
+    const SimFrameFault* fault = FaultFor(resource, message, false);
     if (!fault) {
         m_context.transcript().Record(source, ">", reply);
-        return SendText(fd, reply);
+        return SendText(fd, SimMessageSplitter::Frame('D', true, reply));
     }
     switch (fault->kind) {
     case SimFrameFault::Kind::Silent:
@@ -306,37 +334,56 @@ bool SimFrameHost::SendReply(int fd, SimFrameResource& resource, const std::stri
         if (!WaitUnlessStopping(fault->delayMs))
             return false;
         m_context.transcript().Record(source, ">", reply);
-        return SendText(fd, reply);
+        return SendText(fd, SimMessageSplitter::Frame('D', true, reply));
     case SimFrameFault::Kind::Drop: {
+        // Half the message, without its end, and then the connection goes.
         std::string part = reply.substr(0, std::max<size_t>(1, reply.size() / 2));
         m_context.transcript().Record(source, ">", part);
         m_context.transcript().Event(source, "fault " + fault->section + ": connection dropped");
-        SendText(fd, part);
+        SendText(fd, SimMessageSplitter::Frame('D', false, part));
         return false;
     }
+    case SimFrameFault::Kind::Empty:
+        m_context.transcript().Event(source, "fault " + fault->section + ": a reply of no bytes");
+        return SendText(fd, SimMessageSplitter::Frame('D', true, {}));
+    case SimFrameFault::Kind::Status:
+        m_context.transcript().Event(source, plat::FormatC("fault %s: status 0x%08X in place of the reply",
+                                                           fault->section.c_str(), fault->status));
+        return SendText(fd,
+                        SimMessageSplitter::Frame('S', true, SimMessageSplitter::BigEndian32(fault->status)));
     case SimFrameFault::Kind::Refuse:
+    case SimFrameFault::Kind::ShortWrite:
         break;
     }
     m_context.transcript().Record(source, ">", reply);
-    return SendText(fd, reply);
+    return SendText(fd, SimMessageSplitter::Frame('D', true, reply));
 }
 
 const SimFrameFault* SimFrameHost::FaultFor(const SimFrameResource& resource, const std::string& message,
-                                            int replyIndex) const {
-    for (const SimFrameFault& fault : m_faults) {
-        if (fault.kind == SimFrameFault::Kind::Refuse)
+                                            bool onWrite) {
+    std::lock_guard lock(m_faultLock);
+    for (size_t i = 0; i < m_faults.size(); ++i) {
+        const SimFrameFault& fault = m_faults[i];
+        if (fault.kind == SimFrameFault::Kind::Refuse || fault.OnWrite() != onWrite)
             continue;
         if (!fault.resource.empty() && !SameNoCase(fault.resource, resource.name))
             continue;
         if (!fault.match.empty() && !StartsWithNoCase(message, fault.match))
             continue;
-        if (replyIndex < fault.after)
+        int index = m_faultSeen[i]++;
+        if (index < fault.after)
             continue;
-        if (fault.count > 0 && replyIndex >= fault.after + fault.count)
+        if (fault.count > 0 && index >= fault.after + fault.count)
             continue;
         return &fault;
     }
     return nullptr;
+}
+
+bool SimFrameHost::ConfirmsWrites(const SimFrameResource& resource) const {
+    return std::any_of(m_faults.begin(), m_faults.end(), [&](const SimFrameFault& f) {
+        return f.OnWrite() && (f.resource.empty() || SameNoCase(f.resource, resource.name));
+    });
 }
 
 bool SimFrameHost::HostIsSilent() const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/core/SimMessageDevice.h"
+#include "sim/frame/SimMessageSplitter.h"
 
 namespace sim {
 
@@ -27,18 +28,23 @@ struct SimFrameResource {
     bool openable = true;
     std::unique_ptr<SimMessageDevice> device;
     std::mutex lock;  // one message at a time per device
-    int replies = 0;  // replies counted for faults, under `lock`
 };
 
 struct SimFrameFault {
-    enum class Kind { Refuse, Silent, Drop, Delay };
+    // Refuse, Silent, Drop, Delay, Empty and Status act on replies; ShortWrite on the program's
+    // writes.
+    enum class Kind { Refuse, Silent, Drop, Delay, Empty, Status, ShortWrite };
     Kind kind = Kind::Silent;
     std::string resource;  // empty: every resource of the host
     std::string match;     // empty: every message; else messages starting with it (any case)
-    int after = 0;         // replies that pass normally first
-    int count = 0;         // replies affected; 0 = all from then on
+    int after = 0;         // matching replies (or writes) that pass normally first
+    int count = 0;         // matching replies (or writes) affected; 0 = all from then on
     int delayMs = 0;
-    std::string section;  // for the transcript
+    uint32_t status = 0;   // Status: the VISA status the read returns
+    int64_t written = -1;  // ShortWrite: the bytes the module takes; below 0: half the message
+    std::string section;   // for the transcript
+
+    bool OnWrite() const { return kind == Kind::ShortWrite; }
 };
 
 class SimFrameHost {
@@ -72,10 +78,17 @@ private:
     void ServeFrameSession(int fd, const std::string& line);
     void ServeSession(int fd, SimFrameResource& resource);
     void DrainUntilClosed(int fd);
+    // Hands one write to the resource's device and sends what follows from it (the write's
+    // result on a session that confirms writes, the reply); false when the connection is to end.
+    bool HandleWrite(int fd, SimFrameResource& resource, bool confirm,
+                     const SimMessageSplitter::Write& write);
     // Sends the reply, or part of it, as the faults say; false when the connection is to end.
     bool SendReply(int fd, SimFrameResource& resource, const std::string& message, const std::string& reply);
-    const SimFrameFault* FaultFor(const SimFrameResource& resource, const std::string& message,
-                                  int replyIndex) const;
+    // The first fault of the kinds that act on writes (`onWrite`) or on replies that applies;
+    // each fault counts the replies (or writes) it matches.
+    const SimFrameFault* FaultFor(const SimFrameResource& resource, const std::string& message, bool onWrite);
+    // Whether a write fault may apply to the resource: its sessions then confirm every write.
+    bool ConfirmsWrites(const SimFrameResource& resource) const;
     bool HostIsSilent() const;
     bool HostRefuses() const;
     SimFrameResource* FindResource(const std::string& name);
@@ -89,6 +102,8 @@ private:
     int m_frameCount;
     std::vector<std::unique_ptr<SimFrameResource>> m_resources;
     std::vector<SimFrameFault> m_faults;
+    std::mutex m_faultLock;
+    std::vector<int> m_faultSeen;  // per fault: matching replies or writes so far, under m_faultLock
 
     int m_listenFd = -1;
     int m_wakePipe[2] = {-1, -1};

@@ -1,65 +1,80 @@
 #include "sim/frame/SimMessageSplitter.h"
 
-namespace sim {
+#include <algorithm>
 
-std::vector<std::string> SimMessageSplitter::Feed(std::string_view bytes) {
-    std::vector<std::string> done;
-    for (char c : bytes)
-        Step(c, done);
-    return done;
+#include "platform/os/Locale.h"
+
+namespace sim {
+namespace {
+
+constexpr char kData = 'D';
+constexpr unsigned char kEnd = 0x01;
+
+}  // namespace
+
+std::string SimMessageSplitter::BigEndian32(uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+    return bytes;
 }
 
-void SimMessageSplitter::Step(char c, std::vector<std::string>& done) {
-    switch (m_state) {
-    case State::Text:
-        if (c == '\n') {
-            done.push_back(std::move(m_current));
-            m_current.clear();
-            return;
+std::string SimMessageSplitter::Frame(char kind, bool ends, std::string_view data) {
+    std::string frame;
+    frame += kind;
+    frame += static_cast<char>(ends ? kEnd : 0);
+    frame += BigEndian32(static_cast<uint32_t>(data.size()));
+    frame.append(data);
+    return frame;
+}
+
+bool SimMessageSplitter::Feed(std::string_view bytes, std::vector<Write>& writes, std::string& error) {
+    for (;;) {
+        if (m_inFrame && m_frameLeft == 0) {
+            m_inFrame = false;
+            Write write;
+            write.length = m_frameLength;
+            write.ends = m_ends;
+            if (m_ends) {
+                write.message = std::move(m_message);
+                m_message.clear();
+            }
+            writes.push_back(std::move(write));
+            continue;
         }
-        if (c == '"')
-            m_state = State::Quoted;
-        else if (c == '#')
-            m_state = State::BlockDigitCount;
-        break;
-    case State::Quoted:
-        // A line feed ends the message even inside quotes: an unbalanced quote must not swallow
-        // every later message of the session.
-        if (c == '\n') {
-            m_state = State::Text;
-            Step(c, done);
-            return;
+        if (bytes.empty())
+            return true;
+        if (m_inFrame) {
+            size_t take = std::min(m_frameLeft, bytes.size());
+            m_message.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            m_frameLeft -= take;
+            continue;
         }
-        if (c == '"')
-            m_state = State::Text;
-        break;
-    case State::BlockDigitCount:
-        if (c >= '1' && c <= '9') {
-            m_lengthDigitsLeft = c - '0';
-            m_blockLength = 0;
-            m_state = State::BlockLength;
-            break;
+        size_t take = std::min(kHeaderSize - m_header.size(), bytes.size());
+        m_header.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (m_header.size() < kHeaderSize)
+            continue;
+        unsigned char kind = static_cast<unsigned char>(m_header[0]);
+        unsigned char flags = static_cast<unsigned char>(m_header[1]);
+        uint32_t length = 0;
+        for (size_t i = 2; i < kHeaderSize; ++i)
+            length = (length << 8) | static_cast<unsigned char>(m_header[i]);
+        m_header.clear();
+        if (kind != kData || (flags & ~kEnd)) {
+            error = plat::FormatC("a frame of kind 0x%02x with flags 0x%02x", kind, flags);
+            return false;
         }
-        // "#H1F" and the like: a based number, not a block.
-        m_state = State::Text;
-        Step(c, done);
-        return;
-    case State::BlockLength:
-        if (c < '0' || c > '9') {
-            m_state = State::Text;
-            Step(c, done);
-            return;
+        if (m_message.size() + length > kMaxMessage) {
+            error = plat::FormatC("a message longer than %zu bytes", kMaxMessage);
+            return false;
         }
-        m_blockLength = m_blockLength * 10 + static_cast<size_t>(c - '0');
-        if (--m_lengthDigitsLeft == 0)
-            m_state = m_blockLength == 0 ? State::Text : State::BlockData;
-        break;
-    case State::BlockData:
-        if (--m_blockLength == 0)
-            m_state = State::Text;
-        break;
+        m_inFrame = true;
+        m_ends = (flags & kEnd) != 0;
+        m_frameLength = length;
+        m_frameLeft = length;
     }
-    m_current += c;
 }
 
 }  // namespace sim

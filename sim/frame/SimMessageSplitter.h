@@ -1,7 +1,11 @@
 #pragma once
-// Cuts the byte stream of one session into the program's messages. Each message ends in a line
-// feed (our VISA layer marks the end of every write with one); a line feed inside an IEEE 488.2
-// definite-length block ("#<n><length><bytes>") or inside quoted text belongs to the message.
+// Cuts the byte stream of one session into the program's writes and messages by the frame
+// server's framing (platform/visa/VisaProtocol.md): every write comes as one frame that carries
+// its length and, when it ends a message, the end flag. The content is never looked at, so a
+// binary block with line feeds inside is as whole as any text. The bench reads the frames with
+// its own code, so a fault in the program's framing cannot hide behind a shared one.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,20 +14,36 @@ namespace sim {
 
 class SimMessageSplitter {
 public:
-    // Adds received bytes; returns the messages they complete (without their line feed).
-    std::vector<std::string> Feed(std::string_view bytes);
-    // Bytes of an incomplete message held back.
-    size_t Pending() const { return m_current.size(); }
+    // The bench takes no message longer than this.
+    static constexpr size_t kMaxMessage = 64u << 20;
+
+    // One write of the program (one data frame).
+    struct Write {
+        size_t length = 0;    // the bytes it carried
+        bool ends = false;    // it ended a message
+        std::string message;  // when it ends one: the whole message, every write of it joined
+    };
+
+    // Adds received bytes and appends the writes they complete. False when the bytes break the
+    // framing (the session can only be closed then), with `error` saying how.
+    [[nodiscard]] bool Feed(std::string_view bytes, std::vector<Write>& writes, std::string& error);
+    // Bytes of an incomplete message or frame held back.
+    size_t Pending() const { return m_message.size() + m_header.size(); }
+
+    // A frame as the wire carries it: kind ('D' data, 'S' status, 'W' write result), end flag,
+    // 32-bit length (most significant byte first), data.
+    static std::string Frame(char kind, bool ends, std::string_view data);
+    static std::string BigEndian32(uint32_t value);
 
 private:
-    enum class State { Text, Quoted, BlockDigitCount, BlockLength, BlockData };
+    static constexpr size_t kHeaderSize = 6;
 
-    void Step(char c, std::vector<std::string>& done);
-
-    State m_state = State::Text;
-    std::string m_current;
-    int m_lengthDigitsLeft = 0;
-    size_t m_blockLength = 0;
+    std::string m_header;
+    bool m_inFrame = false;
+    bool m_ends = false;
+    size_t m_frameLength = 0;
+    size_t m_frameLeft = 0;
+    std::string m_message;
 };
 
 }  // namespace sim

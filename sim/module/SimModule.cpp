@@ -150,6 +150,7 @@ void SimModule::LoadFaults() {
         fault.pad = kind == "long";
         fault.match = scenario.Text(section, "match");
         fault.reply = scenario.Text(section, "reply");
+        fault.exact = scenario.Quoted(section, "reply");
         fault.length = static_cast<size_t>(std::max<int64_t>(1, scenario.Integer(section, "length", 2000)));
         fault.after = static_cast<int>(scenario.Integer(section, "after", 0));
         fault.count = static_cast<int>(scenario.Integer(section, "count", 0));
@@ -157,7 +158,7 @@ void SimModule::LoadFaults() {
     }
 }
 
-void SimModule::OnMessage(std::string_view message, std::string& reply) {
+bool SimModule::OnMessage(std::string_view message, std::string& reply) {
     std::string answers;
     bool anyQuery = false;
     for (const SimCommand& command : SplitCommands(message)) {
@@ -180,12 +181,15 @@ void SimModule::OnMessage(std::string_view message, std::string& reply) {
         anyQuery = true;
     }
     if (!anyQuery)
-        return;
-    ApplyFaults(message, answers);
-    reply += answers + "\n";
+        return false;
+    bool exact = ApplyFaults(message, answers);
+    reply += answers;
+    if (!exact)
+        reply += '\n';
+    return true;
 }
 
-void SimModule::ApplyFaults(std::string_view message, std::string& answers) {
+bool SimModule::ApplyFaults(std::string_view message, std::string& answers) {
     for (Fault& fault : m_faults) {
         if (!fault.match.empty() && !StartsWithNoCase(TrimSpace(message), fault.match))
             continue;
@@ -197,8 +201,9 @@ void SimModule::ApplyFaults(std::string_view message, std::string& answers) {
             answers = fault.reply;
         if (fault.pad && answers.size() < fault.length)
             answers.append(fault.length - answers.size(), ' ');
-        return;
+        return fault.exact;
     }
+    return false;
 }
 
 std::vector<SimModulePart*> SimModule::Parts() const {

@@ -28,7 +28,9 @@
 //     module = module.0      the module's section
 //     kind = reply           the reply becomes `reply` (a non-number, an identity without
 //                            commas, ...); kind = long pads the reply with blanks to `length`
-//                            bytes (default 2000), longer than the program's read buffer
+//                            bytes (default 2000), longer than the program's read buffer; a
+//                            line feed ends the reply, unless `reply` is quoted: then the reply
+//                            is exactly its bytes (reply = "12 \r\n"; reply = "" for none)
 //     match = *IDN?          messages starting with this text (any case); empty: every query
 //     reply = <text>
 //     after = 0              matching replies that pass normally first
@@ -67,7 +69,7 @@ public:
     // transcript ("VXI0::3::INSTR").
     SimModule(BenchContext& context, std::string section, std::string source);
 
-    void OnMessage(std::string_view message, std::string& reply) override;
+    bool OnMessage(std::string_view message, std::string& reply) override;
 
     const std::string& Identity() const { return m_identity; }
     const SimChannelMap& Channels() const { return m_channels; }
@@ -87,6 +89,7 @@ private:
     struct Fault {
         std::string section;
         bool pad = false;
+        bool exact = false;  // the reply is exactly `reply` (padded), without a line feed added
         std::string match;
         std::string reply;
         size_t length = 2000;
@@ -107,7 +110,8 @@ private:
     // `answer`. False for an unknown or malformed one, with `why` saying which.
     bool Handle(const SimCommand& command, std::string& answer, std::string& why);
     std::vector<SimModulePart*> Parts() const;
-    void ApplyFaults(std::string_view message, std::string& reply);
+    // Alters the answers as a fault says; true when they then are the exact reply.
+    bool ApplyFaults(std::string_view message, std::string& answers);
     void LoadFaults();
 
     bool Nothing(std::string_view args, std::string& answer);

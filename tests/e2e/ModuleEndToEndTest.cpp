@@ -218,6 +218,42 @@ match = SYST:CONF:WIDT?
          {{"Vi error. Last command: SYST:CONF:WIDT?"},
           {kInternalError, "AcqModule", "CAcqModule::Read: viRead() failure status code [bfff00a6].\n"}},
          "SYST:CONF:WIDT?"},
+        {"reply ending in a carriage return before its line feed",
+         R"(
+target = module
+module = module.0
+kind = reply
+match = SYST:CONF:WIDT?
+reply = "136\r\n"
+)",
+         {{kInternalError, "AcqModule", "CAcqModule::NumberStringToLong: invalid string: \"136\r\"\n"}},
+         "136\r"},
+        {"short write",
+         R"(
+target = frame
+kind = short_write
+match = *CLS
+)",
+         {{kInternalError, "AcqModule", "CAcqModule::Write: invalid return count.\n"}},
+         "*CLS"},
+        {"read of no bytes",
+         R"(
+target = frame
+kind = empty
+match = *IDN?
+)",
+         {{kInternalError, "AcqModule", "CAcqModule::Read: invalid return count(0).\n"}},
+         "*IDN?"},
+        {"another VISA status",
+         R"(
+target = frame
+kind = status
+match = SYST:CONF:WIDT?
+status = 0xBFFF003E
+)",
+         {{"Vi error. Last command: SYST:CONF:WIDT?"},
+          {kInternalError, "AcqModule", "CAcqModule::Read: viRead() failure status code [bfff003e].\n"}},
+         "SYST:CONF:WIDT?"},
     };
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include "sim/Bench.h"
 #include "sim/core/BenchConfig.h"
@@ -146,15 +148,125 @@ TEST(BenchConfig, KeepsOneEntryPerKeyAndOneLinePerValue) {
     EXPECT_NE(registry.find("\"systempath\"=sz:/y\n"), std::string::npos) << registry;
 }
 
-TEST(SimMessageSplitter, CutsMessagesAtLineFeedsOutsideBlocks) {
-    sim::SimMessageSplitter splitter;
-    std::vector<std::string> all;
-    for (char c : std::string("*IDN?\nCAL:STOR #15a\nb\nc\n\nX\"#9\"\n#HFF\n")) {
-        for (std::string& message : splitter.Feed(std::string(1, c)))
-            all.push_back(message);
+TEST(SimMessageSplitter, CutsWritesAndMessagesByFramesWhateverTheContent) {
+    using sim::SimMessageSplitter;
+    const std::string stream = SimMessageSplitter::Frame('D', true, "*IDN?") +
+                               SimMessageSplitter::Frame('D', false, "CAL:STOR #15a\nb") +
+                               SimMessageSplitter::Frame('D', true, "\nc\n") +
+                               SimMessageSplitter::Frame('D', true, "") +
+                               SimMessageSplitter::Frame('D', true, "#3123\n\"x");
+    struct Seen {
+        size_t length;
+        bool ends;
+        std::string message;
+        bool operator==(const Seen&) const = default;
+    };
+    const std::vector<Seen> expected = {
+        {5, true, "*IDN?"}, {15, false, ""},         {3, true, "CAL:STOR #15a\nb\nc\n"},
+        {0, true, ""},      {8, true, "#3123\n\"x"},
+    };
+    for (size_t piece : {size_t{1}, size_t{7}, stream.size()}) {
+        SCOPED_TRACE(piece);
+        SimMessageSplitter splitter;
+        std::vector<Seen> seen;
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            std::vector<SimMessageSplitter::Write> writes;
+            std::string error;
+            ASSERT_TRUE(splitter.Feed(std::string_view(stream).substr(at, piece), writes, error)) << error;
+            for (const SimMessageSplitter::Write& w : writes)
+                seen.push_back({w.length, w.ends, w.message});
+        }
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(splitter.Pending(), 0u);
     }
-    EXPECT_EQ(all, (std::vector<std::string>{"*IDN?", "CAL:STOR #15a\nb\nc", "", "X\"#9\"", "#HFF"}));
-    EXPECT_EQ(splitter.Pending(), 0u);
+}
+
+TEST(SimMessageSplitter, BytesThatAreNoFramesEndTheSession) {
+    using sim::SimMessageSplitter;
+    const std::string tooLong =
+        std::string("D\x01", 2) + SimMessageSplitter::BigEndian32(SimMessageSplitter::kMaxMessage + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"*IDN?\n", "a frame of kind 0x2a with flags 0x49"},
+        {SimMessageSplitter::Frame('S', true, "abcd"), "a frame of kind 0x53 with flags 0x01"},
+        {std::string("D\x03", 2) + SimMessageSplitter::BigEndian32(0),
+         "a frame of kind 0x44 with flags 0x03"},
+        {tooLong, "a message longer than 67108864 bytes"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        SCOPED_TRACE(reason);
+        SimMessageSplitter splitter;
+        std::vector<SimMessageSplitter::Write> writes;
+        std::string error;
+        EXPECT_FALSE(splitter.Feed(bytes, writes, error));
+        EXPECT_EQ(error, reason);
+    }
+}
+
+TEST(Scenario, QuotedValuesKeepEveryByteWithEscapes) {
+    sim::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.Parse("[fault.0]\nreply = \"12 \\r\\n\"\nempty = \"\"\n"
+                               "odd = \" a\\\\b\\\"c\\t\\x00\\x7F \"\nplain = 12 \n",
+                               error))
+        << error;
+    EXPECT_EQ(scenario.Text("fault.0", "reply"), "12 \r\n");
+    EXPECT_TRUE(scenario.Quoted("fault.0", "reply"));
+    EXPECT_EQ(scenario.Text("fault.0", "empty"), "");
+    EXPECT_TRUE(scenario.Quoted("fault.0", "empty"));
+    EXPECT_EQ(scenario.Text("fault.0", "odd"), std::string(" a\\b\"c\t\0\x7F ", 10));
+    EXPECT_EQ(scenario.Text("fault.0", "plain"), "12");
+    EXPECT_FALSE(scenario.Quoted("fault.0", "plain"));
+    EXPECT_FALSE(scenario.Quoted("fault.0", "missing"));
+    // The text form quotes them again.
+    sim::Scenario again;
+    ASSERT_TRUE(again.Parse(scenario.Text(), error)) << error;
+    EXPECT_EQ(again.Text("fault.0", "odd"), scenario.Text("fault.0", "odd"));
+    EXPECT_TRUE(again.Quoted("fault.0", "empty"));
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"[a]\nk = \"12\n", "line 2: a quoted value must end with a quote"},
+        {"[a]\nk = \"\n", "line 2: a quoted value must end with a quote"},
+        {"[a]\nk = \"a\"b\"\n", "line 2: a quote inside a quoted value must be written \\\""},
+        {"[a]\nk = \"a\\q\"\n", "line 2: unknown escape \\q"},
+        {"[a]\nk = \"a\\x4\"\n", "line 2: \\x takes two hexadecimal digits"},
+        {"[a]\nk = \"a\\\"\n", "line 2: a quoted value ends in a lone backslash"},
+    };
+    for (const auto& [text, reason] : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(scenario.Parse(text, error));
+        EXPECT_EQ(error, reason);
+    }
+}
+
+TEST(BenchTranscript, StampsEachLineInTheFileAndLeavesTheLinesAlone) {
+    TempDir dir;
+    std::string path = dir.File("transcript.txt");
+    sim::BenchTranscript transcript;
+    transcript.Event("frame:local", "early");
+    ASSERT_TRUE(transcript.OpenFile(path));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    transcript.Record("VXI0::3::INSTR", "<", "*IDN?");
+    transcript.Error("VXI0::3::INSTR", "unknown query: X?");
+    transcript.CloseFile();
+
+    EXPECT_EQ(transcript.Lines(), (std::vector<std::string>{"frame:local - early", "VXI0::3::INSTR < *IDN?",
+                                                            "VXI0::3::INSTR ! unknown query: X?"}));
+    std::vector<sim::BenchTranscript::Entry> entries = transcript.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_GE(entries[1].milliseconds, entries[0].milliseconds + 20);
+    EXPECT_LE(entries[1].milliseconds, entries[2].milliseconds);
+
+    std::vector<std::string> file = testsupport::ReadLines(path);
+    ASSERT_EQ(file.size(), 3u);
+    for (size_t i = 0; i < file.size(); ++i) {
+        SCOPED_TRACE(file[i]);
+        // Eight columns of milliseconds, right-aligned, a blank, then the line.
+        ASSERT_GT(file[i].size(), 9u);
+        EXPECT_EQ(file[i].substr(9), transcript.Lines()[i]);
+        EXPECT_EQ(file[i][8], ' ');
+        EXPECT_EQ(std::stoll(file[i].substr(0, 8)), entries[i].milliseconds);
+        EXPECT_NE(file[i][7], ' ');
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Our VISA layer against the bench's frame server over loopback TCP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -252,17 +253,82 @@ TEST_F(VisaBench, WritesAndReadsOneMessagePerCall) {
     EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
 }
 
-TEST_F(VisaBench, BlockWithLineFeedsIsReadByItsLength) {
+TEST_F(VisaBench, MessagesAreFramedByLengthWhateverTheirContent) {
     Start();
     ViSession echo = OpenOrFail("VXI0::11::INSTR");
+    // A block with line feeds inside, a text that starts like a block header (no 123 bytes
+    // follow it) and an unbalanced quote each come back whole, at once.
     const std::string block = std::string("DATA #212ab\ncd\n\nefgh", 21);
-    WriteText(echo, block);
-    WriteText(echo, "NEXT");
+    for (const std::string& message :
+         {block, std::string("#3123"), std::string("\"open"), std::string("NEXT")})
+        WriteText(echo, message);
+    for (const std::string& message :
+         {block, std::string("#3123"), std::string("\"open"), std::string("NEXT")}) {
+        std::string reply;
+        EXPECT_EQ(ReadText(echo, reply), VI_SUCCESS);
+        EXPECT_EQ(reply, message + "\n");
+    }
+    // Without the end flag a write leaves its message open for the next one.
+    ASSERT_EQ(viSetAttribute(echo, VI_ATTR_SEND_END_EN, VI_FALSE), VI_SUCCESS);
+    WriteText(echo, "*ID");
+    ASSERT_EQ(viSetAttribute(echo, VI_ATTR_SEND_END_EN, VI_TRUE), VI_SUCCESS);
+    WriteText(echo, "N?");
     std::string reply;
     EXPECT_EQ(ReadText(echo, reply), VI_SUCCESS);
-    EXPECT_EQ(reply, block + "\n");
-    EXPECT_EQ(ReadText(echo, reply), VI_SUCCESS);
-    EXPECT_EQ(reply, "NEXT\n");
+    EXPECT_EQ(reply, "*IDN?\n");
+    std::vector<std::string> lines = m_bench->context().transcript().Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "VXI0::11::INSTR < #3123"), lines.end());
+}
+
+TEST_F(VisaBench, FaultsGiveTheStatusesOfAFailingModule) {
+    Start(R"(
+[fault.0]
+target = frame
+kind = short_write
+resource = VXI0::3::INSTR
+match = *CLS
+written = 2
+[fault.1]
+target = frame
+kind = empty
+match = *IDN?
+count = 1
+[fault.2]
+target = frame
+kind = status
+match = SYST:CONF:WIDT?
+count = 1
+[fault.3]
+target = frame
+kind = status
+match = *OPC?
+status = 0x3FFF0005
+)");
+    ViSession session = OpenOrFail("VXI0::3::INSTR");
+    ViUInt32 written = 0;
+    EXPECT_EQ(viWrite(session, reinterpret_cast<ViConstBuf>("*CLS"), 4, &written), VI_SUCCESS);
+    EXPECT_EQ(written, 2u);
+    std::string reply = "junk";
+    WriteText(session, "*IDN?");
+    EXPECT_EQ(ReadText(session, reply), VI_SUCCESS);
+    EXPECT_EQ(reply, "");
+    WriteText(session, "SYST:CONF:WIDT?");
+    EXPECT_EQ(ReadText(session, reply), VI_ERROR_IO);
+    WriteText(session, "*OPC?");
+    EXPECT_EQ(ReadText(session, reply), VI_SUCCESS_TERM_CHAR);
+    EXPECT_EQ(reply, "");
+    // The session goes on as before; every write of it is confirmed whole again.
+    WriteText(session, "*IDN?");
+    EXPECT_EQ(ReadText(session, reply), VI_SUCCESS);
+    EXPECT_EQ(reply, kIdentity);
+    // Another resource is untouched by the write fault.
+    ViSession other = OpenOrFail("VXI0::5::INSTR");
+    WriteText(other, "*CLS");
+    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
+    std::vector<std::string> lines = m_bench->context().transcript().Lines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "VXI0::3::INSTR - fault fault.0: the module took 2 of 4 bytes"),
+        lines.end());
 }
 
 TEST_F(VisaBench, FullBufferGivesMaxCountAndKeepsTheRest) {

@@ -91,7 +91,7 @@ protected:
     ViSession m_rm = VI_NULL;
 };
 
-TEST_F(VisaSocket, SendsExactlyTheBytesAndFramesReplies) {
+TEST_F(VisaSocket, SendsExactlyTheBytesAndEndsRepliesAtLineFeeds) {
     std::promise<void> timedOut;
     std::future<void> rest = timedOut.get_future();
     ScriptedPeer peer([&rest](ScriptedPeer& p) {
@@ -124,8 +124,11 @@ TEST_F(VisaSocket, SendsExactlyTheBytesAndFramesReplies) {
     ASSERT_EQ(viSetAttribute(session, VI_ATTR_TMO_VALUE, 10000), VI_SUCCESS);
     ASSERT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_SUCCESS);
     EXPECT_EQ(std::string(buffer, count), "partial\n");
-    ASSERT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_SUCCESS);
-    EXPECT_EQ(std::string(buffer, count), "#14\n\n\n\n\n");
+    // A raw socket ends a message at each line feed, even where the bytes look like a block.
+    for (const char* expected : {"#14\n", "\n", "\n", "\n", "\n"}) {
+        ASSERT_EQ(viRead(session, reinterpret_cast<ViPBuf>(buffer), sizeof buffer, &count), VI_SUCCESS);
+        EXPECT_EQ(std::string(buffer, count), expected);
+    }
     ASSERT_EQ(viWrite(session, reinterpret_cast<ViConstBuf>("X"), 1, &count), VI_SUCCESS);
     EXPECT_EQ(viClose(session), VI_SUCCESS);
     peer.Finish();
