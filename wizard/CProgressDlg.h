@@ -19,16 +19,17 @@
 #include "platform/os/Event.h"
 #include "platform/os/Semaphore.h"
 #include "platform/ui/CWinThread.h"
+#include "resources/dialogs/ProgressDialogTemplate.h"
 
 class CProgressAbortDialog;
 
 class CProgressDlg : public CWinThread {
 public:
-    // Template 129, "Progress Abort Dialog".
-    static constexpr UINT kTemplateId = 129;
-    static constexpr int kMessageId = 1037;
-    static constexpr int kProgressId = 1038;
-    static constexpr int kAbortId = 1035;
+    // The ids of its template, 129 "Progress Abort Dialog", defined with the template.
+    static constexpr UINT kTemplateId = ostra::IDD_PROGRESS_ABORT;
+    static constexpr int kMessageId = ostra::IDC_PROGRESS_MESSAGE;
+    static constexpr int kProgressId = ostra::IDC_PROGRESS_BAR;
+    static constexpr int kAbortId = ostra::IDC_PROGRESS_ABORT;
     // The private thread messages.
     static constexpr UINT kHideMessage = WM_USER + 1;
     static constexpr UINT kShowMessage = WM_USER + 2;

@@ -44,13 +44,6 @@ std::unique_ptr<CWnd> MakeControl(WindowKind kind) {
     }
 }
 
-bool IsPushButton(const CWnd* w) {
-    if (!w)
-        return false;
-    WindowKind kind = w->GetKind();
-    return kind == WindowKind::PushButton || kind == WindowKind::BitmapButton;
-}
-
 CWnd* DefaultButton(const CWnd* dialog) {
     for (CWnd* child : dialog->GetChildren())
         if (child->ReadModel([](const WindowState& s) { return s.defaultButton; }))
@@ -134,7 +127,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     if (!dialog)
         return FALSE;
     m_pParentWnd = parent;
-    m_endRequested = false;
+    m_modal.ClearEnd();
     return CreateFromTemplate(*dialog, parent);
 }
 
@@ -144,13 +137,12 @@ INT_PTR CDialog::DoModal() {
         return -1;
     // The dialog takes the focus; the control that had it gets it back when the dialog ends.
     plat::ModalOwner owner(m_pParentWnd);
-    m_endRequested = false;
-    m_modalResult = -1;
+    m_modal.Begin();
     plat::DialogTemplate modal = *dialog;
     modal.style &= ~WS_CHILD;
     if (CreateFromTemplate(modal, owner.Get())) {
         UpdateModel(plat::ChangeZOrder, [](WindowState& s) { s.modal = true; });
-        if (!m_endRequested) {
+        if (!m_modal.EndRequested()) {
             ShowWindow(SW_SHOW);
             RunModalLoop();
         }
@@ -158,25 +150,15 @@ INT_PTR CDialog::DoModal() {
     owner.Reenable();
     DestroyWindow();
     owner.RestoreFocus();
-    return m_modalResult;
+    return m_modal.Result();
 }
 
 int CDialog::RunModalLoop() {
-    m_inModalLoop = true;
-    plat::RunModalMessageLoop(*this, m_endRequested, m_modalResult);
-    m_inModalLoop = false;
-    return m_modalResult;
+    return m_modal.RunLoop(*this);
 }
 
 void CDialog::EndDialog(int result) {
-    m_modalResult = result;
-    m_endRequested = true;
-    if (!m_inModalLoop && m_hWnd) {
-        ShowWindow(SW_HIDE);
-        return;
-    }
-    // Wakes the loop when the end comes from outside a message (a hook, a box's loop).
-    PostMessage(WM_NULL);
+    m_modal.End(*this, result);
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -232,19 +214,16 @@ BOOL CDialog::IsDialogMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && plat::AcceptsInput(target)) {
         switch (msg->wParam) {
         case VK_RETURN: {
-            if ((target->GetStyle() & ES_WANTRETURN) && target->GetKind() == WindowKind::Edit)
-                break;
-            CWnd* focus = GetFocus();
-            CWnd* button = IsPushButton(focus) && plat::IsWithin(this, focus) ? focus : DefaultButton(this);
-            if (!button) {
+            // Without a default button Enter is OK, unless OK is there and disabled.
+            const auto sendOk = [this] {
                 CWnd* ok = GetDlgItem(IDOK);
                 if (!ok || plat::AcceptsInput(ok))
                     SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+            };
+            if (plat::PressEnterButton(
+                    *this, target, [this] { return DefaultButton(this); }, sendOk))
                 return TRUE;
-            }
-            if (plat::AcceptsInput(button))
-                plat::SendButtonClick(button);
-            return TRUE;
+            break;
         }
         case VK_ESCAPE:
             plat::SendCancelUnlessDisabled(this);
@@ -290,7 +269,7 @@ void CDialog::GotoDlgCtrl(CWnd* control) {
 
 void CDialog::SetDefID(UINT id) {
     for (CWnd* child : GetChildren()) {
-        if (!IsPushButton(child))
+        if (!plat::IsPushButton(child))
             continue;
         bool isDefault = child->GetDlgCtrlID() == static_cast<int>(id);
         if (auto* button = dynamic_cast<CButton*>(child))

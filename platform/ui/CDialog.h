@@ -9,6 +9,7 @@
 // EndDialog(IDOK) when the data is valid), IDCANCEL and the close box run OnCancel.
 #include "platform/ui/CWnd.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/ModalState.h"
 
 class CDialog : public CWnd {
 public:
@@ -38,7 +39,7 @@ public:
     static std::vector<CWnd*> TabStops(const CWnd* parent);
 
     UINT GetTemplateId() const { return m_templateId; }
-    BOOL IsModal() const { return m_inModalLoop; }
+    BOOL IsModal() const { return m_modal.InLoop(); }
     // Runs the nested modal loop until EndDialog (used by DoModal and by sheets).
     int RunModalLoop();
 
@@ -57,8 +58,6 @@ protected:
 private:
     std::vector<std::unique_ptr<CWnd>> m_templateControls;
     UINT m_templateId = 0;
-    bool m_inModalLoop = false;
-    bool m_endRequested = false;
-    int m_modalResult = -1;
+    plat::ModalState m_modal;
     friend class CWnd;
 };

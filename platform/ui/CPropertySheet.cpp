@@ -370,12 +370,7 @@ void CPropertySheet::OnCancelPressed() {
 }
 
 void CPropertySheet::EndSheet(int result) {
-    m_result = result;
-    m_endRequested = true;
-    if (m_inModalLoop)
-        PostMessage(WM_NULL);
-    else if (m_hWnd)
-        ShowWindow(SW_HIDE);
+    m_modal.End(*this, result);
 }
 
 void CPropertySheet::EndDialog(int result) {
@@ -434,21 +429,17 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
     if (!plat::IsDialogInput(*msg) || !target || !plat::IsWithin(this, target))
         return FALSE;
     if (msg->message == WM_KEYDOWN && plat::AcceptsInput(target)) {
-        if (msg->wParam == VK_RETURN &&
-            !(target->GetKind() == WindowKind::Edit && (target->GetStyle() & ES_WANTRETURN))) {
-            CWnd* focus = GetFocus();
-            bool focusIsButton =
-                focus && plat::IsWithin(this, focus) && focus->GetKind() == WindowKind::PushButton;
-            CWnd* button = focusIsButton ? focus : nullptr;
+        // The sheet's default button is the first of Next, Finish and OK that takes input.
+        const auto findDefault = [this]() -> CWnd* {
             for (UINT id : {ID_WIZNEXT, ID_WIZFINISH, static_cast<UINT>(IDOK)}) {
                 CWnd* candidate = GetDlgItem(static_cast<int>(id));
-                if (!button && candidate && plat::AcceptsInput(candidate))
-                    button = candidate;
+                if (candidate && plat::AcceptsInput(candidate))
+                    return candidate;
             }
-            if (button)
-                plat::SendButtonClick(button);
+            return nullptr;
+        };
+        if (msg->wParam == VK_RETURN && plat::PressEnterButton(*this, target, findDefault, [] {}))
             return TRUE;
-        }
         if (msg->wParam == VK_ESCAPE) {
             plat::SendCancelUnlessDisabled(this);
             return TRUE;
@@ -459,20 +450,16 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
 }
 
 int CPropertySheet::RunModalLoop() {
-    m_inModalLoop = true;
-    plat::RunModalMessageLoop(*this, m_endRequested, m_result);
-    m_inModalLoop = false;
-    return m_result;
+    return m_modal.RunLoop(*this);
 }
 
 INT_PTR CPropertySheet::DoModal() {
     // The sheet takes the focus; the control that had it gets it back when the sheet ends.
     plat::ModalOwner owner(m_pParentWnd);
-    m_endRequested = false;
-    m_result = -1;
+    m_modal.Begin();
     if (CreateSheetWindow(owner.Get(), WS_SYSMENU | WS_CAPTION)) {
         UpdateModel(plat::ChangeZOrder, [](WindowState& s) { s.modal = true; });
-        if (!m_endRequested) {
+        if (!m_modal.EndRequested()) {
             ShowWindow(SW_SHOW);
             RunModalLoop();
         }
@@ -483,12 +470,12 @@ INT_PTR CPropertySheet::DoModal() {
     m_buttons.clear();
     m_active = -1;
     owner.RestoreFocus();
-    return m_result;
+    return m_modal.Result();
 }
 
 BOOL CPropertySheet::Create(CWnd* parent, DWORD style) {
     m_pParentWnd = parent;
-    m_endRequested = false;
+    m_modal.ClearEnd();
     if (!CreateSheetWindow(parent, style))
         return FALSE;
     if (style & WS_VISIBLE)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ui/CPropertyPage.h"
+#include "platform/ui/ModalState.h"
 
 constexpr DWORD PSWIZB_BACK = 0x1;
 constexpr DWORD PSWIZB_NEXT = 0x2;
@@ -97,7 +98,5 @@ private:
     UINT m_startPage = 0;
     bool m_wizard = false;
     DWORD m_wizardButtons = 0;
-    bool m_inModalLoop = false;
-    bool m_endRequested = false;
-    int m_result = -1;
+    plat::ModalState m_modal;
 };

@@ -32,6 +32,28 @@ void SendCancelUnlessDisabled(CWnd* window) {
         window->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
 }
 
+bool IsPushButton(const CWnd* window) {
+    if (!window)
+        return false;
+    const WindowKind kind = window->GetKind();
+    return kind == WindowKind::PushButton || kind == WindowKind::BitmapButton;
+}
+
+bool PressEnterButton(CWnd& window, CWnd* target, const std::function<CWnd*()>& findDefault,
+                      const std::function<void()>& noDefault) {
+    if (target->GetKind() == WindowKind::Edit && (target->GetStyle() & ES_WANTRETURN))
+        return false;
+    CWnd* focus = CWnd::GetFocus();
+    CWnd* button = IsPushButton(focus) && IsWithin(&window, focus) ? focus : findDefault();
+    if (!button) {
+        noDefault();
+        return true;
+    }
+    if (AcceptsInput(button))
+        SendButtonClick(button);
+    return true;
+}
+
 void RunModalMessageLoop(const CWnd& window, const bool& endRequested, int& result) {
     while (!endRequested && window.GetSafeHwnd()) {
         MSG msg;

@@ -1,6 +1,9 @@
 #pragma once
-// What dialogs and property sheets do alike: the nested modal loop, the owner disabled and the
-// focus handed back around a modal run, and the pieces of their keyboard handling that match.
+// What dialogs and property sheets do alike: the nested modal loop (ModalState.h holds a run's
+// state and its end), the owner disabled and the focus handed back around a modal run, and the
+// pieces of their keyboard handling that match (Enter, Escape).
+#include <functional>
+
 #include "platform/ui/CWnd.h"
 
 namespace plat {
@@ -16,6 +19,16 @@ void SendButtonClick(CWnd* button);
 
 // Sends IDCANCEL to window, unless its Cancel button is there and disabled.
 void SendCancelUnlessDisabled(CWnd* window);
+
+// Push buttons, plain or owner-drawn.
+bool IsPushButton(const CWnd* window);
+
+// Enter aimed at `target` inside `window` (a dialog or a sheet). False when target is an edit
+// that takes Enter as text, and nothing is done. Otherwise presses the focused push button
+// inside window, else the default button `findDefault` gives, when it takes input; when it gives
+// none, `noDefault` runs.
+bool PressEnterButton(CWnd& window, CWnd* target, const std::function<CWnd*()>& findDefault,
+                      const std::function<void()>& noDefault);
 
 // Runs the nested modal loop for window until endRequested is set or the window is gone. Quit
 // ends this loop and is passed on to the enclosing one, with result -1.

@@ -31,6 +31,13 @@ int AnswerFromName(const std::string& name) {
     return 0;
 }
 
+void TraceBox(TraceWriter& trace, const BoxInfo& box, const char* answer) {
+    trace.Write("\"event\":\"box\",\"text\":" + TraceWriter::Quote(box.text) + ",\"caption\":" +
+                TraceWriter::Quote(box.caption) + ",\"buttons\":\"" + box.Buttons().str() + "\",\"icon\":\"" +
+                box.Icon().str() + "\",\"systemModal\":" + (box.SystemModal() ? "true" : "false") +
+                ",\"answer\":" + (answer ? "\"" + std::string(answer) + "\"" : std::string("null")));
+}
+
 const char* AnswerName(int answer) {
     for (const AnswerNameEntry& a : kAnswers)
         if (a.code == answer)
@@ -210,10 +217,7 @@ void ScriptedDisplay::MessageBoxClosed(unsigned long long id) {
         if (it->id != id)
             continue;
         if (m_trace)
-            m_trace->Write("\"event\":\"box\",\"text\":" + TraceWriter::Quote(it->text) +
-                           ",\"caption\":" + TraceWriter::Quote(it->caption) + ",\"buttons\":\"" +
-                           it->Buttons().str() + "\",\"icon\":\"" + it->Icon().str() + "\",\"systemModal\":" +
-                           (it->SystemModal() ? "true" : "false") + ",\"answer\":null");
+            TraceBox(*m_trace, *it, nullptr);
         m_boxes.erase(it);
         break;
     }
@@ -232,11 +236,7 @@ bool ScriptedDisplay::Answer(unsigned long long id, int answer) {
         box = *it;
         m_boxes.erase(it);
         if (m_trace)
-            m_trace->Write("\"event\":\"box\",\"text\":" + TraceWriter::Quote(box.text) +
-                           ",\"caption\":" + TraceWriter::Quote(box.caption) + ",\"buttons\":\"" +
-                           box.Buttons().str() + "\",\"icon\":\"" + box.Icon().str() +
-                           "\",\"systemModal\":" + (box.SystemModal() ? "true" : "false") + ",\"answer\":\"" +
-                           AnswerName(answer) + "\"");
+            TraceBox(*m_trace, box, AnswerName(answer));
         m_changed.notify_all();
     }
     return AnswerMessageBox(id, answer);

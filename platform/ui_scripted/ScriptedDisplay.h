@@ -41,6 +41,10 @@ struct FileDialogInfo {
 int AnswerFromName(const std::string& name);
 const char* AnswerName(int answer);
 
+// The trace line of a box that went: `answer` names the button that answered it; null when the
+// box closed unanswered.
+void TraceBox(TraceWriter& trace, const BoxInfo& box, const char* answer);
+
 class ScriptedDisplay : public Display {
 public:
     explicit ScriptedDisplay(DialogUnitMetrics metrics = {});

@@ -89,7 +89,6 @@ TEST(TextFiles, ReadNothingFromAMissingFileAndKeepCarriageReturns) {
     EXPECT_FALSE(WriteFile(dir.File("no/such/dir"), "x"));
     ASSERT_TRUE(WriteFile(dir.File("crlf"), "one\r\ntwo\n\nthree"));
     EXPECT_EQ(ReadLines(dir.File("crlf")), (std::vector<std::string>{"one\r", "two", "", "three"}));
-    EXPECT_EQ(SplitLines("a\nb\n"), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(WaitUntil, ReturnsOnceTheConditionHoldsAndGivesUpAtTheLimit) {

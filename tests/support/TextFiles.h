@@ -9,8 +9,6 @@ namespace testsupport {
 std::string ReadFile(const std::string& path);
 // The file's lines without their line feeds; none when it cannot be read.
 std::vector<std::string> ReadLines(const std::string& path);
-// The lines of a text, as ReadLines reads a file.
-std::vector<std::string> SplitLines(const std::string& text);
 // Replaces the file's content (creating the file); false when it cannot be written.
 bool WriteFile(const std::string& path, const std::string& content);
 

@@ -13,14 +13,10 @@
 
 #include "platform/os/Locale.h"
 #include "platform/ui/CCommandLineInfo.h"
-#include "platform/ui/CDocTemplate.h"
-#include "platform/ui/CDocument.h"
-#include "platform/ui/CFile.h"
-#include "platform/ui/CFrameWnd.h"
-#include "platform/ui/CView.h"
 #include "platform/ui/CWinApp.h"
 #include "tests/support/ConfigSandbox.h"
 #include "tests/support/TextFiles.h"
+#include "tests/ui/DocTestProgram.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace {
@@ -28,182 +24,12 @@ namespace {
 using testsupport::ConfigSandbox;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
+using namespace docviewtest;
 
 using plat::MenuItem;
 using plat::scripted::BoxInfo;
 using plat::scripted::Driver;
 using plat::scripted::FileDialogInfo;
-
-constexpr UINT kResource = 128;
-constexpr UINT kChange = 32771;  // document: change every field and mark the document modified
-constexpr UINT kShow = 32772;    // document: its fields into the status bar
-constexpr UINT kPing = 32773;    // frame: a note into the status bar
-constexpr int kStatusBar = 0xE801;
-constexpr const char* kUntitled = "Untitled - DocTest";
-
-bool TestStrings(UINT id, std::string& out) {
-    if (id != kResource)
-        return false;
-    out = "DocTest\n\nDocTest\n\n\nDocTest.Document\nDocTest Document";
-    return true;
-}
-
-MenuItem Item(UINT id, const char* text, bool enabled = true) {
-    MenuItem item;
-    item.id = id;
-    item.text = text;
-    item.enabled = enabled;
-    return item;
-}
-
-MenuItem Popup(const char* text, std::vector<MenuItem> items) {
-    MenuItem popup;
-    popup.text = text;
-    popup.popup = std::move(items);
-    return popup;
-}
-
-bool TestMenus(UINT id, std::vector<MenuItem>& out) {
-    if (id != kResource)
-        return false;
-    MenuItem separator;
-    separator.separator = true;
-    out = {Popup("&File",
-                 {Item(ID_FILE_NEW, "&New\tCtrl+N"), Item(ID_FILE_OPEN, "&Open...\tCtrl+O"),
-                  Item(ID_FILE_SAVE, "&Save\tCtrl+S"), Item(ID_FILE_SAVE_AS, "Save &As..."), separator,
-                  Item(ID_FILE_MRU_FILE1, "Recent File", false), separator, Item(ID_APP_EXIT, "E&xit")}),
-           Popup("&Edit", {Item(kChange, "&Change"), Item(kShow, "S&how"), Item(kPing, "&Ping")})};
-    return true;
-}
-
-bool TestAccelerators(UINT id, std::vector<ACCEL>& out) {
-    if (id != kResource)
-        return false;
-    out = {{plat::KeyModControl, 'N', ID_FILE_NEW},
-           {plat::KeyModControl, 'O', ID_FILE_OPEN},
-           {plat::KeyModControl, 'S', ID_FILE_SAVE},
-           {plat::KeyModControl, 'P', kPing}};
-    return true;
-}
-
-void SetStatus(const CString& text) {
-    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
-        frame->SetMessageText(text);
-}
-
-// A 32-bit signed and an unsigned integer, then five raw bytes.
-class TestDoc : public CDocument {
-public:
-    TestDoc() {
-        MapClick(kChange, [this] {
-            m_number = -2;
-            m_mask = 0x01020304;
-            for (int i = 0; i < 5; ++i)
-                m_bytes[i] = static_cast<unsigned char>(i + 1);
-            SetModifiedFlag();
-        });
-        MapClick(kShow, [this] { SetStatus(Describe()); });
-    }
-    BOOL OnNewDocument() override {
-        if (!CDocument::OnNewDocument())
-            return FALSE;
-        m_number = 1234;
-        m_mask = 0xA1B2C3D4;
-        const unsigned char bytes[5] = {'K', 0x00, 0xFF, 0x7F, 0x80};
-        std::copy(bytes, bytes + 5, m_bytes);
-        return TRUE;
-    }
-    void DeleteContents() override {
-        m_number = 0;
-        m_mask = 0;
-        std::fill(m_bytes, m_bytes + 5, 0);
-    }
-    void Serialize(CArchive& ar) override {
-        if (ar.IsStoring()) {
-            ar << m_number << m_mask;
-            ar.Write(m_bytes, 5);
-            return;
-        }
-        ar >> m_number >> m_mask;
-        ar.Read(m_bytes, 5);
-    }
-    CString Describe() const {
-        std::string text = plat::FormatC("%d %08X", m_number, m_mask);
-        for (unsigned char b : m_bytes)
-            text += plat::FormatC(" %02X", b);
-        return CString(text);
-    }
-
-private:
-    int32_t m_number = 0;
-    uint32_t m_mask = 0;
-    unsigned char m_bytes[5] = {};
-};
-
-const char* const kNewDocument = "1234 A1B2C3D4 4B 00 FF 7F 80";
-const char* const kChangedDocument = "-2 01020304 01 02 03 04 05";
-const std::string kNewFile("\xD2\x04\x00\x00\xD4\xC3\xB2\xA1K\x00\xFF\x7F\x80", 13);
-const std::string kChangedFile("\xFE\xFF\xFF\xFF\x04\x03\x02\x01\x01\x02\x03\x04\x05", 13);
-
-class TestFrame : public CFrameWnd {
-public:
-    TestFrame() {
-        MapClick(kPing, [this] { SetMessageText("frame: ping"); });
-    }
-    // Half the screen in each direction, centred once created.
-    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
-        plat::DialogUnitMetrics m = plat::CurrentMetrics();
-        cs.x = cs.y = 0;
-        cs.cx = m.screenWidth / 2;
-        cs.cy = m.screenHeight / 2;
-        return CFrameWnd::PreCreateWindow(cs);
-    }
-    int OnCreate(LPCREATESTRUCT cs) override {
-        if (CFrameWnd::OnCreate(cs) == -1)
-            return -1;
-        static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
-                                          ID_INDICATOR_SCRL};
-        if (!m_status.Create(this) || !m_status.SetIndicators(indicators, 4))
-            return -1;
-        CenterWindow();
-        return 0;
-    }
-
-private:
-    CStatusBar m_status;
-};
-
-class TestView : public CScrollView {
-public:
-    void OnInitialUpdate() override {
-        SetScrollSizes(MM_TEXT, CSize(100, 100));
-        CScrollView::OnInitialUpdate();
-    }
-    void OnDraw(CDC*) override {}
-};
-
-class TestApp : public CWinApp {
-public:
-    TestApp() : CWinApp("DocTest") {}
-    BOOL InitInstance() override {
-        SetRegistryKey("Local AppWizard-Generated Applications");
-        LoadStdProfileSettings(4);
-        AddDocTemplate(new CSingleDocTemplate(kResource, plat::Make<TestDoc>, plat::Make<TestFrame>,
-                                              plat::Make<TestView>));
-        CCommandLineInfo info;
-        ParseCommandLine(info);
-        if (!ProcessShellCommand(info))
-            return FALSE;
-        m_pMainWnd->ShowWindow(SW_SHOW);
-        m_pMainWnd->UpdateWindow();
-        return TRUE;
-    }
-};
-
-int RunTestApp(int argc, char** argv) {
-    TestApp app;
-    return plat::RunApp(app, argc, argv);
-}
 
 // While it lives, no file of this process grows past `limit` bytes: a write that crosses the
 // limit is cut short and the next one fails, as on a disk that fills up midway.
@@ -250,17 +76,6 @@ std::filesystem::perms Permissions(const std::string& path) {
 
 class DocViewTest : public testing::Test {
 protected:
-    void SetUp() override {
-        plat::SetStringLookup(&TestStrings);
-        plat::SetMenuLookup(&TestMenus);
-        plat::SetAcceleratorLookup(&TestAccelerators);
-    }
-    void TearDown() override {
-        plat::SetAcceleratorLookup(nullptr);
-        plat::SetMenuLookup(nullptr);
-        plat::SetStringLookup(nullptr);
-    }
-
     std::string File(const std::string& name) const { return m_config.Dir().File(name); }
     std::string Profile() const { return ReadFile(m_config.WindowsFile("DocTest.ini")); }
 
@@ -294,12 +109,13 @@ protected:
         return d.AnswerSaveAs(path.c_str());
     }
 
+    DocTestResources m_resources;
     ConfigSandbox m_config;
 };
 
 TEST_F(DocViewTest, NewSaveOpenAndSaveAsGoThroughTheArchiveByteForByte) {
     Driver d;
-    ASSERT_UI(d.Start(&RunTestApp));
+    ASSERT_UI(d.Start(&RunDocTestProgram));
     ASSERT_UI(d.WaitWindow(kUntitled));
     plat::WindowState bar;
     ASSERT_UI(d.State(kStatusBar, bar));
@@ -356,7 +172,7 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
     WriteFile(truncated, kNewFile.substr(0, 10));
     WriteFile(empty, "");
     Driver d;
-    ASSERT_UI(d.Start(&RunTestApp, {good}));
+    ASSERT_UI(d.Start(&RunDocTestProgram, {good}));
     ASSERT_UI(d.WaitWindow("good.doc - DocTest"));
 
     struct Case {
@@ -404,7 +220,7 @@ TEST_F(DocViewTest, ASaveThatFailsPartwayLeavesTheOldFileAsItWas) {
                                  std::filesystem::perms::group_read;
     std::filesystem::permissions(old, readableByGroup);
     Driver d;
-    ASSERT_UI(d.Start(&RunTestApp));
+    ASSERT_UI(d.Start(&RunDocTestProgram));
     ASSERT_UI(d.WaitWindow(kUntitled));
     ASSERT_UI(OpenThroughTheDialog(d, old));
     ASSERT_EQ(FrameCaption(d), "old.doc - DocTest");
@@ -504,7 +320,7 @@ TEST(CommandLine, AFlagStartsWithADashOrIsASingleWordAfterASlash) {
 TEST_F(DocViewTest, AMissingFileOnTheCommandLineEndsTheProgramAfterItsMessage) {
     Driver d;
     const std::string missing = std::filesystem::relative(File("missing.doc")).string();
-    ASSERT_UI(d.Start(&RunTestApp, {missing}));
+    ASSERT_UI(d.Start(&RunDocTestProgram, {missing}));
     BoxInfo box;
     ASSERT_UI(d.WaitBox(&box, "Failed to open document."));
     EXPECT_NE(box.text.Find(missing.c_str()), -1) << box.text;
@@ -522,7 +338,7 @@ TEST_F(DocViewTest, RecentFilesKeepTheFourLatestMostRecentFirstAcrossARestart) {
     };
     {
         Driver d;
-        ASSERT_UI(d.Start(&RunTestApp));
+        ASSERT_UI(d.Start(&RunDocTestProgram));
         ASSERT_UI(d.WaitWindow(kUntitled));
         EXPECT_TRUE(RecentItems(d).empty());
         for (const std::string& file : files) {
@@ -539,7 +355,7 @@ TEST_F(DocViewTest, RecentFilesKeepTheFourLatestMostRecentFirstAcrossARestart) {
                              "\nFile3=" + files[2] + "\nFile4=" + files[1] + "\n");
 
     Driver d;
-    ASSERT_UI(d.Start(&RunTestApp));
+    ASSERT_UI(d.Start(&RunDocTestProgram));
     ASSERT_UI(d.WaitWindow(kUntitled));
     EXPECT_EQ(RecentItems(d), (std::vector<CString>{entry(1, 5), entry(2, 4), entry(3, 3), entry(4, 2)}));
 
@@ -561,7 +377,7 @@ TEST_F(DocViewTest, RecentFilesKeepTheFourLatestMostRecentFirstAcrossARestart) {
 
 TEST_F(DocViewTest, CommandsReachTheDocumentTheFrameAndTheApplication) {
     Driver d;
-    ASSERT_UI(d.Start(&RunTestApp));
+    ASSERT_UI(d.Start(&RunDocTestProgram));
     plat::WindowId frame = 0;
     ASSERT_UI(d.WaitWindow(kUntitled, &frame));
     // The frame takes the place its PreCreateWindow and OnCreate chose; the view fills it above
@@ -592,7 +408,7 @@ TEST_F(DocViewTest, CommandsReachTheDocumentTheFrameAndTheApplication) {
 
 TEST_F(DocViewTest, AModifiedDocumentIsOfferedForSavingBeforeItIsReplaced) {
     Driver d;
-    ASSERT_UI(d.Start(&RunTestApp));
+    ASSERT_UI(d.Start(&RunDocTestProgram));
     ASSERT_UI(d.WaitWindow(kUntitled));
     ASSERT_UI(d.Menu(kChange));
 
