@@ -16,6 +16,10 @@
 #include "resources/ResourceIds.h"
 #include "resources/dialogs/AppDialogTemplates.h"
 #include "wizard/CProgressDlg.h"
+#include "wizard/CWizBasePage.h"
+#include "wizard/CWizData.h"
+#include "wizard/CWizSheet.h"
+#include "wizard/WizGroupPages.h"
 
 namespace {
 
@@ -220,7 +224,7 @@ bool CAppDlg::CheckBoard(CKalder& kalder, CAcqModule* module, CString& refusal) 
 void CAppDlg::LaunchWizard(OperMode mode) {
     CKalder kalder(m_userType != UserCustomer);
     CAcqModule* module = SelectedModule();
-    // FIXME: the wizard data is built here once it exists (module, collection, fixture, progress).
+    CWizData data(module, m_modules.get(), &kalder, m_progress);
     if (m_userType != UserCustomer && !CheckFixture(kalder, module))
         return;
     if (module && !WarmUpPeriodOK() && !m_options.noWarmupCheck) {
@@ -231,9 +235,41 @@ void CAppDlg::LaunchWizard(OperMode mode) {
     WizardLaunchSettings settings;
     FillLaunchSettings(settings, mode, module, kalder);
     m_preparedLaunches.push_back(settings);
-    // FIXME: the wizard sheet with its procedure-selection page runs here, modally, once they
-    // exist; the pages after the first are deleted when it returns.
+    ApplyLaunchSettings(data, settings);
+    RunWizard(data, mode);
+}
+
+void CAppDlg::ApplyLaunchSettings(CWizData& data, const WizardLaunchSettings& settings) {
+    data.User(settings.user);
+    data.Mode(settings.mode);
+    data.Characterize(settings.characterize);
+    data.DisplayProbeActivityButton(settings.displayProbeActivityButton);
+    data.NoWarmupCheck(settings.noWarmupCheck);
+    data.FastDGOAdjust(settings.fastDGOAdjust);
+    for (int proc = 0; proc < kNumProcTypes; ++proc)
+        data.SelectProcedure(proc, settings.procSelected[proc]);
+    data.AutoAdvance(settings.autoAdvance);
+    data.NoWait(settings.noWait);
+    data.NoDMMWarn(settings.noDMMWarn);
+    data.ConciseInstructions(settings.conciseInstructions);
+}
+
+// FIXME: the procedure selection page becomes the sheet's only page at launch and builds the
+// rest itself; until it exists, the steps of the selected procedures are built here by its rule,
+// each with a stand-in results page.
+void CAppDlg::RunWizard(CWizData& data, OperMode mode) {
+    CWizSheet sheet(this, mode, m_userType);
+    std::vector<std::unique_ptr<CWizBasePage>> pages = BuildStandInPages(data);
+    for (const std::unique_ptr<CWizBasePage>& page : pages)
+        sheet.AddPage(page.get());
+    sheet.SetWizardMode();
+    sheet.DoModal();
     HideProgressCompletely();
+    // The pages are the dialog's: out of the sheet, last first, before they go.
+    while (sheet.GetPageCount() > 0)
+        sheet.RemovePage(sheet.GetPageCount() - 1);
+    while (!pages.empty())
+        pages.pop_back();
 }
 
 void CAppDlg::FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, CAcqModule* module,

@@ -1,7 +1,7 @@
 #pragma once
 // The program's only top-level window. It lists the acquisition modules the collection found,
 // lets the user pick one and offers Verification, Adjustment and Certification; each runs
-// LaunchWizard, which checks the calibration fixture and the warm-up time and prepares the wizard.
+// LaunchWizard, which checks the calibration fixture and the warm-up time and runs the wizard.
 // It owns the module collection and the program's progress dialog, and can run the three tasks
 // by itself on a timer when the command line asked for it.
 #include <memory>
@@ -17,6 +17,7 @@ class CAcqModule;
 class CAcqModuleArray;
 class CKalder;
 class CProgressDlg;
+class CWizData;
 
 class CAppDlg : public CDialog {
 public:
@@ -93,6 +94,9 @@ private:
     void HideProgressCompletely();
     void FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, CAcqModule* module,
                             CKalder& kalder);
+    void ApplyLaunchSettings(CWizData& data, const WizardLaunchSettings& settings);
+    // Builds the wizard's pages, runs the sheet modally and deletes the pages when it ends.
+    void RunWizard(CWizData& data, OperMode mode);
     void EnableButton(int id, BOOL enable);
 
     CListBox m_moduleList;

@@ -4,6 +4,7 @@
 #include "platform/frame/OstraFrameDlg.h"
 #include "platform/ui/DialogTemplate.h"
 #include "resources/OstracalStrings.h"
+#include "resources/bitmaps/OstracalBitmaps.h"
 #include "resources/dialogs/OstracalDialogs.h"
 
 namespace ostra {
@@ -24,6 +25,7 @@ const plat::DialogTemplateTable& DialogTable() {
 
 void RegisterOstracalResources() {
     OstracalStrings::Register();
+    OstracalBitmaps::Register();
     plat::SetDialogTemplates(&DialogTable());
 }
 
