@@ -97,7 +97,7 @@ using Connections = std::vector<Connection>;
 Connections PairConnections(int n) {
     const Connections first = {{"A2/A3/CK0", "J630"}, {"C2/C3/CK3", "J650"}};
     const Connections second = {{"D0/D1/CK2", "J651"}, {"A0/A1/CK1", "J631"}};
-    const Connections wide = {{"C0/C1/Q1", "J620"}, {"C2/C3/CK3", "J650"}, {"D0/D1/CK2", "J651"},
+    const Connections wide = {{"C0/C1/Q1", "J620"},  {"C2/C3/CK3", "J650"}, {"D0/D1/CK2", "J651"},
                               {"A0/A1/CK1", "J631"}, {"D2/D3/Q0", "J670"},  {"A2/A3/CK0", "J630"}};
     switch (n) {
     case 1:
@@ -223,7 +223,8 @@ CString CSetupHoldSteps::StepName(ProbeType probeType, CAcqModule* pModule, User
         return CString();
     if (IsTarn(pModule))
         return pModule->ProbeName(step);
-    const bool reduced = (probeType == QX_31 || probeType == QX_32 || probeType == QX_14) && user != UserManufacturing;
+    const bool reduced =
+        (probeType == QX_31 || probeType == QX_32 || probeType == QX_14) && user != UserManufacturing;
     HdCrippledSHConfig entry{};
     if (!reduced || !GetHdCrippledSHConfig(probeType, step, pModule->NumProbes(), entry))
         return CString();
@@ -290,8 +291,8 @@ CString CSetupHoldSteps::FullConnectionText(ProbeType probeType, int n, int step
                                             const char* instrumentWord, const char* area,
                                             const char* fixtureWord) {
     CString text;
-    text.Format(n == 1 ? GBL_LOAD_STRING(IDS_SH_FULL_FIRST_ONE) : GBL_LOAD_STRING(IDS_SH_FULL_FIRST_MANY), probeWord,
-                instrumentWord, area, fixtureWord);
+    text.Format(n == 1 ? GBL_LOAD_STRING(IDS_SH_FULL_FIRST_ONE) : GBL_LOAD_STRING(IDS_SH_FULL_FIRST_MANY),
+                probeWord, instrumentWord, area, fixtureWord);
     if (probeType == QX_31 || probeType == QX_14) {
         const Connections pairs = PairConnections(n);
         for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
@@ -305,8 +306,9 @@ CString CSetupHoldSteps::FullConnectionText(ProbeType probeType, int n, int step
     return text;
 }
 
-CString CSetupHoldSteps::ReducedTestText(CAcqModule& module, ProbeType probeType, int step, const char* probeWord,
-                                         const char* instrumentWord, const char* area, const char* fixtureWord) {
+CString CSetupHoldSteps::ReducedTestText(CAcqModule& module, ProbeType probeType, int step,
+                                         const char* probeWord, const char* instrumentWord, const char* area,
+                                         const char* fixtureWord) {
     HdCrippledSHConfig entry{};
     if (!GetHdCrippledSHConfig(probeType, step, module.NumProbes(), entry))
         return GBL_LOAD_STRING(IDS_SH_CONFIG_ERROR);

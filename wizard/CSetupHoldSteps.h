@@ -37,7 +37,8 @@ public:
     // The step-th entry (from 0) that suits a module of `cardWidth` sections: for QX-32 among the
     // entries of exactly that width, for the other types among those of at most that width.
     // false when there is none.
-    static bool GetHdCrippledSHConfig(ProbeType probeType, int step, int cardWidth, HdCrippledSHConfig& stepConfig);
+    static bool GetHdCrippledSHConfig(ProbeType probeType, int step, int cardWidth,
+                                      HdCrippledSHConfig& stepConfig);
 
     // The number of connection steps; 0 without a module.
     static int NumProbeSetups(ProbeType probeType, CAcqModule* pModule, UserType user);

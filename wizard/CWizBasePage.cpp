@@ -65,7 +65,8 @@ void CWizBasePage::SetAAPeriodForTests(UINT periodMs) {
     g_aaPeriodMs.store(periodMs ? periodMs : kAAPeriodMs);
 }
 
-CWizBasePage::CWizBasePage(CWizData* wizData, UINT templateId) : CPropertyPage(templateId), m_wizData(wizData) {
+CWizBasePage::CWizBasePage(CWizData* wizData, UINT templateId)
+    : CPropertyPage(templateId), m_wizData(wizData) {
     m_modeName = GblLoadStringsAndSelect(IDS_OPER_MODE_NAMES, ',', ModeIndex(wizData->Mode()));
     SetTitle(m_modeName);
     MapClick(ostra::IDC_BUTTON_PROBE_ACTIVITY, [this] { OnBnClickedButtonProbeActivity(); });
@@ -122,7 +123,8 @@ CString CWizBasePage::StepSectionText(int setup, int section) {
         return CSetupHoldSteps::StepName(data.ProbeFlavor(), module, data.User(), section);
     case SetupMergedDeskew: {
         CString text;
-        text.Format(GBL_LOAD_STRING(IDS_SLAVE_SECTION), data.InstrumentType() == InstTarn ? section : section + 1);
+        text.Format(GBL_LOAD_STRING(IDS_SLAVE_SECTION),
+                    data.InstrumentType() == InstTarn ? section : section + 1);
         return text;
     }
     case SetupProbePIC:

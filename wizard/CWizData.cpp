@@ -92,9 +92,9 @@ struct CompanionMatch {
     const char* companion;
 };
 constexpr CompanionMatch kCompanionMatches[] = {
-    {QX_31, "QX3X"},    {QX_32, "QX3X"},    {QX_41, "QX4X"},   {QX_41DBL, "QX4X"},
-    {QX_42, "QX4X"},    {QX_42DBL, "QX4X"}, {AUX1X, "AX12XL"}, {AUX2X, "AX12XL"},
-    {AUX_IDC, "AX12XL"}, {AUX1X, "AXSMT"},  {AUX2X, "AXSMT"},  {AUX_IDC, "AXSMT"},
+    {QX_31, "QX3X"},     {QX_32, "QX3X"},    {QX_41, "QX4X"},   {QX_41DBL, "QX4X"},
+    {QX_42, "QX4X"},     {QX_42DBL, "QX4X"}, {AUX1X, "AX12XL"}, {AUX2X, "AX12XL"},
+    {AUX_IDC, "AX12XL"}, {AUX1X, "AXSMT"},   {AUX2X, "AXSMT"},  {AUX_IDC, "AXSMT"},
 };
 
 bool ValidProbeType(int type) {

@@ -20,9 +20,9 @@
 namespace {
 
 constexpr const char* kPlaceholderTexts[CWizInstructionPage::kNumPlaceholders] = {
-    "<KALDERNAME>",      "<GPPROBENUMBER>",   "<HDPROBENUMBER>", "<PROBENAME>",
-    "<SECTION>",         "<SECTIONPLUSONE>",  "<PADDLEBOARDNAME>", "<SECTION_CONCISE>",
-    "<MASTERREFCHAN>",   "<MASTERSLOTS>",     "<SLAVEREFCHAN>",  "<SLAVESLOTS>",
+    "<KALDERNAME>",    "<GPPROBENUMBER>",  "<HDPROBENUMBER>",   "<PROBENAME>",
+    "<SECTION>",       "<SECTIONPLUSONE>", "<PADDLEBOARDNAME>", "<SECTION_CONCISE>",
+    "<MASTERREFCHAN>", "<MASTERSLOTS>",    "<SLAVEREFCHAN>",    "<SLAVESLOTS>",
 };
 
 // A text that cannot be loaded is fatal, named by its symbol.
@@ -200,7 +200,8 @@ BOOL CWizInstructionPage::OnSetActive() {
     if (!section.IsEmpty())
         group += " " + section;
     CString title;
-    title.Format("%s - %s %s", ModeName().GetString(), group.GetString(), GBL_LOAD_STRING(IDS_INSTRUCTIONS).GetString());
+    title.Format("%s - %s %s", ModeName().GetString(), group.GetString(),
+                 GBL_LOAD_STRING(IDS_INSTRUCTIONS).GetString());
     SetDlgItemText(ostra::IDC_WIZ_TITLE, title);
 
     CString status;
@@ -228,11 +229,12 @@ LRESULT CWizInstructionPage::OnWizardNext() {
         AfxMessageBox(GBL_LOAD_STRING(IDS_PROBE_FLASH_UNAVAILABLE), MB_OK | MB_ICONEXCLAMATION);
         return -1;
     }
-    if (m_setup == SetupModuleProbeTiming && data.Mode() == ModeVerification && data.User() != UserManufacturing &&
-        data.ProcedureSelected(AnalogMux) && m_section == 0) {
+    if (m_setup == SetupModuleProbeTiming && data.Mode() == ModeVerification &&
+        data.User() != UserManufacturing && data.ProcedureSelected(AnalogMux) && m_section == 0) {
         CScopePauseDlg pause(this);
         pause.m_pauseType = data.PauseScope();
-        if (pause.DoModal() == IDOK && pause.m_pauseType >= PauseScopeNever && pause.m_pauseType <= PauseScopeAlways)
+        if (pause.DoModal() == IDOK && pause.m_pauseType >= PauseScopeNever &&
+            pause.m_pauseType <= PauseScopeAlways)
             data.PauseScope(static_cast<PauseScopeType>(pause.m_pauseType));
     }
     return CWizBasePage::OnWizardNext();

@@ -33,7 +33,8 @@ void CWizStandInResultPage::ListedLines(CStringArray& lines) {
             name += " " + section;
         lines.Add("    " + name);
     }
-    lines.InsertAt(0, GBL_LOAD_STRING(lines.IsEmpty() ? IDS_STANDIN_RESULTS_NONE : IDS_STANDIN_RESULTS_HEADING));
+    lines.InsertAt(0,
+                   GBL_LOAD_STRING(lines.IsEmpty() ? IDS_STANDIN_RESULTS_NONE : IDS_STANDIN_RESULTS_HEADING));
 }
 
 BOOL CWizStandInResultPage::OnSetActive() {

@@ -131,9 +131,9 @@ Texts TimingAdjustment(const InstructionChoice& c) {
     }
     if (c.probe == QX_32) {
         if (s == 0) {
-            static constexpr UINT kByWidth[] = {IDS_INSTRUCTIONS_TIMING_ADJ_QX32_1, IDS_INSTRUCTIONS_TIMING_ADJ_QX32_2,
-                                                IDS_INSTRUCTIONS_TIMING_ADJ_QX32_3,
-                                                IDS_INSTRUCTIONS_TIMING_ADJ_QX32_4};
+            static constexpr UINT kByWidth[] = {
+                IDS_INSTRUCTIONS_TIMING_ADJ_QX32_1, IDS_INSTRUCTIONS_TIMING_ADJ_QX32_2,
+                IDS_INSTRUCTIONS_TIMING_ADJ_QX32_3, IDS_INSTRUCTIONS_TIMING_ADJ_QX32_4};
             if (n >= 1 && n <= 4)
                 return {kByWidth[n - 1]};
             return {};
@@ -142,7 +142,8 @@ Texts TimingAdjustment(const InstructionChoice& c) {
     }
     // The QX-43 takes the same texts on every step, the extra one included.
     if (c.probe == QX_43)
-        return {s == 0 ? IDS_INSTRUCTIONS_TIMING_QX43 : IDS_INSTRUCTIONS_LEAVE_CABLES, IDS_INSTRUCTIONS_CLICK_NEXT};
+        return {s == 0 ? IDS_INSTRUCTIONS_TIMING_QX43 : IDS_INSTRUCTIONS_LEAVE_CABLES,
+                IDS_INSTRUCTIONS_CLICK_NEXT};
     if (s == 0) {
         if (manufacturing)
             return {IDS_INSTRUCTIONS_TIMING_ADJ_MFG_FIRST};
@@ -151,7 +152,8 @@ Texts TimingAdjustment(const InstructionChoice& c) {
     if (s >= n)
         return {IDS_INSTRUCTIONS_TIMING_ADJ_SAVE};
     if (manufacturing)
-        return {IsB5x(c.kind) ? IDS_INSTRUCTIONS_TIMING_ADJ_MFG_B5X_NEXT : IDS_INSTRUCTIONS_TIMING_ADJ_MFG_NEXT};
+        return {IsB5x(c.kind) ? IDS_INSTRUCTIONS_TIMING_ADJ_MFG_B5X_NEXT
+                              : IDS_INSTRUCTIONS_TIMING_ADJ_MFG_NEXT};
     return {IsB5x(c.kind) ? IDS_INSTRUCTIONS_TIMING_ADJ_B5X_NEXT : IDS_INSTRUCTIONS_TIMING_ADJ_NEXT};
 }
 
@@ -166,11 +168,11 @@ UINT TimingText(const InstructionChoice& c) {
     case QX_43:
         return s == 0 ? IDS_INSTRUCTIONS_TIMING_QX43 : IDS_INSTRUCTIONS_LEAVE_CABLES;
     case QX_41DBL:
-        return PairedSections(s, c.numProbes, IDS_INSTRUCTIONS_TIMING_QX41DBL_PAIR, IDS_INSTRUCTIONS_TIMING_QX41DBL_B,
-                              IDS_INSTRUCTIONS_LEAVE_CABLES);
+        return PairedSections(s, c.numProbes, IDS_INSTRUCTIONS_TIMING_QX41DBL_PAIR,
+                              IDS_INSTRUCTIONS_TIMING_QX41DBL_B, IDS_INSTRUCTIONS_LEAVE_CABLES);
     case QX_42:
-        return PairedSections(s, c.numProbes, IDS_INSTRUCTIONS_TIMING_QX42_PAIR, IDS_INSTRUCTIONS_TIMING_QX42_SECOND,
-                              IDS_INSTRUCTIONS_LEAVE_CABLES);
+        return PairedSections(s, c.numProbes, IDS_INSTRUCTIONS_TIMING_QX42_PAIR,
+                              IDS_INSTRUCTIONS_TIMING_QX42_SECOND, IDS_INSTRUCTIONS_LEAVE_CABLES);
     case QX_42DBL:
         return s == 0 ? IDS_INSTRUCTIONS_TIMING_QX42DBL : IDS_INSTRUCTIONS_LEAVE_CABLES;
     default:

@@ -26,7 +26,8 @@ std::vector<int> Sections(int count) {
 // One step per module end (or cable branch) of the probe on the probe interface card.
 std::vector<int> ProbePicSections(ProbeType probe) {
     std::vector<int> sections = {0};
-    if (ProbeIsOneOf(probe, {QX_32, QX_41DBL, QX_41HCD, QX_42, QX_42DBL, QX_42HCD, QX_43, LNK2X, LNK4X, AUX2X}))
+    if (ProbeIsOneOf(probe,
+                     {QX_32, QX_41DBL, QX_41HCD, QX_42, QX_42DBL, QX_42HCD, QX_43, LNK2X, LNK4X, AUX2X}))
         sections.push_back(1);
     if (ProbeIsOneOf(probe, {QX_43, QX_42DBL, QX_42HCD, LNK4X}))
         sections.push_back(2);
@@ -79,7 +80,8 @@ std::vector<std::unique_ptr<CWizBasePage>> BuildStandInPages(CWizData& data) {
         if (!GroupSelected(data, setup))
             continue;
         for (int section : GroupSections(data, setup)) {
-            pages.push_back(std::make_unique<CWizInstructionPage>(&data, static_cast<SetupType>(setup), section));
+            pages.push_back(
+                std::make_unique<CWizInstructionPage>(&data, static_cast<SetupType>(setup), section));
             pages.push_back(std::make_unique<CWizStandInResultPage>(&data, setup, section));
         }
     }
