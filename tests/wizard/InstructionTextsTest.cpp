@@ -161,14 +161,16 @@ TEST(InstructionTextsTest, EveryCatalogueTextBeginsCarriesItsPlaceholdersAndEnds
 
         std::set<std::string> found;
         const std::regex placeholder("<[A-Z_]+>");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder);
+             it != std::sregex_iterator(); ++it)
             found.insert(it->str());
         EXPECT_EQ(found, std::set<std::string>(row.placeholders.begin(), row.placeholders.end()));
 
         std::smatch open;
         const bool endsOpen = std::regex_search(text, open, std::regex(R"((\d+)\. $)"));
         if (row.openStep == 0) {
-            EXPECT_FALSE(endsOpen) << "ends in \"" << text.substr(text.size() > 12 ? text.size() - 12 : 0) << "\"";
+            EXPECT_FALSE(endsOpen) << "ends in \"" << text.substr(text.size() > 12 ? text.size() - 12 : 0)
+                                   << "\"";
         } else {
             ASSERT_TRUE(endsOpen);
             EXPECT_EQ(std::stoi(open[1].str()), row.openStep);

@@ -47,14 +47,14 @@ TEST_F(SetupHoldStepsTest, NumberOfStepsByProbeUserAndWidth) {
         int steps;
     };
     const Case cases[] = {
-        {QX_31, InstOstraM2xx, 4, UserCustomer, 16},  {QX_31, InstOstraM2xx, 3, UserCustomer, 12},
+        {QX_31, InstOstraM2xx, 4, UserCustomer, 16},     {QX_31, InstOstraM2xx, 3, UserCustomer, 12},
         {QX_31, InstOstraM2xx, 4, UserManufacturing, 1}, {QX_14, InstOstraB5x, 1, UserProbeVendor, 2},
-        {QX_43, InstOstraM1x, 2, UserCustomer, 8},    {QX_32, InstOstraM2xx, 1, UserCustomer, 1},
-        {QX_32, InstOstraM2xx, 2, UserCustomer, 1},   {QX_32, InstOstraM2xx, 3, UserManufacturing, 2},
-        {QX_32, InstOstraM2xx, 4, UserCustomer, 3},   {QX_41, InstOstraM2xx, 2, UserCustomer, 2},
+        {QX_43, InstOstraM1x, 2, UserCustomer, 8},       {QX_32, InstOstraM2xx, 1, UserCustomer, 1},
+        {QX_32, InstOstraM2xx, 2, UserCustomer, 1},      {QX_32, InstOstraM2xx, 3, UserManufacturing, 2},
+        {QX_32, InstOstraM2xx, 4, UserCustomer, 3},      {QX_41, InstOstraM2xx, 2, UserCustomer, 2},
         {QX_41, InstOstraM2xx, 4, UserManufacturing, 1}, {QX_33, InstOstraM2xx, 4, UserManufacturing, 0},
-        {QX_21, InstOstraM2xx, 4, UserCustomer, 0},   {LNK2X, InstOstraM2xx, 4, UserCustomer, 0},
-        {QX_21, InstTarn, 2, UserCustomer, 2},        {MFG_DESKEW_FIXT, InstTarn, 4, UserManufacturing, 4},
+        {QX_21, InstOstraM2xx, 4, UserCustomer, 0},      {LNK2X, InstOstraM2xx, 4, UserCustomer, 0},
+        {QX_21, InstTarn, 2, UserCustomer, 2},           {MFG_DESKEW_FIXT, InstTarn, 4, UserManufacturing, 4},
     };
     for (const Case& c : cases) {
         auto module = Module(c.sections, c.kind);
@@ -66,11 +66,13 @@ TEST_F(SetupHoldStepsTest, NumberOfStepsByProbeUserAndWidth) {
 
 TEST_F(SetupHoldStepsTest, StepNamesNameTheClockAndTheSectionsAgainstIt) {
     auto wide = Module(4);
-    EXPECT_EQ(CSetupHoldSteps::StepName(QX_31, wide.get(), UserCustomer, 0), "(1 of 16) CK0 against E3/E2/E1/E0/QL3/QL2");
+    EXPECT_EQ(CSetupHoldSteps::StepName(QX_31, wide.get(), UserCustomer, 0),
+              "(1 of 16) CK0 against E3/E2/E1/E0/QL3/QL2");
     EXPECT_EQ(CSetupHoldSteps::StepName(QX_14, wide.get(), UserProbeVendor, 4),
               "(5 of 16) CK3 against C1/C0/D3/D2/QL1/QL0");
     // The QX-32 table counts the entries of exactly the module's width: entries 4, 5 and 6 here.
-    EXPECT_EQ(CSetupHoldSteps::StepName(QX_32, wide.get(), UserCustomer, 1), "(2 of 3) CK3 against E3/C3/A3/A1/CK1");
+    EXPECT_EQ(CSetupHoldSteps::StepName(QX_32, wide.get(), UserCustomer, 1),
+              "(2 of 3) CK3 against E3/C3/A3/A1/CK1");
     EXPECT_EQ(CSetupHoldSteps::StepName(QX_32, wide.get(), UserCustomer, 3), "");
     EXPECT_EQ(CSetupHoldSteps::StepName(QX_31, wide.get(), UserManufacturing, 0), "");
     EXPECT_EQ(CSetupHoldSteps::StepName(QX_41, wide.get(), UserCustomer, 0), "");
@@ -109,14 +111,16 @@ TEST_F(SetupHoldStepsTest, TextsOfTarnModulesAndDifferentialProbes) {
     auto text = [](UINT id) { return std::string(ostra::OstracalStrings::Text(id)); };
 
     data.ProbeFlavor(MFG_DESKEW_FIXT);
-    EXPECT_EQ(std::string(CSetupHoldSteps::InstructionText(&data, 1)), text(IDS_INSTRUCTIONS_TIMING_TARN_MFG_FIXTURE) + next);
+    EXPECT_EQ(std::string(CSetupHoldSteps::InstructionText(&data, 1)),
+              text(IDS_INSTRUCTIONS_TIMING_TARN_MFG_FIXTURE) + next);
     data.ConciseInstructions(1);
     EXPECT_EQ(std::string(CSetupHoldSteps::InstructionText(&data, 0)),
               text(IDS_INSTRUCTIONS_TIMING_TARN_MFG_FIXTURE_CONCISE) + next);
     EXPECT_EQ(std::string(CSetupHoldSteps::InstructionText(&data, 1)),
               text(IDS_INSTRUCTIONS_TIMING_TARN_MFG_FIXTURE_CONCISE2) + next);
     data.ProbeFlavor(CUST_DESKEW_FIXT);
-    EXPECT_EQ(std::string(CSetupHoldSteps::InstructionText(&data, 0)), text(IDS_INSTRUCTIONS_TIMING_TARN_CUST_FIXTURE) + next);
+    EXPECT_EQ(std::string(CSetupHoldSteps::InstructionText(&data, 0)),
+              text(IDS_INSTRUCTIONS_TIMING_TARN_CUST_FIXTURE) + next);
     // Past the module's sections, and for a probe that is no deskew fixture: nothing.
     EXPECT_EQ(CSetupHoldSteps::InstructionText(&data, 2), "");
     data.ProbeFlavor(QX_41);

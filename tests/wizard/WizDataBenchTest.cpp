@@ -33,10 +33,11 @@ int RecordBox(const char* text, const char*, UINT style) {
 
 // A module of the local frame (or of `frame`), with its weld connectors: "right" is the left end
 // of a set (a connector on its right only), "left" the right end, "both" one in the middle.
-std::string Module(int index, int slot, const std::string& weld, const std::string& extra = {}, int frame = 0) {
-    return "[module." + std::to_string(index) + "]\nframe = " + std::to_string(frame) + "\nslot = " +
-           std::to_string(slot) + "\nmodel_code = 0x5A1\nidentity = Vantrel,OstraM230,B0" + std::to_string(slot) +
-           ",FVER:5.6.14\nweld = " + weld + "\n" + extra;
+std::string Module(int index, int slot, const std::string& weld, const std::string& extra = {},
+                   int frame = 0) {
+    return "[module." + std::to_string(index) + "]\nframe = " + std::to_string(frame) +
+           "\nslot = " + std::to_string(slot) + "\nmodel_code = 0x5A1\nidentity = Vantrel,OstraM230,B0" +
+           std::to_string(slot) + ",FVER:5.6.14\nweld = " + weld + "\n" + extra;
 }
 
 std::string Tarn(int index, int slot, const std::string& weld, const std::string& extra = {}) {
@@ -259,36 +260,43 @@ TEST_F(WizDataBenchTest, SetupHoldTextsNameTheAnalyzerTheFixtureAndTheChannels) 
     };
     const Case cases[] = {
         {0, QX_31, UserManufacturing, 0,
-         "1. Connect a QX-31 probe from the OstraM2xx logic analyzer to the QX-31 Setup & Hold area on the OSTRACAL2 "
+         "1. Connect a QX-31 probe from the OstraM2xx logic analyzer to the QX-31 Setup & Hold area on the "
+         "OSTRACAL2 "
          "test fixture as follows:\n\n"
          "    Connect the A2/A3/CK0 channels to the J630 connector.\n"
          "    Connect the C2/C3/CK3 channels to the J650 connector.\n"},
         {1, QX_41, UserCustomer, 1,
-         "1. Connect QX-41 probes from the OstraM2xx logic analyzer to the QX-41 Setup & Hold area on the OSTRACAL2 "
+         "1. Connect QX-41 probes from the OstraM2xx logic analyzer to the QX-41 Setup & Hold area on the "
+         "OSTRACAL2 "
          "test fixture as follows:\n\n"
          "    Connect the A2/A3/CK0/C2/C3/CK3 channels to the J630 connector.\n"
          "    Connect the D0/D1/CK2/A0/A1/CK1 channels to the J650 connector.\n"},
         {0, QX_31, UserCustomer, 0,
-         "1. Connect a QX-31 probe from the OstraM2xx logic analyzer A3/A2/CK0 input connector to the QX-31 Setup & "
+         "1. Connect a QX-31 probe from the OstraM2xx logic analyzer A3/A2/CK0 input connector to the QX-31 "
+         "Setup & "
          "Hold area (J630) on the OSTRACAL2 test fixture.\n\n"
          "2. No connection is required for J620.\n\n"
-         "3. Connect a QX-31 probe from the OstraM2xx logic analyzer C3/C2/CK3 input connector to the QX-31 Setup & "
+         "3. Connect a QX-31 probe from the OstraM2xx logic analyzer C3/C2/CK3 input connector to the QX-31 "
+         "Setup & "
          "Hold area (J621) on the OSTRACAL2 test fixture.\n\n"
          "4. Click \"Next>\"."},
         {2, QX_32, UserCustomer, 0,
          "1. Connect the QX-32 A3/A1/CK1 probe head to J630.\n\n"
-         "Connect the QX-32 module end connector containing the clock/qual channel to the OstraM2xx module connector "
+         "Connect the QX-32 module end connector containing the clock/qual channel to the OstraM2xx module "
+         "connector "
          "containing A1/CK1.\n\n"
          "Connect the other QX-32 module-end connector to the same module at section A3.\n\n"
          "2. Connect the QX-32 C3/CK3 probe head to J620.\n\n"
-         "Connect the QX-32 module end connector containing the clock/qual channel to the OstraM2xx module connector "
+         "Connect the QX-32 module end connector containing the clock/qual channel to the OstraM2xx module "
+         "connector "
          "containing C3/CK3.\n\n"
          "3. Click \"Next>\"."},
         // A step the table has no entry for.
         {2, QX_32, UserCustomer, 2, "Error determining S/H configuration"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "module " << c.module << " probe " << c.probe << " step " << c.step);
+        SCOPED_TRACE(testing::Message()
+                     << "module " << c.module << " probe " << c.probe << " step " << c.step);
         CWizData data(m_modules->GetAt(c.module), m_modules.get(), &fixture, nullptr);
         data.ProbeFlavor(c.probe);
         data.User(c.user);

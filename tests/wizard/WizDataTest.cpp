@@ -78,9 +78,9 @@ TEST_F(WizDataTest, ProbeCompanionMatches) {
         BOOL match;
     };
     const Case cases[] = {
-        {AUX2X, "AXSMT", TRUE},  {AUX_IDC, "AX12XL", TRUE}, {QX_31, "QX3X", TRUE},    {QX_42DBL, "QX4X", TRUE},
-        {QX_51, "QX4X", FALSE},  {QX_33, "QX3X", FALSE},    {QX_41, "qx4x", FALSE},   {QX_41, "QX4X ", FALSE},
-        {QX_41, "QX3X", FALSE},  {25, "QX4X", FALSE},       {-1, "QX3X", FALSE},      {QX_31, nullptr, FALSE},
+        {AUX2X, "AXSMT", TRUE}, {AUX_IDC, "AX12XL", TRUE}, {QX_31, "QX3X", TRUE},  {QX_42DBL, "QX4X", TRUE},
+        {QX_51, "QX4X", FALSE}, {QX_33, "QX3X", FALSE},    {QX_41, "qx4x", FALSE}, {QX_41, "QX4X ", FALSE},
+        {QX_41, "QX3X", FALSE}, {25, "QX4X", FALSE},       {-1, "QX3X", FALSE},    {QX_31, nullptr, FALSE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CWizData::ProbeTypeMatchesProbeCompanion(c.type, c.companion), c.match)
@@ -94,8 +94,8 @@ TEST_F(WizDataTest, FlatResultIndexAndItsBounds) {
         int index;
     };
     const Case cases[] = {
-        {4, 0, 4},      {4, -1, 4},   {4, 2, 40},    {0, 1, 18},   {17, 15, 287},
-        {17, -5, 17},   {18, 0, -1},  {-1, 0, -1},   {0, 16, -1},  {3, 100, -1},
+        {4, 0, 4},    {4, -1, 4},  {4, 2, 40},  {0, 1, 18},  {17, 15, 287},
+        {17, -5, 17}, {18, 0, -1}, {-1, 0, -1}, {0, 16, -1}, {3, 100, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CWizData::ProcIndicesToStringIdx(c.proc, c.section), c.index) << c.proc << "," << c.section;
@@ -107,7 +107,8 @@ TEST_F(WizDataTest, FlatResultIndexAndItsBounds) {
     data.ProcedureStrings(4, 2).Add("Deskew A0\tPass");
 
     // Out of bounds: a spare array, emptied each time, apart from every real one.
-    for (auto [proc, section] : {std::pair{18, 0}, {0, 16}, {288, CWizData::kFlatIndex}, {-1, CWizData::kFlatIndex}}) {
+    for (auto [proc, section] :
+         {std::pair{18, 0}, {0, 16}, {288, CWizData::kFlatIndex}, {-1, CWizData::kFlatIndex}}) {
         CStringArray& stray = data.ProcedureStrings(proc, section);
         EXPECT_EQ(stray.GetSize(), 0);
         stray.Add("lost");
@@ -186,7 +187,8 @@ TEST_F(WizDataTest, DateStringIsMonthDayYearAndTwentyFourHourTime) {
     EXPECT_EQ(data.FinishDate(), "");
     data.UpdateDateString();
     const std::string date = data.FinishDate().GetString();
-    EXPECT_TRUE(std::regex_match(date, std::regex(R"((0[1-9]|1[0-2])/(0[1-9]|[12]\d|3[01])/\d\d ([01]\d|2[0-3]):[0-5]\d:[0-5]\d)")))
+    EXPECT_TRUE(std::regex_match(
+        date, std::regex(R"((0[1-9]|1[0-2])/(0[1-9]|[12]\d|3[01])/\d\d ([01]\d|2[0-3]):[0-5]\d:[0-5]\d)")))
         << date;
 }
 
