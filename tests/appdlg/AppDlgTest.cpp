@@ -20,8 +20,10 @@
 #include "resources/dialogs/OstracalDialogs.h"
 #include "tests/os/FakeClock.h"
 #include "tests/progress/ThreadQueueGone.h"
+#include "resources/dialogs/WizardPageTemplates.h"
 #include "tests/support/ScopedBench.h"
 #include "wizard/CProgressDlg.h"
+#include "wizard/CWizBasePage.h"
 
 namespace {
 
@@ -124,6 +126,19 @@ protected:
         ASSERT_TRUE(idle) << idle.error();
         EXPECT_TRUE(m_driver.Display().OpenBoxes().empty());
     }
+    // The wizard a launch opened: its sheet is captioned with the mode's name. Cancel asks first.
+    void CancelWizard(const char* caption) {
+        plat::WindowId sheet = 0;
+        auto shown = m_driver.WaitWindow(caption, &sheet);
+        ASSERT_TRUE(shown) << shown.error();
+        ASSERT_TRUE(m_driver.Wizard(plat::WizardButton::Cancel));
+        auto asked = m_driver.WaitBox(nullptr, "Are you sure you want to cancel?");
+        ASSERT_TRUE(asked) << asked.error();
+        ASSERT_TRUE(m_driver.AnswerBox(IDYES));
+        auto gone = m_driver.WaitWindowGone(sheet);
+        ASSERT_TRUE(gone) << gone.error();
+        ASSERT_TRUE(m_driver.WaitIdle());
+    }
     static CString Entry(const char* slots, const char* type) {
         CString text;
         text.Format("%-25s%s", slots, type);
@@ -199,10 +214,52 @@ TEST_F(AppDlgTest, CustomerWithTarnFirstKeepsVerifyAndAdjust) {
     // A Customer launch skips the fixture: no box at all.
     ASSERT_TRUE(m_driver.Click(ostra::IDC_BUTTON_ADJUST_WIZARD));
     EXPECT_TRUE(m_driver.Display().OpenBoxes().empty());
+    CancelWizard("Adjustment");
     CloseAndWait();
     ASSERT_EQ(m_result.launches.size(), 1u);
     EXPECT_EQ(m_result.launches[0].mode, ModeAdjustment);
     EXPECT_EQ(m_result.launches[0].fixtureConnected, 0);
+}
+
+TEST_F(AppDlgTest, TheWizardOpensFromEachModeButtonWithTheModulesHeader) {
+    static int deskewOnly[kNumProcTypes] = {};
+    deskewOnly[Deskew] = 1;
+    auto options = [](CAppDlg& dialog) {
+        dialog.SetNoWarmupCheck();
+        dialog.CheckProcedures(deskewOnly);
+    };
+    ASSERT_TRUE(Start(Frame() + Module(0, 3, kM2xx, kM2xxId) + Fixture(2), UserManufacturing, options));
+    struct Launch {
+        int button;
+        const char* mode;
+    };
+    for (const Launch& launch : {Launch{ostra::IDC_BUTTON_VERIFY_WIZARD, "Verification"},
+                                 Launch{ostra::IDC_BUTTON_ADJUST_WIZARD, "Adjustment"},
+                                 Launch{ostra::IDC_BUTTON_CERTIFY_WIZARD, "Certification"}}) {
+        SCOPED_TRACE(launch.mode);
+        ASSERT_TRUE(plat::PostClick(m_driver.FindControl(launch.button, true)));
+        plat::WindowId sheet = 0;
+        ASSERT_TRUE(m_driver.WaitWindow(launch.mode, &sheet));
+        ASSERT_TRUE(m_driver.WaitIdle());
+        EXPECT_EQ(m_driver.Text(ostra::IDC_WIZ_TITLE),
+                  CString(launch.mode) + " - Module+Probe Timing C0/C1/C2/C3 Instructions");
+        EXPECT_EQ(m_driver.Text(ostra::IDC_WIZ_SLOT_MODULE), "Slot 3-4 - OstraM230");
+        EXPECT_EQ(m_driver.Text(ostra::IDC_WIZ_SERIAL), "Serial #: B030117");
+        CancelWizard(launch.mode);
+    }
+    CloseAndWait();
+    EXPECT_EQ(m_result.launches.size(), 3u);
+}
+
+TEST_F(AppDlgTest, AB5xWizardShowsTheModuleTypeAlone) {
+    ASSERT_TRUE(Start(Frame() + Module(0, 3, kB5x, kB5xId) + Fixture(1), UserManufacturing, NoWarmup));
+    ASSERT_TRUE(plat::PostClick(m_driver.FindControl(ostra::IDC_BUTTON_VERIFY_WIZARD, true)));
+    ASSERT_TRUE(m_driver.WaitWindow("Verification"));
+    ASSERT_TRUE(m_driver.WaitIdle());
+    EXPECT_EQ(m_driver.Text(ostra::IDC_WIZ_SLOT_MODULE), "OstraB52");
+    EXPECT_EQ(m_driver.Text(ostra::IDC_WIZ_SERIAL), "Serial #: B520001");
+    CancelWizard("Verification");
+    CloseAndWait();
 }
 
 TEST_F(AppDlgTest, AboutBoxFromTheSystemMenuAndTheButton) {
@@ -250,6 +307,8 @@ TEST_P(FixtureCheckTest, MessagesAndOutcome) {
     ExpectBoxes(c.boxes);
     // The check never leaves the progress dialog behind.
     EXPECT_EQ(m_driver.FindWindowByTemplate(CProgressDlg::kTemplateId), 0u);
+    if (c.launches)
+        CancelWizard("Adjustment");
     CloseAndWait();
     ASSERT_EQ(m_result.launches.size(), c.launches ? 1u : 0u);
     if (c.launches) {
@@ -307,10 +366,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppDlgTest, ProbeVendorOnB5xWithFirstFixtureBecomesCustomer) {
     ASSERT_TRUE(Start(Frame() + Module(0, 3, kB5x, kB5xId) + Fixture(1), UserProbeVendor, NoWarmup));
     ASSERT_TRUE(m_driver.Click(ostra::IDC_BUTTON_ADJUST_WIZARD));
-    ASSERT_TRUE(m_driver.WaitIdle());
+    CancelWizard("Adjustment");
     // The second launch starts as Customer: no fixture search, no box.
     ASSERT_TRUE(m_driver.Click(ostra::IDC_BUTTON_VERIFY_WIZARD));
     EXPECT_TRUE(m_driver.Display().OpenBoxes().empty());
+    CancelWizard("Verification");
     CloseAndWait();
     ASSERT_EQ(m_result.launches.size(), 2u);
     const ProcedureSet customer = DefaultProcedureSelection(UserCustomer, ModeAdjustment);
@@ -360,11 +420,12 @@ TEST_F(AppDlgTest, WarmUpBoxWithAnInjectedClock) {
     ASSERT_TRUE(plat::PostClick(m_driver.FindControl(ostra::IDC_BUTTON_VERIFY_WIZARD, true)));
     ASSERT_TRUE(m_driver.WaitBox(&box, "thirty minutes"));
     ASSERT_TRUE(m_driver.AnswerBox(IDOK));
-    ASSERT_TRUE(m_driver.WaitIdle());
+    CancelWizard("Verification");
     // Warm: no box.
     clock.Set(CAppDlg::kWarmUpMs + 1);
     ASSERT_TRUE(m_driver.Click(ostra::IDC_BUTTON_VERIFY_WIZARD));
     EXPECT_TRUE(m_driver.Display().OpenBoxes().empty());
+    CancelWizard("Verification");
     CloseAndWait();
     EXPECT_EQ(m_result.launches.size(), 2u);
 }
@@ -374,12 +435,20 @@ TEST_F(AppDlgTest, WarmUpIsNotCheckedWithoutAModule) {
     ASSERT_TRUE(Start(Frame(), UserManufacturing));
     ASSERT_TRUE(plat::PostClick(m_driver.FindControl(ostra::IDC_BUTTON_ADJUST_WIZARD, true)));
     ExpectBoxes({"Optional test fixture not connected"});
+    CancelWizard("Adjustment");
     CloseAndWait();
     ASSERT_EQ(m_result.launches.size(), 1u);
     EXPECT_EQ(m_result.launches[0].module, nullptr);
 }
 
-TEST_F(AppDlgTest, AutoVerifyWithAutoCalibrateRunsAdjustmentThenVerificationThenQuits) {
+// The automatic runs go through their wizards with a short automatic-advance period.
+class AutoRunTest : public AppDlgTest {
+protected:
+    void SetUp() override { CWizBasePage::SetAAPeriodForTests(100); }
+    void TearDown() override { CWizBasePage::SetAAPeriodForTests(0); }
+};
+
+TEST_F(AutoRunTest, AutoVerifyWithAutoCalibrateRunsAdjustmentThenVerificationThenQuits) {
     static int deskewOnly[kNumProcTypes] = {};
     deskewOnly[Deskew] = 1;
     auto options = [](CAppDlg& dialog) {
@@ -406,14 +475,24 @@ TEST_F(AppDlgTest, AutoVerifyWithAutoCalibrateRunsAdjustmentThenVerificationThen
     }
 }
 
-TEST_F(AppDlgTest, AutoVerifyAloneRunsVerificationWithTheDefaultSelection) {
+TEST_F(AutoRunTest, AutoVerifyAloneRunsVerificationWithTheDefaultSelection) {
     auto options = [](CAppDlg& dialog) {
         dialog.SetNoWarmupCheck();
         dialog.SetNoWait();  // no effect without automatic advance
         dialog.SetAutoAdvances(0, 1, 0);
     };
     ASSERT_TRUE(Start(Frame() + Module(0, 3, kM2xx, kM2xxId) + Fixture(2), UserManufacturing, options));
-    // The automatic run has started on its timer; wait for it to end the program.
+    // The automatic run has started on its timer. Without NoWait every instruction page waits
+    // for the technician; the pages after them go on by themselves, the last one to Finish.
+    int instructionPages = 0;
+    for (; instructionPages < 40 && !m_driver.Ended(); ++instructionPages) {
+        if (!m_driver.WaitWindow(ostra::IDD_WIZ_INSTRUCTION_PAGE, nullptr, 10000))
+            break;
+        auto next = m_driver.Wizard(plat::WizardButton::Next);
+        ASSERT_TRUE(next) << next.error();
+    }
+    // Certification, gain and offset, and timing: four sections each.
+    EXPECT_EQ(instructionPages, 12);
     auto exited = m_driver.WaitExit();
     ASSERT_TRUE(exited) << exited.error();
     ASSERT_EQ(m_result.launches.size(), 1u);
