@@ -2,7 +2,8 @@
 # The main job on the virtual bench: a mainframe with two modules and the second fixture model,
 # and OSTRACAL against it for a Manufacturing user. In a real window when a display is available
 # (closing the main dialog ends both); without one, unattended through the scripted display,
-# which presses Adjustment, watches the fixture check's progress dialog and closes the dialog.
+# which presses Adjustment, watches the fixture check's progress dialog, steps through the first
+# pages of the wizard, cancels it and closes the dialog.
 # Arguments go to OSTRACAL (default: Manufacturing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,14 +24,24 @@ work=build/demo
 rm -rf "$work"
 mkdir -p "$work"
 cat > "$work/demo.script" <<'EOF'
-# The main dialog with both modules; Adjustment checks the fixture behind the progress dialog.
+# The main dialog with both modules; Adjustment checks the fixture behind the progress dialog,
+# then opens the wizard on the module in slot 3.
 timeout 60
 wait window 102
 expect caption "OSTRACAL"
 expect count 1005 2
 click 1002
 wait window 129
-wait idle
+wait window "Adjustment"
+expect text 1007 "Slot 3-4 - OstraM230"
+expect text 1008 "Serial #: B030117"
+expect text 1006 "Adjustment - Module+MIC Instructions"
+next
+next
+expect text 1006 "Adjustment - Certification C0/C1/C2/C3 Instructions"
+cancel
+wait box "Are you sure you want to cancel?"
+answer Yes
 click 1
 wait exit
 expect exit 0

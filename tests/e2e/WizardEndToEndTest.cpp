@@ -1,0 +1,79 @@
+// The wizard through the real OSTRACAL program on the bench, driven by a script: a merged set of
+// three modules, the merged-deskew steps naming the master and each slave, and the unwelding the
+// bench saw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/OstracalRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WizardEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "ostra-e2e-wizard.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    std::string m_dir;
+};
+
+bool TraceHasText(const std::vector<std::string>& trace, int id, const std::string& text) {
+    for (const std::string& line : trace) {
+        if (line.find("\"event\":\"text\"") == std::string::npos ||
+            line.find("\"id\":" + std::to_string(id) + ",") == std::string::npos)
+            continue;
+        if (e2etest::TraceString(line, "text").value_or("").find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(WizardEndToEnd, MergedDeskewStepsNameTheMasterAndEachSlave) {
+    const std::string script = R"(timeout 60
+wait window 102
+click 1002
+wait window "Adjustment"
+expect text 1006 "Adjustment - Merged Deskew C0/C1/C2/C3 Instructions"
+expect text 1007 "Slot 3-4 - OstraM230"
+expect text 1008 "Serial #: B030117"
+expect contains 1009 "on the Slot 5-6 module to the fixture's appropriate DESKEW REF connector"
+expect contains 1009 "2. Connect another probe from Slot 7-8 "
+next
+expect text 1006 "Adjustment - Merged Deskew Slave 1 Results"
+next
+expect contains 1009 "2. Connect another probe from Slot 3-4 "
+cancel
+wait box "Are you sure you want to cancel?"
+answer Yes
+click 1
+wait exit
+expect exit 0
+)";
+    const e2etest::RunOutcome run =
+        e2etest::RunOstracal(m_dir, std::string(OSTRA_SCENARIO_DIR) + "/merged-set.scenario", script,
+                             {"Manufacturing", "NoWarmupCheck", "MergeDeskew"});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // What the page showed is in the trace too.
+    EXPECT_TRUE(TraceHasText(run.trace, 1009, "on the Slot 5-6 module to the fixture's appropriate DESKEW REF"));
+    // Every module of the set was told to leave weld mode: when the wizard opened, on the first
+    // merged-deskew step and when it ended.
+    const std::vector<std::string> transcript = e2etest::ReadLines(run.benchDir + "/bench-transcript.txt");
+    for (const char* resource : {"VXI0::3::INSTR", "VXI0::5::INSTR", "VXI0::7::INSTR"}) {
+        const std::string unweld = std::string(resource) + " < SYST:CONF:WELD:MOD 0,0";
+        EXPECT_EQ(std::count(transcript.begin(), transcript.end(), unweld), 3) << resource;
+    }
+}
+
+}  // namespace
