@@ -66,7 +66,8 @@ expect exit 0
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     // What the page showed is in the trace too.
-    EXPECT_TRUE(TraceHasText(run.trace, 1009, "on the Slot 5-6 module to the fixture's appropriate DESKEW REF"));
+    EXPECT_TRUE(
+        TraceHasText(run.trace, 1009, "on the Slot 5-6 module to the fixture's appropriate DESKEW REF"));
     // Every module of the set was told to leave weld mode: when the wizard opened, on the first
     // merged-deskew step and when it ended.
     const std::vector<std::string> transcript = e2etest::ReadLines(run.benchDir + "/bench-transcript.txt");

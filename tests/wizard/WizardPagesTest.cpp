@@ -45,8 +45,9 @@ constexpr UINT kRecordTimer = WM_USER + 90;
 // slot 9, two welded Tarn modules in slots 11 and 13, a B52 in slot 15 and an OstraCal2 board.
 std::string Module(int index, int slot, const char* code, const std::string& identity, const char* weld,
                    int width) {
-    return "[module." + std::to_string(index) + "]\nslot = " + std::to_string(slot) + "\nmodel_code = " + code +
-           "\nidentity = " + identity + "\nweld = " + weld + "\nwidth = " + std::to_string(width) + "\n";
+    return "[module." + std::to_string(index) + "]\nslot = " + std::to_string(slot) +
+           "\nmodel_code = " + code + "\nidentity = " + identity + "\nweld = " + weld +
+           "\nwidth = " + std::to_string(width) + "\n";
 }
 
 std::string BenchScenario(int fixtureModel = 2) {
@@ -125,7 +126,8 @@ protected:
         return 0;
     }
 
-    static void RunWizard(CAcqModuleArray& modules, CKalder& fixture, const WizardCase& c, WizardOutcome& outcome) {
+    static void RunWizard(CAcqModuleArray& modules, CKalder& fixture, const WizardCase& c,
+                          WizardOutcome& outcome) {
         CWizData data(c.module == NoModule ? nullptr : modules.GetAt(c.module), &modules, &fixture, nullptr);
         data.Mode(c.mode);
         data.User(c.user);
@@ -256,7 +258,8 @@ TEST_F(WizardPagesTest, HeadersTitlesAndTheStepsOfASelection) {
     EXPECT_EQ(D().Text(ostra::IDC_WIZ_SERIAL), "Serial #: B520007");
     EXPECT_EQ(Title(), "Verification - Module+Probe Timing A2/A3 and C2/C3 Instructions");
     const std::string timing = PageText();
-    EXPECT_EQ(timing.rfind("1. Connect probes from A2/A3 and C2/C3 on the Ostra to the OstraCal2 fixture's", 0), 0u)
+    EXPECT_EQ(
+        timing.rfind("1. Connect probes from A2/A3 and C2/C3 on the Ostra to the OstraCal2 fixture's", 0), 0u)
         << timing;
     EXPECT_NE(timing.find("For QX-12 or QX-13 probes,"), std::string::npos);
     EXPECT_NE(timing.find("For QX-14 probes,"), std::string::npos);
@@ -309,7 +312,8 @@ const std::vector<InstructionCase>& InstructionCases() {
          4,
          "Verification - Probe+PIC Instructions",
          {"1. Connect the DMM leads to the DMM test point on the OstraCal2 fixture.\n",
-          "Connect the QX-42DBL probe head", "Connect the QX-42xxx 'B1' module end connector of the probe to the PIC"}},
+          "Connect the QX-42DBL probe head",
+          "Connect the QX-42xxx 'B1' module end connector of the probe to the PIC"}},
         {"mic_concise",
          Case(M2xxSlot3, ModeAdjustment, UserManufacturing, QX_21, {InputResistance}, 1),
          0,
@@ -332,7 +336,8 @@ const std::vector<InstructionCase>& InstructionCases() {
          4,
          "Verification - Module+Probe Gain and Offset D2/D3/A2/A3 Instructions",
          {"Connect the QX-41DBL probe head",
-          "module connector A of the probe to the module at the D2/D3/A2/A3 socket and module connector B of the "
+          "module connector A of the probe to the module at the D2/D3/A2/A3 socket and module connector B of "
+          "the "
           "probe at the E0/E1/E2/E3 socket.",
           "\n3. Click \"Next >\".\n"}},
         {"gain_offset_first_section_adds_the_analog_outputs",
@@ -340,14 +345,16 @@ const std::vector<InstructionCase>& InstructionCases() {
          0,
          "Verification - Module+Probe Gain and Offset C0/C1/C2/C3 Instructions",
          {"2. Connect a probe from C0/C1/C2/C3 on the Ostra module",
-          "4. Connect a QX-91 cable from each Analog Output BNC on the Ostra module to the corresponding Module "
+          "4. Connect a QX-91 cable from each Analog Output BNC on the Ostra module to the corresponding "
+          "Module "
           "Analog Output on the OstraCal2 fixture.\n",
           "\n5. Click \"Next >\".\n"}},
         {"gain_offset_qx32_uses_the_half_section",
          Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_32, {Thresholds}),
          2,
          "Verification - Module+Probe Gain and Offset A1 Instructions",
-         {"module end connector that contains the clock/qual channel to the module connector containing A1."}},
+         {"module end connector that contains the clock/qual channel to the module connector containing "
+          "A1."}},
         {"timing_tarn_concise",
          Case(TarnSlot11, ModeAdjustment, UserManufacturing, MFG_DESKEW_FIXT, {Deskew}, 1),
          2,
@@ -357,7 +364,8 @@ const std::vector<InstructionCase>& InstructionCases() {
          Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_43, {PulseWidth, AnalogMux}),
          0,
          "Verification - Module+Probe Timing C0/C1/C2/C3 Instructions",
-         {"1. Connect the QX-43 probe head to J610 [DATA] of the DESKEW & MIN PULSE section on the OstraCal2 fixture.",
+         {"1. Connect the QX-43 probe head to J610 [DATA] of the DESKEW & MIN PULSE section on the OstraCal2 "
+          "fixture.",
           "3. Connect a 285-6032-00 BNC-to-BNC cable", "\n4. Click \"Next >\".\n"}},
         {"timing_adjustment_manufacturing_next_section",
          Case(M2xxSlot3, ModeAdjustment, UserManufacturing, QX_21, {Deskew}),
@@ -369,7 +377,8 @@ const std::vector<InstructionCase>& InstructionCases() {
          Case(M2xxSlot3, ModeVerification, UserCustomer, QX_31, {SetupAndHold}),
          2,
          "Verification - Setup and Hold (2 of 16) CK1 against E3/E2/E1/E0/QL3/QL2 Instructions",
-         {"1. Connect a QX-31 probe from the OstraM2xx logic analyzer A1/A0/CK1 input connector to the QX-31 Setup & "
+         {"1. Connect a QX-31 probe from the OstraM2xx logic analyzer A1/A0/CK1 input connector to the QX-31 "
+          "Setup & "
           "Hold area (J630) on the OSTRACAL2 test fixture.",
           "\n4. Click \"Next>\".\n"}},
         {"merged_deskew_names_master_and_slave",
@@ -414,11 +423,12 @@ TEST_F(WizardPagesTest, InstructionTextsWithTheirPlaceholdersFilled) {
 }
 
 TEST_F(WizardPagesTest, AFixtureOfTheThirdModelIsNamedInTheTexts) {
-    ASSERT_NO_FATAL_FAILURE(Start({Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_21, {PulseWidth})},
-                                  BenchScenario(3)));
+    ASSERT_NO_FATAL_FAILURE(
+        Start({Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_21, {PulseWidth})}, BenchScenario(3)));
     plat::WindowId sheet = WaitSheet("Verification");
     const std::string text = PageText();
-    EXPECT_NE(text.find("to the 188-2040-00 fixture's appropriate DESKEW & MIN PULSE section"), std::string::npos)
+    EXPECT_NE(text.find("to the 188-2040-00 fixture's appropriate DESKEW & MIN PULSE section"),
+              std::string::npos)
         << text;
     CancelWizard(sheet);
     WaitEnd();

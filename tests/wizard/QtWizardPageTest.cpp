@@ -1,0 +1,134 @@
+// An instruction page in real windows: the Qt display, offscreen, against the bench. The snapshot
+// taken when the wizard appears shows the header texts, the instruction text on the highlight of
+// a page that waits, the status line and the wizard's buttons; Cancel asks in a real box.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
+#include <memory>
+#include <string>
+
+#include "fixture/CKalder.h"
+#include "module/CAcqModuleArray.h"
+#include "module/CciBrinVISASupport.h"
+#include "platform/ui_qt/QtWindowMirror.h"
+#include "platform/visa/VisaConfig.h"
+#include "resources/OstracalStrings.h"
+#include "resources/bitmaps/OstracalBitmaps.h"
+#include "resources/dialogs/OstracalDialogs.h"
+#include "resources/dialogs/WizardPageTemplates.h"
+#include "tests/sim/BenchFixture.h"
+#include "tests/ui_qt/QtTestSupport.h"
+#include "wizard/CWizBasePage.h"
+#include "wizard/CWizData.h"
+#include "wizard/CWizSheet.h"
+#include "wizard/WizGroupPages.h"
+
+namespace qttest {
+namespace {
+
+const char* const kScenario =
+    "[frame.0]\n[module.0]\nslot = 3\nmodel_code = 0x5A1\nidentity = Vantrel,OstraM230,B030117,FVER:5.6.14\n"
+    "[fixture]\ncom = 1\nmodel = 2\n[ostracal.Kalder]\nMonitorSleep = 10\n[ostracal.COMPort]\nPortNumber = 1\n";
+
+// The gain and offset group of an Adjustment on the module in slot 3.
+int RunGainAndOffsetWizard() {
+    ostra::OstracalStrings::Register();
+    ostra::OstracalDialogs::Register();
+    ostra::OstracalBitmaps::Register();
+    CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
+    if (CciBrinVISASupport::OstraFrameOpenSession(nullptr) != 1)
+        return 2;
+    INT_PTR result = 0;
+    {
+        CAcqModuleArray modules;
+        CKalder fixture(TRUE);
+        if (fixture.KalderConnected())
+            fixture.StartCustMon();
+        CWizData data(modules.GetAt(0), &modules, &fixture, nullptr);
+        data.Mode(ModeAdjustment);
+        data.User(UserManufacturing);
+        data.ProbeFlavor(QX_21);
+        for (int proc = 0; proc < kNumProcTypes; ++proc)
+            data.SelectProcedure(proc, proc == Thresholds);
+        CWizSheet sheet(nullptr, ModeAdjustment, UserManufacturing);
+        std::vector<std::unique_ptr<CWizBasePage>> pages = BuildStandInPages(data);
+        for (const std::unique_ptr<CWizBasePage>& page : pages)
+            sheet.AddPage(page.get());
+        sheet.SetWizardMode();
+        result = sheet.DoModal();
+        while (sheet.GetPageCount() > 0)
+            sheet.RemovePage(sheet.GetPageCount() - 1);
+    }
+    CciBrinVISASupport::OstraFrameCloseSession();
+    plat::SelectVisaFrameServer("");
+    return static_cast<int>(result);
+}
+
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += match(image.pixel(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+bool Dark(QRgb pixel) {
+    return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+}
+
+bool Yellow(QRgb pixel) {
+    return qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) < 40;
+}
+
+TEST_F(QtDisplayTest, AnInstructionPageIsReadableInItsSnapshot) {
+    simtest::ScopedBench bench(kScenario);
+    ASSERT_TRUE(bench.Started());
+    StartProgram(RunGainAndOffsetWizard);
+    plat::WindowId sheet = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        sheet = FindTopLevelByCaption("Adjustment");
+        return sheet && ShownWidget(sheet);
+    })) << plat::DescribeUiActivity();
+    const QImage picture = WaitForSnapshot(QStringLiteral("Adjustment-shown-1.png"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), ShownWidget(sheet)->size());
+
+    EXPECT_EQ(ModelOf(FindControl(sheet, ostra::IDC_WIZ_SLOT_MODULE)).text, "Slot 3-4 - OstraM230");
+    EXPECT_EQ(ModelOf(FindControl(sheet, ostra::IDC_WIZ_TITLE)).text,
+              "Adjustment - Module+Probe Gain and Offset C0/C1/C2/C3 Instructions");
+    // Every text and button is drawn; the texts in dark ink.
+    for (int id : {ostra::IDC_WIZ_TITLE, ostra::IDC_WIZ_SLOT_MODULE, ostra::IDC_WIZ_SERIAL, ostra::IDC_WIZ_TEXT,
+                   ostra::IDC_WIZ_STATUS_LABEL, ostra::IDC_WIZ_STATUS, static_cast<int>(ID_WIZBACK),
+                   static_cast<int>(ID_WIZNEXT), IDCANCEL}) {
+        SCOPED_TRACE(testing::Message() << "control " << id);
+        const plat::WindowId control = FindControl(sheet, id);
+        ASSERT_NE(control, 0u);
+        const QRect area = RectInTopLevel(control);
+        EXPECT_TRUE(HasSeveralColours(picture, area));
+        EXPECT_GT(CountPixels(picture, area, Dark), 20);
+    }
+    // The instruction text: five steps of dark text on the yellow of a page that waits.
+    const QRect text = RectInTopLevel(FindControl(sheet, ostra::IDC_WIZ_TEXT));
+    EXPECT_GT(CountPixels(picture, text, Dark), 1500);
+    EXPECT_GT(CountPixels(picture, text, Yellow), text.width() * text.height() / 2);
+
+    Click(m_display->Mirror().WidgetFor(FindControl(sheet, IDCANCEL)));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* b = dynamic_cast<QMessageBox*>(widget); b && b->isVisible())
+                box = b;
+        }
+        return box != nullptr;
+    })) << plat::DescribeUiActivity();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("Are you sure you want to cancel?")));
+    box->button(QMessageBox::Yes)->click();
+    ASSERT_TRUE(WaitForProgramEnd()) << plat::DescribeUiActivity();
+    EXPECT_EQ(ExitCode(), IDCANCEL);
+}
+
+}  // namespace
+}  // namespace qttest
