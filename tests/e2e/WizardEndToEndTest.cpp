@@ -4,28 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/OstracalRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class WizardEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ostra-e2e-wizard.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    std::string m_dir;
+    testsupport::TempDir m_dir{"ostra-e2e-wizard"};
 };
 
 bool TraceHasText(const std::vector<std::string>& trace, int id, const std::string& text) {
@@ -61,7 +51,7 @@ wait exit
 expect exit 0
 )";
     const e2etest::RunOutcome run =
-        e2etest::RunOstracal(m_dir, std::string(OSTRA_SCENARIO_DIR) + "/merged-set.scenario", script,
+        e2etest::RunOstracal(m_dir.Path(), std::string(OSTRA_SCENARIO_DIR) + "/merged-set.scenario", script,
                              {"Manufacturing", "NoWarmupCheck", "MergeDeskew"});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -69,11 +59,14 @@ expect exit 0
     EXPECT_TRUE(
         TraceHasText(run.trace, 1009, "on the Slot 5-6 module to the fixture's appropriate DESKEW REF"));
     // Every module of the set was told to leave weld mode: when the wizard opened, on the first
-    // merged-deskew step and when it ended.
-    const std::vector<std::string> transcript = e2etest::ReadLines(run.benchDir + "/bench-transcript.txt");
+    // merged-deskew step and when it ended. (The file's lines begin with their time stamps.)
+    const std::vector<std::string> transcript = testsupport::ReadLines(run.benchDir + "/bench-transcript.txt");
     for (const char* resource : {"VXI0::3::INSTR", "VXI0::5::INSTR", "VXI0::7::INSTR"}) {
-        const std::string unweld = std::string(resource) + " < SYST:CONF:WELD:MOD 0,0";
-        EXPECT_EQ(std::count(transcript.begin(), transcript.end(), unweld), 3) << resource;
+        const std::string unweld = std::string(" ") + resource + " < SYST:CONF:WELD:MOD 0,0";
+        EXPECT_EQ(std::count_if(transcript.begin(), transcript.end(),
+                                [&](const std::string& line) { return line.ends_with(unweld); }),
+                  3)
+            << resource;
     }
 }
 

@@ -17,7 +17,7 @@
 #include "resources/bitmaps/OstracalBitmaps.h"
 #include "resources/dialogs/OstracalDialogs.h"
 #include "resources/dialogs/WizardPageTemplates.h"
-#include "tests/sim/BenchFixture.h"
+#include "tests/support/ScopedBench.h"
 #include "tests/ui_qt/QtTestSupport.h"
 #include "wizard/CWizBasePage.h"
 #include "wizard/CWizData.h"
@@ -84,7 +84,7 @@ bool Yellow(QRgb pixel) {
 }
 
 TEST_F(QtDisplayTest, AnInstructionPageIsReadableInItsSnapshot) {
-    simtest::ScopedBench bench(kScenario);
+    testsupport::ScopedBench bench(kScenario);
     ASSERT_TRUE(bench.Started());
     StartProgram(RunGainAndOffsetWizard);
     plat::WindowId sheet = 0;

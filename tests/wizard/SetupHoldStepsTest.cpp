@@ -10,23 +10,26 @@
 
 #include "module/CAcqModule.h"
 #include "resources/ResourceIds.h"
-#include "tests/module/FakeVisa.h"
-#include "tests/module/ModuleTestSupport.h"
+#include "tests/fakes/FakeVisa.h"
+#include "resources/OstracalStrings.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ConfigSandbox.h"
 #include "wizard/CWizData.h"
 
 namespace {
 
-class SetupHoldStepsTest : public moduletest::TempDirTest {
+class SetupHoldStepsTest : public testsupport::TestDirectoryTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
+        TestDirectoryTest::SetUp();
+        ostra::OstracalStrings::Register();
         // The wizard data reads and writes the configuration file: a private one.
-        m_windir = std::make_unique<ScopedEnv>("OSTRA_WINDIR", Dir().c_str());
+        m_config = std::make_unique<testsupport::ConfigSandbox>();
         FakeVisa::Reset();
     }
     void TearDown() override {
-        m_windir.reset();
-        TempDirTest::TearDown();
+        m_config.reset();
+        TestDirectoryTest::TearDown();
     }
     // A module with `sections` probe sections.
     std::unique_ptr<CAcqModule> Module(int sections, InstrumentType kind = InstOstraM2xx) {
@@ -35,7 +38,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<ScopedEnv> m_windir;
+    std::unique_ptr<testsupport::ConfigSandbox> m_config;
 };
 
 TEST_F(SetupHoldStepsTest, NumberOfStepsByProbeUserAndWidth) {

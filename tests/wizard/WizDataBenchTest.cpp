@@ -16,8 +16,9 @@
 #include "platform/gpib/Gpib488.h"
 #include "platform/os/MessageBoxHook.h"
 #include "platform/visa/VisaConfig.h"
-#include "tests/module/ModuleTestSupport.h"
-#include "tests/sim/BenchFixture.h"
+#include "resources/OstracalStrings.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ScopedBench.h"
 #include "wizard/CSetupHoldSteps.h"
 
 namespace {
@@ -62,21 +63,22 @@ std::string Chain(const std::vector<int>& slots) {
     return scenario;
 }
 
-class WizDataBenchTest : public moduletest::TempDirTest {
+class WizDataBenchTest : public testsupport::TestDirectoryTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
+        TestDirectoryTest::SetUp();
+        ostra::OstracalStrings::Register();
         std::lock_guard<std::mutex> guard(g_boxLock);
         g_boxes.clear();
     }
     void TearDown() override {
         Stop();
-        TempDirTest::TearDown();
+        TestDirectoryTest::TearDown();
     }
 
     void Start(const std::string& scenario) {
         Stop();
-        m_bench = std::make_unique<simtest::ScopedBench>("[frame.0]\n[frame.1]\n" + scenario);
+        m_bench = std::make_unique<testsupport::ScopedBench>("[frame.0]\n[frame.1]\n" + scenario);
         ASSERT_TRUE(m_bench->Started());
         plat::SetMessageBoxHandler(&RecordBox);
         CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
@@ -128,7 +130,7 @@ protected:
         return g_boxes;
     }
 
-    std::unique_ptr<simtest::ScopedBench> m_bench;
+    std::unique_ptr<testsupport::ScopedBench> m_bench;
     std::unique_ptr<CAcqModuleArray> m_modules;
 };
 

@@ -10,7 +10,7 @@
 
 #include "app/core/CIniReader.h"
 #include "resources/OstracalStrings.h"
-#include "tests/os/TestEnvironment.h"
+#include "tests/support/ConfigSandbox.h"
 #include "wizard/CWizBasePage.h"
 
 namespace {
@@ -19,8 +19,8 @@ class WizDataTest : public testing::Test {
 protected:
     void SetUp() override { ostra::OstracalStrings::Register(); }
 
-    TempDir m_dir;
-    ScopedEnv m_windir{"OSTRA_WINDIR", m_dir.Path().c_str()};
+    // The wizard data reads and writes the configuration file: a private one.
+    testsupport::ConfigSandbox m_config;
 };
 
 struct SpellingCase {
@@ -154,10 +154,7 @@ TEST_F(WizDataTest, ProcedureFlagsAndCountersIgnoreProcNone) {
 }
 
 TEST_F(WizDataTest, ConstructionDefaultsWithoutAModule) {
-    {
-        std::ofstream ini(m_dir.File("OSTRACAL.ini"));
-        ini << "[Probe]\nDefault=QX-43\n[Operator]\nDefault=Kim\n";
-    }
+    m_config.WriteIni("OSTRACAL.ini", "[Probe]\nDefault=QX-43\n[Operator]\nDefault=Kim\n");
     CWizData data(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(data.InstrumentType(), InstOstraM2xx);
     EXPECT_EQ(data.FixtureType(), KalderTypeNone);

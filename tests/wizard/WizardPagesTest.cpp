@@ -25,8 +25,8 @@
 #include "resources/dialogs/OstracalDialogs.h"
 #include "resources/dialogs/ScopePauseDialog.h"
 #include "resources/dialogs/WizardPageTemplates.h"
-#include "tests/module/ModuleTestSupport.h"
-#include "tests/sim/BenchFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ScopedBench.h"
 #include "wizard/CWizBasePage.h"
 #include "wizard/CWizData.h"
 #include "wizard/CWizSheet.h"
@@ -86,20 +86,20 @@ struct WizardOutcome {
     std::vector<UINT_PTR> timers;  // recorded on kRecordTimer
 };
 
-class WizardPagesTest : public moduletest::TempDirTest {
+class WizardPagesTest : public testsupport::TestDirectoryTest {
 protected:
     void TearDown() override {
         m_driver.reset();
         m_bench.reset();
         CWizBasePage::SetAAPeriodForTests(0);
-        TempDirTest::TearDown();
+        TestDirectoryTest::TearDown();
     }
 
     // Starts the bench and a program that runs one wizard per case, in order.
     void Start(std::vector<WizardCase> cases, const std::string& scenario = BenchScenario()) {
         m_cases = std::move(cases);
         m_outcomes.assign(m_cases.size(), WizardOutcome{});
-        m_bench = std::make_unique<simtest::ScopedBench>(scenario);
+        m_bench = std::make_unique<testsupport::ScopedBench>(scenario);
         ASSERT_TRUE(m_bench->Started());
         m_driver = std::make_unique<Driver>(kStepLimitMs);
         auto started = m_driver->Start([this](int, char**) { return RunWizards(); });
@@ -209,7 +209,7 @@ protected:
 
     std::vector<WizardCase> m_cases;
     std::vector<WizardOutcome> m_outcomes;
-    std::unique_ptr<simtest::ScopedBench> m_bench;
+    std::unique_ptr<testsupport::ScopedBench> m_bench;
     std::unique_ptr<Driver> m_driver;
 };
 
