@@ -196,6 +196,17 @@ public:
     virtual void BCopySamples(const BYTE* source, BYTE* destination, LONG count, int size, int sourceSkip,
                               int destinationSkip, BOOL reverse);
 
+    // Acquisition set-ups: set-up and hold, pulse width (Tarn modules take their own sequence),
+    // timebase. Each sends its commands in order and reads nothing.
+    void LoadCommonSetupAndHold();
+    void LoadTwoEdgeSHClocking(int clockA, int clockB, BOOL aRising, BOOL bRising);
+    void LoadOneEdgeSHClocking(int clock, BOOL rising);
+    void StartPulseWidthAcquisition(int probe, int channel, BOOL highPulse);
+    void StartTarnPulseWidthAcquisition(int probe, int channel, BOOL highPulse);
+    void EnableTarnWR(int probe, int channel, int recognizer, BOOL aPath);
+    void StartTimebaseAccuracyAcquistion();
+    void StartTarnTimebaseAccuracyAcquistion();
+
     // Probe and test fixture headers.
     int ProbeHeadersReadable() const;
     int IsProbeOrFixtureConnected(int probe);
@@ -244,6 +255,10 @@ private:
     void ReadDeskewStatus(CStringArray& fields);
     void ReadChannelData(const char* format, int probe, int channel, std::vector<LONG>& values);
     void WriteBlock(const std::vector<BYTE>& block);
+    void WriteSequence(const char* const* commands, size_t count);
+    template <size_t N> void WriteSequence(const char* const (&commands)[N]) { WriteSequence(commands, N); }
+    void WriteChannelAlignment();
+    void WritePerProbe(const char* format);
     void QueryHeader(int probe, CStringArray& fields);
     AcqPhdrStatus ReadHeader(int probe, LONG kind, int count, CStringArray& fields);
 
