@@ -5,7 +5,7 @@
 #include <span>
 
 #include "app/core/InstrumentType.h"
-#include "fixture/KalderType.h"
+#include "app/core/KalderType.h"
 #include "platform/os/WinTypes.h"
 
 // The module column of the suitability table for "no module selected".

@@ -1,7 +1,7 @@
 #pragma once
 // What the main dialog hands a wizard run: task, user, options and the initial procedure
 // selection, as LaunchWizard fills them for the wizard data.
-#include "fixture/KalderType.h"
+#include "app/core/KalderType.h"
 #include "wizard/WizTypes.h"
 
 class CAcqModule;

@@ -9,11 +9,13 @@
 // A module is used from one thread only.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/core/InstrumentType.h"
 #include "module/AcqProbeChannels.h"
 #include "module/AcqProbeHeader.h"
 #include "app/core/CStopwatch.h"
+#include "app/core/KalderType.h"
 #include "module/WeldCalTypes.h"
 #include "platform/os/CString.h"
 #include "platform/os/TranscriptFile.h"
@@ -92,6 +94,67 @@ public:
     // Analog outputs.
     int NumAnalogOutputs() const;
     void SetFeed(int output, const char* feed, BOOL probeCompensation);
+    void SetAnalogAttenuation(int factor);
+
+    // Deskew (channel alignment) calibration.
+    void DeskewClear();
+    void DeskewRestore();
+    // 0 on success, else a code DeskewErrToString names. Each text may be null.
+    LONG DeskewRun(int probe, const char* referenceClock, const char* dataGroup,
+                   const char* additionalClocks);
+    static CString DeskewErrToString(LONG code);
+    // The module's result for the stored deskew, or -1 when the module did not take it.
+    LONG DeskewSave(BOOL factory);
+    int CustomerDeskewPresent();
+    // The channel that carries the fixture board's deskew reference, and telling the module.
+    void DeskewRefChannel(KalderType boardType, BYTE boardVersion, int& probe, int& channel);
+    void DeskewRefChannel(KalderType boardType, BYTE boardVersion);
+    void GetChannelDeskewData(int probe, int channel, std::vector<LONG>& values);
+
+    // Set-up and hold.
+    void InitSetupAndHold();
+    int CheckSetupAndHold(int probe);
+    void GetChannelSetupAndHoldData(int probe, int channel, std::vector<LONG>& values);
+
+    // Thresholds and their digital gain/offset, in microvolts unless said otherwise.
+    void SetThresholds(int millivolts);
+    void UseBrin04DigitalGainOffset(const char* channel, int idealMicrovolts);
+    BOOL GetBrin04DigitalGainOffset(const char* channel, int idealMicrovolts, int& actualMicrovolts);
+    void SaveBrin04DigitalGainOffset(const char* channel, int ideal1, int actual1, int ideal2, int actual2);
+    void UseBrin04InputResistance(const char* channel, BYTE code);
+    void SaveBrin04InputResistance(const char* channel, BYTE code, float ratio);
+    void UseBrin04Gain(int stage, int output, int dac);
+    void UseBrin04Offset(int stage, int output, int dac);
+    void SaveBrin04Gain(const char* channel, int output1, int output2, int output3, int output4);
+    void SaveBrin04Offset(const char* channel, int output1, int output2, int output3, int output4);
+
+    // Probe-receiver register images (module/ProbeReceiverImages.h). The static operations
+    // change the images only; AmAnaSetup and AmDigSetup send them, the Store operations make
+    // values permanent in the module. A device, input or output outside the images is fatal.
+    static constexpr int kAnalogStoreBytes = 1088;
+    void AmDeviceInit(int device);
+    void AmDigRegInit(int device);
+    void ResetFrontEnd();
+    static void DisableChipOutputs(int device);
+    void DisableAllOutputs();
+    static void Setup1AnOut(int device, int input, int output);
+    static void SetAmOutputGain(int device, int output, BYTE code);
+    static void SetAmOutputOffset(int device, int output, BYTE code);
+    static void SetAmInputRes(int device, int input, BYTE code);
+    static int GetAmInputNum(int device, int output);
+    void AmAnaSetup(int device);
+    void AmDigSetup(int device);
+    void StorePrbRcvrDigitalRegVals(int device);
+    // Kind 0 to 3: gain DAC codes, offset DAC codes, gain ranges, offset ranges; 1088 bytes.
+    void StorePrbRcvrAnalogValues(int kind, const BYTE* values);
+
+    // Deskew master/slave and the probe connectors' test fixtures.
+    void SetDeskewClock(BOOL enable);
+    void SetDeskewMaster(BOOL enable);
+    void SetDeskewSlave(BOOL enable);
+    void SetDeskewMasterAcq(BOOL enable);
+    void SetDeskewSlaveAcq(BOOL enable);
+    void SetTestFixture(int probe, BOOL deskew, BOOL polarity, int delay);
 
     // Probe channel map.
     void InitProbeChannels();
@@ -132,6 +195,17 @@ public:
     // sample's bytes around.
     virtual void BCopySamples(const BYTE* source, BYTE* destination, LONG count, int size, int sourceSkip,
                               int destinationSkip, BOOL reverse);
+
+    // Acquisition set-ups: set-up and hold, pulse width (Tarn modules take their own sequence),
+    // timebase. Each sends its commands in order and reads nothing.
+    void LoadCommonSetupAndHold();
+    void LoadTwoEdgeSHClocking(int clockA, int clockB, BOOL aRising, BOOL bRising);
+    void LoadOneEdgeSHClocking(int clock, BOOL rising);
+    void StartPulseWidthAcquisition(int probe, int channel, BOOL highPulse);
+    void StartTarnPulseWidthAcquisition(int probe, int channel, BOOL highPulse);
+    void EnableTarnWR(int probe, int channel, int recognizer, BOOL aPath);
+    void StartTimebaseAccuracyAcquistion();
+    void StartTarnTimebaseAccuracyAcquistion();
 
     // Probe and test fixture headers.
     int ProbeHeadersReadable() const;
@@ -178,6 +252,13 @@ private:
     LONG Query(const char* command);
     void ReadChannelWord(const char* command, CString& text);
     DWORD SendWordRecognizer(const char* prefix, int number, DWORD mask);
+    void ReadDeskewStatus(CStringArray& fields);
+    void ReadChannelData(const char* format, int probe, int channel, std::vector<LONG>& values);
+    void WriteBlock(const std::vector<BYTE>& block);
+    void WriteSequence(const char* const* commands, size_t count);
+    template <size_t N> void WriteSequence(const char* const (&commands)[N]) { WriteSequence(commands, N); }
+    void WriteChannelAlignment();
+    void WritePerProbe(const char* format);
     void QueryHeader(int probe, CStringArray& fields);
     AcqPhdrStatus ReadHeader(int probe, LONG kind, int count, CStringArray& fields);
 

@@ -12,11 +12,12 @@ constexpr ModelCodeRange kB5xCodes[] = {{0x2C1, 0x2C4}};
 
 // Searched in this order. The Tarn generation needs 5.6.14 for its set-up sequences and weld
 // test; the older families run with any firmware. The B5x analyzers cannot read probe headers.
+// The M2xx and M1x align their channels by -250 for the acquisition set-ups, the others by -875.
 constexpr ModuleFamily kFamilies[] = {
-    {InstTarn, kTarnCodes, 2, {5, 6, 14}, 0, true},
-    {InstOstraM2xx, kM2xxCodes, 2, {0, 0, 0}, 4, true},
-    {InstOstraM1x, kM1xCodes, 1, {0, 0, 0}, 0, true},
-    {InstOstraB5x, kB5xCodes, 1, {0, 0, 0}, 0, false},
+    {InstTarn, kTarnCodes, 2, {5, 6, 14}, 0, true, -875},
+    {InstOstraM2xx, kM2xxCodes, 2, {0, 0, 0}, 4, true, -250},
+    {InstOstraM1x, kM1xCodes, 1, {0, 0, 0}, 0, true, -250},
+    {InstOstraB5x, kB5xCodes, 1, {0, 0, 0}, 0, false, -875},
 };
 
 }  // namespace

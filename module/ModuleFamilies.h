@@ -1,7 +1,8 @@
 #pragma once
 // What tells the module families apart, as data: the VXI model codes that identify a family,
-// the lowest firmware this program works with, the analog outputs driven with PROBE:MAP, and
-// whether the probe connectors report headers.
+// the lowest firmware this program works with, the analog outputs driven with PROBE:MAP,
+// whether the probe connectors report headers, and the channel alignment of the acquisition
+// set-ups.
 #include "app/core/InstrumentType.h"
 #include "platform/os/WinTypes.h"
 
@@ -23,6 +24,7 @@ struct ModuleFamily {
     FirmwareVersion minimumFirmware;
     int numAnalogOutputs;
     bool probeHeadersReadable;
+    int channelAlignment;  // SYST:CONF:ALIG "ALL",<this>
 };
 
 // The analyzer maker's VXI manufacturer identification.

@@ -27,6 +27,10 @@ std::atomic<Clock*> g_clock{nullptr};
 
 }  // namespace
 
+int64_t Clock::SecondsSince1970() {
+    return static_cast<int64_t>(::time(nullptr));
+}
+
 Clock& SystemClock() {
     return g_machineClock;
 }
@@ -50,6 +54,10 @@ uint64_t GetTickCount64() {
 
 void Sleep(DWORD ms) {
     CurrentClock().Sleep(ms);
+}
+
+int64_t Time() {
+    return CurrentClock().SecondsSince1970();
 }
 
 }  // namespace plat

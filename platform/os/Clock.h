@@ -1,6 +1,7 @@
 #pragma once
-// The tick count and Sleep. Both go through one clock so that tests can put a clock of their own
-// in place of the machine's (warm-up rules, polling loops, time-outs counted in ticks). Waits on
+// The tick count, Sleep and the calendar time. They go through one clock so that tests can put a
+// clock of their own in place of the machine's (warm-up rules, polling loops, time-outs counted
+// in ticks, time stamps stored in instruments). Waits on
 // events, semaphores and threads always use the real monotonic clock: they synchronise real
 // threads.
 #include <cstdint>
@@ -15,6 +16,8 @@ public:
     // Milliseconds since the machine booted, suspend time included.
     virtual uint64_t MillisecondsSinceBoot() = 0;
     virtual void Sleep(DWORD ms) = 0;
+    // Seconds since 1970 (the C time), in 64 bits; the machine's unless a clock says otherwise.
+    virtual int64_t SecondsSince1970();
 };
 
 // The machine's clock (CLOCK_BOOTTIME, nanosleep).
@@ -30,5 +33,7 @@ DWORD GetTickCount();
 // Milliseconds since boot, never wraps.
 uint64_t GetTickCount64();
 void Sleep(DWORD ms);
+// Seconds since 1970 of the current clock.
+int64_t Time();
 
 }  // namespace plat

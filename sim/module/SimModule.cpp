@@ -86,6 +86,8 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
     m_setup = std::make_unique<SimModuleSetup>(m_channels);
     m_acquisition = std::make_unique<SimModuleAcquisition>(context, m_section, m_source, m_channels,
                                                            *m_comparator, *m_setup);
+    m_calibration =
+        std::make_unique<SimModuleCalibration>(context, m_section, m_source, m_channels, *m_comparator);
     m_identity = scenario.Text(m_section, "identity");
     if (m_identity.empty()) {
         m_identity = scenario.Text(m_section, "maker", "Vantrel") + "," +
@@ -207,7 +209,7 @@ bool SimModule::ApplyFaults(std::string_view message, std::string& answers) {
 }
 
 std::vector<SimModulePart*> SimModule::Parts() const {
-    return {m_cabling.get(), m_setup.get(), m_acquisition.get()};
+    return {m_cabling.get(), m_setup.get(), m_acquisition.get(), m_calibration.get()};
 }
 
 bool SimModule::Handle(const SimCommand& command, std::string& answer, std::string& why) {

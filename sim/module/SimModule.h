@@ -43,8 +43,8 @@
 //
 // The module's concerns live in parts, each with its own commands and scenario keys:
 // SimModuleCabling (probe connectors and their headers), SimComparator (the channels' threshold
-// comparators), SimModuleSetup (how the next acquisition is set up) and SimModuleAcquisition
-// (acquisitions and their read-back).
+// comparators), SimModuleSetup (how the next acquisition is set up), SimModuleAcquisition
+// (acquisitions and their read-back) and SimModuleCalibration (the calibration store).
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +56,7 @@
 #include "sim/module/SimComparator.h"
 #include "sim/module/SimModuleAcquisition.h"
 #include "sim/module/SimModuleCabling.h"
+#include "sim/module/SimModuleCalibration.h"
 #include "sim/module/SimModuleSetup.h"
 #include "sim/module/SimScpi.h"
 
@@ -77,6 +78,7 @@ public:
     const SimComparator& Comparator() const { return *m_comparator; }
     const SimModuleSetup& Setup() const { return *m_setup; }
     const SimModuleAcquisition& Acquisition() const { return *m_acquisition; }
+    const SimModuleCalibration& Calibration() const { return *m_calibration; }
 
     // State a test may look at (under the frame server's device lock, or after the bench stopped).
     int WeldPosition() const { return m_weldPosition; }
@@ -159,6 +161,7 @@ private:
     std::unique_ptr<SimComparator> m_comparator;
     std::unique_ptr<SimModuleSetup> m_setup;
     std::unique_ptr<SimModuleAcquisition> m_acquisition;
+    std::unique_ptr<SimModuleCalibration> m_calibration;
 
     int m_weldPosition = 0;
     int m_weldCards = 0;

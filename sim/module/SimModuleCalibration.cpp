@@ -1,0 +1,372 @@
+#include "sim/module/SimModuleCalibration.h"
+
+#include <cmath>
+
+#include "platform/os/Locale.h"
+#include "sim/core/BenchContext.h"
+#include "sim/core/SimText.h"
+#include "sim/module/SimComparator.h"
+
+namespace sim {
+namespace {
+
+std::optional<long> Integer(const std::string& text) {
+    std::optional<long long> value = SimParseInteger(text);
+    if (!value)
+        return std::nullopt;
+    return long(*value);
+}
+
+bool IsStageOrProbe(const std::string& name) {
+    std::string upper = ToUpper(name);
+    return upper == "STAGE2" || upper == "PROBE1" || upper == "PROBE2" || upper == "PROBE3" ||
+           upper == "PROBE4";
+}
+
+}  // namespace
+
+const SimHandler<SimModuleCalibration> SimModuleCalibration::kHandlers[] = {
+    {"CAL:EXT:ALIG", &SimModuleCalibration::AlignClear},
+    {"CAL:EXT:ALIG:REST", &SimModuleCalibration::AlignRestore},
+    {"CAL:EXT:ALIG?", &SimModuleCalibration::AlignRun},
+    {"CAL:EXT:ALIG:FACT", &SimModuleCalibration::AlignSave},
+    {"CAL:EXT:ALIG:CUST", &SimModuleCalibration::AlignSave},
+    {"CAL:EXT:STAT?", &SimModuleCalibration::DeskewStatus},
+    {"CAL:EXT:ALIG:REF", &SimModuleCalibration::AlignReference},
+    {"CAL:EXT:ALIG:CHAN?", &SimModuleCalibration::AlignChannel},
+    {"CAL:EXT:SETU", &SimModuleCalibration::SetupInit},
+    {"CAL:EXT:SETU?", &SimModuleCalibration::SetupRun},
+    {"CAL:EXT:SETU:CHAN?", &SimModuleCalibration::SetupChannel},
+    {"SYST:CONF:THR", &SimModuleCalibration::Thresholds},
+    {"CAL:EXT:THRESHOLD:USE", &SimModuleCalibration::ThresholdUse},
+    {"CAL:EXT:THRESHOLD:USE?", &SimModuleCalibration::ThresholdQuery},
+    {"CAL:EXT:THRESHOLD:SAV", &SimModuleCalibration::ThresholdSave},
+    {"CAL:EXT:CHAN:THRESHOLD?", &SimModuleCalibration::ChannelThreshold},
+    {"CAL:EXT:INP:USE", &SimModuleCalibration::InputResistance},
+    {"CAL:EXT:INP:SAV", &SimModuleCalibration::InputResistance},
+    {"CAL:EXT:AGAI:USE", &SimModuleCalibration::AnalogUse},
+    {"CAL:EXT:AOF:USE", &SimModuleCalibration::AnalogUse},
+    {"CAL:EXT:AGAI:SAV", &SimModuleCalibration::AnalogSave},
+    {"CAL:EXT:AOF:SAV", &SimModuleCalibration::AnalogSave},
+    {"PROB:ATT", &SimModuleCalibration::Attenuation},
+    {"SYST:CONF:DESK:CLOC", &SimModuleCalibration::Switch},
+    {"SYST:CONF:DESK:MAST", &SimModuleCalibration::Switch},
+    {"SYST:CONF:DESK:SLAV", &SimModuleCalibration::Switch},
+    {"SYST:CONF:DESK:MAST:ACQ", &SimModuleCalibration::Switch},
+    {"SYST:CONF:DESK:SLAV:ACQ", &SimModuleCalibration::Switch},
+    {"SYST:CONF:CHAN:AOUT", &SimModuleCalibration::ChannelOutput},
+    {"PROBE:ANAL", &SimModuleCalibration::AnalogImageBlock},
+    {"PROBE:DIG", &SimModuleCalibration::DigitalImageBlock},
+    {"CAL:EXT:DIG:STORE", &SimModuleCalibration::DigitalStoreBlock},
+    {"CAL:EXT:STORE:AGDAC", &SimModuleCalibration::AnalogStoreBlock},
+    {"CAL:EXT:STORE:AODAC", &SimModuleCalibration::AnalogStoreBlock},
+    {"CAL:EXT:STORE:AGRANGE", &SimModuleCalibration::AnalogStoreBlock},
+    {"CAL:EXT:STORE:AORANGE", &SimModuleCalibration::AnalogStoreBlock},
+};
+
+SimModuleCalibration::SimModuleCalibration(BenchContext& context, const std::string& moduleSection,
+                                           const std::string& source, const SimChannelMap& channels,
+                                           SimComparator& comparator)
+    : m_context(context), m_source(source), m_map(channels), m_comparator(comparator) {
+    const Scenario& scenario = context.scenario();
+    m_deskewError = long(scenario.Integer(moduleSection, "deskew_error", 0));
+    m_setupHoldError = long(scenario.Integer(moduleSection, "setup_hold_error", 0));
+    const std::string save = scenario.Text(moduleSection, "deskew_save", "takes");
+    if (save != "takes" && save != "ignores")
+        scenario.AddProblem("[" + moduleSection + "] deskew_save: '" + save +
+                            "' is neither takes nor ignores");
+    m_saveIgnored = save == "ignores";
+    m_factory.stamp = scenario.Integer(moduleSection, "factory_stamp", 1600000000);
+    m_customer.stamp = m_factory.stamp + (scenario.Flag(moduleSection, "customer_deskew", false) ? 1000 : 0);
+    Reset();
+}
+
+std::optional<bool> SimModuleCalibration::Handle(const SimCommand& command, std::string& answer) {
+    return SimDispatch(*this, kHandlers, command, answer);
+}
+
+void SimModuleCalibration::Reset() {
+    m_aligned = false;
+    m_alignedProbes = {};
+    m_reference.clear();
+    m_setupHoldInit = false;
+    m_trialInput.clear();
+    m_trialAnalog.clear();
+    m_attenuation = 1;
+    m_switches.clear();
+    for (int device = 0; device < kDevices; ++device) {
+        m_analog[size_t(device)] = std::string(17, '\0') + std::string(8, '\x3F');
+        m_digital[size_t(device)].clear();
+        for (int input = 0; input < 17; ++input)
+            m_digital[size_t(device)] += "\x0F\x3F\x3F";
+    }
+}
+
+bool SimModuleCalibration::Channels(const std::string& quoted, std::vector<SimChannel>& channels) const {
+    std::optional<std::string> list = SimUnquote(quoted);
+    return list && m_map.ParseList(*list, channels);
+}
+
+// --- deskew and set-up and hold ----------------------------------------------------------------
+
+bool SimModuleCalibration::AlignClear(const SimCall& call, std::string&) {
+    m_aligned = false;
+    m_alignedProbes = {};
+    return call.command.args.empty();
+}
+
+bool SimModuleCalibration::AlignRestore(const SimCall& call, std::string&) {
+    m_customer = m_factory;
+    return call.command.args.empty();
+}
+
+// CAL:EXT:ALIG? probe[, "reference"[, "groups"[, "clocks"]]]
+bool SimModuleCalibration::AlignRun(const SimCall& call, std::string& answer) {
+    std::vector<std::string> args = call.Arguments();
+    if (args.empty() || args.size() > 4)
+        return false;
+    std::optional<long> probe = Integer(args[0]);
+    if (!probe || *probe < 0 || *probe >= m_map.Probes())
+        return false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (!SimUnquote(args[i]))
+            return false;
+    }
+    m_aligned = true;
+    m_alignedProbes[size_t(*probe)] = true;
+    answer += std::to_string(m_deskewError);
+    return true;
+}
+
+bool SimModuleCalibration::AlignSave(const SimCall& call, std::string&) {
+    std::optional<long long> stamp = SimParseInteger(call.command.args);
+    if (!stamp)
+        return false;
+    if (m_saveIgnored) {
+        m_context.transcript().Event(m_source, "fault: the deskew save is not kept");
+        return true;
+    }
+    const bool factory = call.command.header.ends_with("FACT");
+    if (factory)
+        m_factory = {0, *stamp};
+    m_customer = {0, *stamp};
+    return true;
+}
+
+bool SimModuleCalibration::DeskewStatus(const SimCall& call, std::string& answer) {
+    answer += plat::FormatC("\"%lld %lld %lld %lld\"", m_factory.value, m_factory.stamp, m_customer.value,
+                            m_customer.stamp);
+    return call.command.args.empty();
+}
+
+bool SimModuleCalibration::AlignReference(const SimCall& call, std::string&) {
+    std::optional<std::string> name = SimUnquote(call.command.args);
+    if (!name || name->empty())
+        return false;
+    m_reference = *name;
+    return true;
+}
+
+std::string SimModuleCalibration::ChannelResult(SimChannel channel, int base) const {
+    const int start = base + 3 * channel.channel + 17 * channel.probe;
+    return plat::FormatC("\"%d,%d,%d\"", m_comparator.IsStuck(channel) ? 1 : 0, start, start + 40);
+}
+
+bool SimModuleCalibration::AlignChannel(const SimCall& call, std::string& answer) {
+    std::vector<SimChannel> channels;
+    if (!Channels(std::string(call.command.args), channels) || channels.size() != 1)
+        return false;
+    if (!m_aligned || !m_alignedProbes[size_t(channels[0].probe)]) {
+        answer += "\"1,0,0\"";
+        return true;
+    }
+    answer += ChannelResult(channels[0], 100);
+    return true;
+}
+
+bool SimModuleCalibration::SetupInit(const SimCall& call, std::string&) {
+    m_setupHoldInit = true;
+    return call.command.args.empty();
+}
+
+bool SimModuleCalibration::SetupRun(const SimCall& call, std::string& answer) {
+    std::optional<long> probe = Integer(std::string(call.command.args));
+    if (!probe || *probe < 0 || *probe >= m_map.Probes())
+        return false;
+    if (!m_setupHoldInit)
+        m_context.transcript().Error(m_source, "CAL:EXT:SETU? without CAL:EXT:SETU");
+    answer += std::to_string(m_setupHoldError);
+    return true;
+}
+
+bool SimModuleCalibration::SetupChannel(const SimCall& call, std::string& answer) {
+    std::vector<SimChannel> channels;
+    if (!Channels(std::string(call.command.args), channels) || channels.size() != 1)
+        return false;
+    answer += ChannelResult(channels[0], 300);
+    return true;
+}
+
+// --- thresholds, input resistance, analog codes ------------------------------------------------
+
+// SYST:CONF:THR "<list>",<volts>
+bool SimModuleCalibration::Thresholds(const SimCall& call, std::string&) {
+    std::vector<std::string> args = call.Arguments();
+    std::vector<SimChannel> channels;
+    if (args.size() != 2 || !Channels(args[0], channels))
+        return false;
+    std::optional<double> volts = SimParseFraction(args[1]);
+    if (!volts)
+        return false;
+    for (SimChannel channel : channels)
+        m_comparator.SetThreshold(channel, *volts);
+    return true;
+}
+
+// CAL:EXT:THRESHOLD:USE "<list>",<uV>: a raw threshold, without the stored correction.
+bool SimModuleCalibration::ThresholdUse(const SimCall& call, std::string&) {
+    std::vector<std::string> args = call.Arguments();
+    std::vector<SimChannel> channels;
+    if (args.size() != 2 || !Channels(args[0], channels))
+        return false;
+    std::optional<long> microvolts = Integer(args[1]);
+    if (!microvolts)
+        return false;
+    for (SimChannel channel : channels)
+        m_comparator.SetTrial(channel, double(*microvolts) / 1e6);
+    return true;
+}
+
+// Where the channel trips with that raw threshold, "0,<uV>"; a stuck channel never trips.
+bool SimModuleCalibration::ThresholdQuery(const SimCall& call, std::string& answer) {
+    std::vector<std::string> args = call.Arguments();
+    std::vector<SimChannel> channels;
+    if (args.size() != 2 || !Channels(args[0], channels) || channels.size() != 1)
+        return false;
+    std::optional<long> microvolts = Integer(args[1]);
+    if (!microvolts)
+        return false;
+    if (m_comparator.IsStuck(channels[0])) {
+        answer += "\"1,0\"";
+        return true;
+    }
+    const double trip = m_comparator.TripPoint(channels[0], double(*microvolts) / 1e6);
+    answer += "\"0," + std::to_string(std::lround(trip * 1e6)) + "\"";
+    return true;
+}
+
+bool SimModuleCalibration::ThresholdSave(const SimCall& call, std::string&) {
+    std::vector<std::string> args = call.Arguments();
+    std::vector<SimChannel> channels;
+    if (args.size() != 5 || !Channels(args[0], channels))
+        return false;
+    double values[4];
+    for (size_t i = 0; i < 4; ++i) {
+        std::optional<long> value = Integer(args[i + 1]);
+        if (!value)
+            return false;
+        values[i] = double(*value) / 1e6;
+    }
+    for (SimChannel channel : channels)
+        m_comparator.StoreCorrection(channel, values[0], values[1], values[2], values[3]);
+    return true;
+}
+
+// CAL:EXT:CHAN:THRESHOLD? mic, channel, uV, type: the older modules carry out a calibration step
+// themselves; bit 15 of the reply marks a failure.
+bool SimModuleCalibration::ChannelThreshold(const SimCall& call, std::string& answer) {
+    std::vector<std::string> args = call.Arguments();
+    if (args.size() != 4)
+        return false;
+    std::optional<long> values[4];
+    for (size_t i = 0; i < 4; ++i) {
+        values[i] = Integer(args[i]);
+        if (!values[i])
+            return false;
+    }
+    if (*values[0] < 0 || *values[0] >= m_map.Probes() || *values[1] < 0 || *values[1] > 33)
+        return false;
+    answer += m_comparator.IsStuck({int(*values[0]), int(*values[1])}) ? "32768" : "0";
+    return true;
+}
+
+// CAL:EXT:INP:USE|SAV "<channels, STAGE2 or PROBEn>",<code>[,<ratio>]
+bool SimModuleCalibration::InputResistance(const SimCall& call, std::string&) {
+    const bool save = call.command.header.ends_with("SAV");
+    std::vector<std::string> args = call.Arguments();
+    if (args.size() != (save ? 3u : 2u))
+        return false;
+    std::optional<std::string> name = SimUnquote(args[0]);
+    std::vector<SimChannel> channels;
+    if (!name || (!IsStageOrProbe(*name) && !m_map.ParseList(*name, channels)))
+        return false;
+    std::optional<long> code = Integer(args[1]);
+    if (!code || *code < 0 || *code > 7 || (save && !SimParseFraction(args[2])))
+        return false;
+    (save ? m_savedInput : m_trialInput)[*name] = *code;
+    return true;
+}
+
+// CAL:EXT:AGAI|AOF:USE stage, output (-1 every one), DAC code
+bool SimModuleCalibration::AnalogUse(const SimCall& call, std::string&) {
+    std::vector<std::string> args = call.Arguments();
+    if (args.size() != 3)
+        return false;
+    std::vector<long> values;
+    for (const std::string& arg : args) {
+        std::optional<long> value = Integer(arg);
+        if (!value)
+            return false;
+        values.push_back(*value);
+    }
+    if (values[1] != -1 && (values[1] < 1 || values[1] > 4))
+        return false;
+    m_trialAnalog[call.command.header] = values;
+    return true;
+}
+
+// CAL:EXT:AGAI|AOF:SAV "<channel>",<code of output 1>..<code of output 4>
+bool SimModuleCalibration::AnalogSave(const SimCall& call, std::string&) {
+    std::vector<std::string> args = call.Arguments();
+    if (args.size() != 5)
+        return false;
+    std::optional<std::string> name = SimUnquote(args[0]);
+    std::vector<SimChannel> channels;
+    if (!name || !m_map.ParseList(*name, channels))
+        return false;
+    std::vector<long> codes;
+    for (size_t i = 1; i < 5; ++i) {
+        std::optional<long> code = Integer(args[i]);
+        if (!code)
+            return false;
+        codes.push_back(*code);
+    }
+    const bool gain = call.command.header.find(":AGAI:") != std::string::npos;
+    m_savedAnalog[(gain ? "gain " : "offset ") + *name] = codes;
+    return true;
+}
+
+bool SimModuleCalibration::Attenuation(const SimCall& call, std::string&) {
+    std::optional<long> factor = Integer(std::string(call.command.args));
+    if (!factor || *factor <= 0)
+        return false;
+    m_attenuation = *factor;
+    return true;
+}
+
+bool SimModuleCalibration::Switch(const SimCall& call, std::string&) {
+    std::string value = ToUpper(TrimSpace(call.command.args));
+    if (value != "ON" && value != "OFF")
+        return false;
+    m_switches[call.command.header] = value == "ON";
+    return true;
+}
+
+// SYST:CONF:CHAN:AOUT "<channel>", <output>: the deskew clock's channel on an analog output.
+bool SimModuleCalibration::ChannelOutput(const SimCall& call, std::string&) {
+    std::vector<std::string> args = call.Arguments();
+    std::vector<SimChannel> channels;
+    return args.size() == 2 && Channels(args[0], channels) && channels.size() == 1 && Integer(args[1]);
+}
+
+}  // namespace sim

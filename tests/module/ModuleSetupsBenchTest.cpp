@@ -1,0 +1,109 @@
+// The acquisition set-ups against the bench: every sequence is taken in as sent, and the
+// acquisition that follows behaves by the set-up.
+#include <gtest/gtest.h>
+
+#include "tests/module/ModuleBenchSupport.h"
+
+namespace {
+
+using moduletest::Module;
+
+class ModuleSetupsBenchTest : public moduletest::ModuleBenchFixture {
+protected:
+    // An OstraM230 in slot 3 and a two-probe Tarn-A in slot 5.
+    void StartTwo(const std::string& extra = {}) {
+        StartBench(Module(0, 3, "0x5A1", "Vantrel,OstraM230,B030117,FVER:5.6.14", extra) +
+                   Module(1, 5, "0x5AA", "Vantrel,Tarn-A,C050001,FVER:5.7.0",
+                          "width = 68\nmissed_pulses = 2\n" + extra));
+        FindModules();
+        ASSERT_EQ(m_modules->GetSize(), 2);
+        m_older = m_modules->GetAt(0);
+        m_tarn = m_modules->GetAt(1);
+    }
+
+    CAcqModule* m_older = nullptr;
+    CAcqModule* m_tarn = nullptr;
+};
+
+TEST_F(ModuleSetupsBenchTest, SetupAndHoldRunsOnTheExternalClockWithoutTriggering) {
+    StartTwo();
+    ClearTranscript();
+    m_older->LoadCommonSetupAndHold();
+    m_older->LoadOneEdgeSHClocking(2, FALSE);
+    std::vector<std::string> sent = Sent("VXI0::3::INSTR");
+    ASSERT_EQ(sent.size(), 56u + 9u);
+    // The channel alignment of the older families, sent exactly as the set-up writes it.
+    EXPECT_EQ(sent.back(), "SYST:CONF:ALIG \"ALL\",-250");
+    m_tarn->LoadOneEdgeSHClocking(0, TRUE);
+    EXPECT_TRUE(
+        SentExactly("VXI0::5::INSTR",
+                    {"TSM:STOR:VIOL OFF", "SOUR:CLOC:MOD EXT", "SYST:CONF:CURR:SPE 450", "CSM:CLE:STAT0",
+                     "CSM:STAT0:BACK \"LOG0\"", "CSM:CLE:QCR", "CSM:CLE:FLED;:SOUR:FLCV0:EDET0 RIS",
+                     "CSM:LOG0 \"ALL\"", "SYST:CONF:ALIG \"ALL\",-875"}));
+
+    m_older->StartAcq();
+    EXPECT_EQ(m_older->Triggered(), 0);
+    const int64_t first = m_older->GetCntr(1, 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return m_older->GetCntr(1, 0) > first; }));
+    m_older->StopAcq();
+    EXPECT_EQ(m_older->GetRunStateString().str(), "STOPPED");
+    EXPECT_GT(m_older->GetCntr(1, 1), first);
+    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
+}
+
+TEST_F(ModuleSetupsBenchTest, APulseWidthAcquisitionTriggersOnTheGlitchOfItsChannel) {
+    StartTwo();
+    m_older->StartPulseWidthAcquisition(1, 10, TRUE);
+    EXPECT_EQ(m_older->GetRunStateString().str().substr(0, 1), "C");
+    CString violations;
+    ASSERT_EQ(m_older->GetTrigVectorString(violations, TRUE), 1);
+    EXPECT_EQ(violations.str(), "00000000 00000000 00000400 00000000 00");  // D1[2]
+    EXPECT_EQ(m_older->GetCntr(1, 1), 0);
+    m_older->StopAcq();
+
+    m_tarn->StartPulseWidthAcquisition(1, 33, FALSE);
+    EXPECT_EQ(m_tarn->GetRunStateString().str(), "COMPLETE");
+    ASSERT_EQ(m_tarn->GetTrigVectorString(violations, TRUE), 1);
+    EXPECT_EQ(violations.str(), "00000000 00000000 00000000 00000000 04");  // CK2
+    EXPECT_EQ(m_tarn->GetCntr(1, 1), 2);                                    // the missed pulses
+    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
+}
+
+TEST_F(ModuleSetupsBenchTest, TimebaseSamplesAreTheirReferenceClocksApart) {
+    StartTwo();
+    m_older->StartTimebaseAccuracyAcquistion();
+    EXPECT_EQ(m_older->GetRunStateString().str(), "COMPLETE");
+    ASSERT_EQ(m_older->NumberOfSamplesAcquired(), 2);
+    int64_t delta = m_older->GetRawTimestamp(1) - m_older->GetRawTimestamp(0);
+    EXPECT_GE(delta, 159760310);
+    EXPECT_LE(delta, 159824230);
+    EXPECT_EQ(m_older->GetCntr(1, 1), 1000001);
+
+    m_tarn->StartTarnTimebaseAccuracyAcquistion();
+    ASSERT_EQ(m_tarn->NumberOfSamplesAcquired(), 2);
+    delta = m_tarn->GetRawTimestamp(1) - m_tarn->GetRawTimestamp(0);
+    EXPECT_GE(delta, 152064000);
+    EXPECT_LE(delta, 155136000);
+
+    // A reset forgets the set-up: the next acquisition is a plain one.
+    m_tarn->ResetModule();
+    m_tarn->StartAcq();
+    EXPECT_EQ(m_tarn->NumberOfSamplesAcquired(), 4096);
+    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
+}
+
+TEST_F(ModuleSetupsBenchTest, TwoEdgeClockingAndTheWordRecognizersOfSetupAndHold) {
+    StartTwo();
+    m_older->LoadCommonSetupAndHold();
+    for (int word = 1; word <= 16; ++word) {
+        m_older->WRecEnab(word, 0x3CF050);
+        m_older->WRecComp(word, word % 2 ? 0x0F0000 : 0xC0);
+    }
+    m_older->LoadTwoEdgeSHClocking(3, 1, TRUE, FALSE);
+    m_older->StartAcq();
+    EXPECT_EQ(m_older->Triggered(), 0);
+    m_older->StopAcq();
+    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
+}
+
+}  // namespace
