@@ -188,30 +188,35 @@ void CKalderComm::Message(UINT stringId) const {
     AfxMessageBox(adjust::LoadText(stringId));
 }
 
-// What the device shows beyond the text taken last: all of it when it is another chunk, the
-// rest when the taken chunk has grown (answers that came close together arrive as one).
-const char* CKalderComm::NewText(const char* latest) const {
-    const size_t taken = std::strlen(m_receive.data());
-    if (taken > 0 && std::strncmp(latest, m_receive.data(), taken) == 0)
-        return latest + taken;
-    return std::strcmp(latest, m_receive.data()) == 0 ? latest + std::strlen(latest) : latest;
+// What `latest` shows beyond `before`: all of it when it is another chunk, the rest when the
+// chunk has grown (answers that came close together arrive as one).
+const char* CKalderComm::NewText(const char* latest, const char* before) {
+    const size_t known = std::strlen(before);
+    if (known > 0 && std::strncmp(latest, before, known) == 0)
+        return latest + known;
+    return std::strcmp(latest, before) == 0 ? latest + std::strlen(latest) : latest;
 }
 
+// Each text the device shows is compared with the one it showed before, so a text that comes
+// back after another (a prompt after a late answer) still counts as new.
 bool CKalderComm::CollectAnswer(bool (*accept)(const char*)) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.answerWaitMs);
     std::array<char, 1024> latest{};
+    std::array<char, 1024> before = m_receive;
     std::string seen;
     for (;;) {
-        if (m_device && m_device->Read(latest.data(), latest.size()) > 0) {
-            const char* fresh = NewText(latest.data());
-            if (*fresh)
-                seen = fresh;
+        if (m_device && m_device->Read(latest.data(), latest.size()) > 0 &&
+            std::strcmp(latest.data(), before.data()) != 0) {
+            const char* fresh = NewText(latest.data(), before.data());
             if (*fresh && accept(fresh)) {
                 m_answer = fresh;
                 m_receive = latest;
                 m_answerState = AnswerState::Answered;
                 return true;
             }
+            if (*fresh)
+                seen = fresh;
+            before = latest;
         }
         if (std::chrono::steady_clock::now() >= deadline)
             break;
@@ -220,7 +225,7 @@ bool CKalderComm::CollectAnswer(bool (*accept)(const char*)) {
     m_answer = seen;
     m_answerState = seen.empty() ? AnswerState::None : AnswerState::Unexpected;
     if (!seen.empty())
-        m_receive = latest;
+        m_receive = before;
     return false;
 }
 
@@ -238,17 +243,20 @@ BOOL CKalderComm::GetPrompt(BOOL quiet) {
     Send("\x1B");
     Pause(m_timing.pauseMs);
     Flush();
+    // After a prompt taken last the next one would look the same: the board shows a byte first
+    // (examined, not changed), so that the prompt to come is new text.
+    if (HasPrompt(m_receive.data())) {
+        Send("E");
+        Pause(2 * m_timing.pauseMs);
+        CollectAnswer(HasParenthesis);
+        Send("\x1B");
+        Pause(m_timing.pauseMs);
+        Flush();
+    }
     const int tries = quiet ? kQuietPromptTries : kPromptTries;
     for (int i = 0; i < tries; ++i) {
         Send("\r");
         Pause(m_timing.pauseMs);
-        // After a prompt taken last, the new one looks the same: there the latest text has to do.
-        if (HasPrompt(m_receive.data())) {
-            Flush();
-            if (HasPrompt(m_receive.data()))
-                return TRUE;
-            continue;
-        }
         if (CollectAnswer(HasPrompt))
             return TRUE;
     }

@@ -10,8 +10,9 @@
 // board answers (CR, E, a byte), it waits, bounded, until the device shows text beyond that one,
 // and that is the command's answer. Commands are therefore never sent ahead of an answer, so
 // answers do not run together. The boot monitor shows each examined byte with its address, so
-// two answers in a row never look alike; two prompts do, which GetPrompt allows for. A byte
-// the board does not answer ends the sequence it belongs to, with its message.
+// two answers in a row never look alike; two prompts do, so GetPrompt has the board show a byte
+// between them. A byte the board does not answer ends the sequence it belongs to, with its
+// message.
 //
 // Pacing, from the tool's profile file (OstraCalAdjust.ini, section [Kalder]):
 //   CommandPause = 100    ms after every command and byte (twice that after Examine), 1 to 1000
@@ -23,10 +24,10 @@
 #include <string>
 
 #include "adjust/KalderTest.h"
-#include "fixture/CTTYDevice.h"
+#include "fixture/tool/CTTYDevice.h"
 #include "platform/os/CString.h"
 
-using CKalderTTYDevice = CTTYDevice;
+using CKalderTTYDevice = adjust::CTTYDevice;
 
 // One test's twelve NVRAM bytes as read back, the DAC codes assembled.
 struct KalderNvramTest {
@@ -128,7 +129,7 @@ private:
     void Send(const char* text);
     void SendByte(BYTE value);
     void Pause(DWORD ms) const;
-    const char* NewText(const char* latest) const;
+    static const char* NewText(const char* latest, const char* before);
     // Waits, up to the answer time, for new text that `accept` takes: the answer of the command
     // just sent. It becomes the taken text. False when nothing came, or only text it refuses.
     bool CollectAnswer(bool (*accept)(const char*));
