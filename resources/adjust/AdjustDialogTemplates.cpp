@@ -47,7 +47,7 @@ plat::DialogTemplate ComPortDialogTemplate() {
 
 // The caption is the board's name and the mode, set when the dialog opens.
 plat::DialogTemplate RegisterDialogTemplate() {
-    plat::DialogTemplate t(IDD_REGISTERS, "Board Registers", 336, 232, kModal);
+    plat::DialogTemplate t(IDD_REGISTERS, "Board Registers", 345, 232, kModal);
     t.Static(IDC_STATIC, "&Test:", 7, 9, 24, 8).ComboBox(IDC_TEST_COMBO, 33, 7, 70, 140);
 
     t.GroupBox(IDC_STATIC, "DAC 0", 7, 26, 100, 46);
@@ -63,12 +63,12 @@ plat::DialogTemplate RegisterDialogTemplate() {
     HexField(t, "SH Data 0", IDC_SH_DATA0, IDC_SH_DATA0_SPIN, 14, 104, 20);
     HexField(t, "SH Data 1", IDC_SH_DATA1, IDC_SH_DATA1_SPIN, 112, 104, 20);
 
-    t.GroupBox(IDC_PB_CONFIG_GROUP, "PB Config", 217, 7, 112, 30);
-    t.Edit(IDC_PB_CONFIG, 225, 19, 44, 12, ES_UPPERCASE).Spin(IDC_PB_CONFIG_SPIN, 269, 19, 10, 12);
-    t.GroupBox(IDC_DMM_MUX_GROUP, "DMM Mux", 217, 40, 112, 30);
-    t.Edit(IDC_DMM_MUX, 225, 52, 20, 12, ES_UPPERCASE).Spin(IDC_DMM_MUX_SPIN, 245, 52, 10, 12);
+    t.GroupBox(IDC_PB_CONFIG_GROUP, "PB Config", 226, 7, 112, 30);
+    t.Edit(IDC_PB_CONFIG, 234, 19, 44, 12, ES_UPPERCASE).Spin(IDC_PB_CONFIG_SPIN, 278, 19, 10, 12);
+    t.GroupBox(IDC_DMM_MUX_GROUP, "DMM Mux", 226, 40, 112, 30);
+    t.Edit(IDC_DMM_MUX, 234, 52, 20, 12, ES_UPPERCASE).Spin(IDC_DMM_MUX_SPIN, 254, 52, 10, 12);
 
-    t.GroupBox(IDC_CONTROL_GROUP, "Control Register", 217, 74, 112, 112);
+    t.GroupBox(IDC_CONTROL_GROUP, "Control Register", 226, 74, 112, 112);
     const struct {
         int id;
         const char* text;
@@ -79,22 +79,22 @@ plat::DialogTemplate RegisterDialogTemplate() {
         {IDC_NEXT_RESET_EXEC, "Next-reset exec"}, {IDC_RESET, "Reset"},
     };
     for (int i = 0; i < 8; ++i) {
-        t.CheckBox(bits[i].id, bits[i].text, 225, 86 + 12 * i, 96, 10);
+        t.CheckBox(bits[i].id, bits[i].text, 234, 86 + 12 * i, 96, 10);
         if (bits[i].id == IDC_RESERVED)
             t.Disabled();
     }
 
-    t.Button(IDC_WRITE_REGISTERS, "Write &Registers", 7, 128, 66, 14)
-        .Button(IDC_WRITE_SELECTED_TEST, "&Write Selected Test", 77, 128, 66, 14)
-        .Button(IDC_WRITE_ALL_TESTS, "Write A&ll Tests", 147, 128, 66, 14)
-        .Button(IDC_DEFAULT_SELECTED_TEST, "&Default Selected Test", 7, 146, 66, 14)
-        .Button(IDC_DEFAULT_ALL_TESTS, "Default &All Tests", 77, 146, 66, 14)
-        .Button(IDC_READ_SELECTED_TEST, "R&ead Selected Test", 7, 164, 66, 14)
-        .Button(IDC_READ_ALL_TESTS, "Read All &Tests", 77, 164, 66, 14);
+    t.Button(IDC_WRITE_REGISTERS, "Write &Registers", 7, 128, 70, 14)
+        .Button(IDC_WRITE_SELECTED_TEST, "&Write Selected Test", 80, 128, 70, 14)
+        .Button(IDC_WRITE_ALL_TESTS, "Write A&ll Tests", 153, 128, 70, 14)
+        .Button(IDC_DEFAULT_SELECTED_TEST, "&Default Selected Test", 7, 146, 70, 14)
+        .Button(IDC_DEFAULT_ALL_TESTS, "Default &All Tests", 80, 146, 70, 14)
+        .Button(IDC_READ_SELECTED_TEST, "R&ead Selected Test", 7, 164, 70, 14)
+        .Button(IDC_READ_ALL_TESTS, "Read All &Tests", 80, 164, 70, 14);
 
-    t.GroupBox(IDC_PROGRESS_GROUP, "Progress", 7, 184, 205, 28).Hidden();
-    t.Progress(IDC_PROGRESS, 14, 196, 191, 9).Hidden();
-    t.DefButton(IDOK, "Close", 279, 211, 50, 14);
+    t.GroupBox(IDC_PROGRESS_GROUP, "Progress", 7, 184, 216, 28).Hidden();
+    t.Progress(IDC_PROGRESS, 14, 196, 202, 9).Hidden();
+    t.DefButton(IDOK, "Close", 288, 211, 50, 14);
     return t;
 }
 
