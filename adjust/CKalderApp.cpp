@@ -16,8 +16,8 @@ BOOL CKalderApp::InitInstance() {
     AfxEnableControlContainer();
     SetRegistryKey("Local AppWizard-Generated Applications");
     LoadStdProfileSettings(4);
-    AddDocTemplate(new CSingleDocTemplate(adjust::IDR_MAINFRAME, plat::Make<CKalderDoc>, plat::Make<CMainFrame>,
-                                          plat::Make<CKalderView>));
+    AddDocTemplate(new CSingleDocTemplate(adjust::IDR_MAINFRAME, plat::Make<CKalderDoc>,
+                                          plat::Make<CMainFrame>, plat::Make<CKalderView>));
     // A new document (which checks the board) or the file named on the command line.
     CCommandLineInfo info;
     ParseCommandLine(info);

@@ -26,7 +26,8 @@ constexpr int kQuietPromptTries = 2;
 constexpr int kPromptTries = 10;
 
 DWORD ProfileValue(const char* key, DWORD defaultValue, DWORD low, DWORD high) {
-    const UINT value = plat::GetPrivateProfileInt(kProfileSection, key, static_cast<int>(defaultValue), kProfileFile);
+    const UINT value =
+        plat::GetPrivateProfileInt(kProfileSection, key, static_cast<int>(defaultValue), kProfileFile);
     return value >= low && value <= high ? value : defaultValue;
 }
 
@@ -360,13 +361,14 @@ BOOL CKalderComm::PutBytes(std::initializer_list<BYTE> bytes, const Progress& st
 }
 
 BOOL CKalderComm::PutDacs(int32_t a, int32_t b, const Progress& step) {
-    return PutBytes({static_cast<BYTE>(a & 0xFF), static_cast<BYTE>((a >> 8) & 0x0F), static_cast<BYTE>(b & 0xFF),
-                     static_cast<BYTE>((b >> 8) & 0x0F)},
+    return PutBytes({static_cast<BYTE>(a & 0xFF), static_cast<BYTE>((a >> 8) & 0x0F),
+                     static_cast<BYTE>(b & 0xFF), static_cast<BYTE>((b >> 8) & 0x0F)},
                     step);
 }
 
 BOOL CKalderComm::WriteTestRegisters(const KalderTest& test, BYTE boardVersion, const Progress& step) {
-    if (m_boardType == BoardOstraCal2 && (boardVersion & 0x70) == 0 && !WriteRegister(kControlRegister, kReadBackOn))
+    if (m_boardType == BoardOstraCal2 && (boardVersion & 0x70) == 0 &&
+        !WriteRegister(kControlRegister, kReadBackOn))
         return FALSE;
     if (!BeginBlock(kDac0) || !PutDacs(test.dac0A, test.dac0B, step))
         return FALSE;
@@ -471,7 +473,8 @@ BOOL CKalderComm::ReadThresholds(KalderThresholds& out) {
 
 BOOL CKalderComm::WriteThresholds(const KalderThresholds& millivolts) {
     auto code = [&](KalderThreshold threshold) {
-        return static_cast<BYTE>((static_cast<int>(millivolts[threshold]) - ThresholdOffset()) / kThresholdStepMv);
+        return static_cast<BYTE>((static_cast<int>(millivolts[threshold]) - ThresholdOffset()) /
+                                 kThresholdStepMv);
     };
     if (!BeginBlock(ThresholdAddress(ThresholdGp)) ||
         !PutBytes({code(ThresholdGp), code(ThresholdHdDeskew), code(ThresholdHdSetupHold0),

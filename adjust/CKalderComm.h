@@ -44,11 +44,11 @@ using KalderNvramTests = std::array<KalderNvramTest, kKalderTestCount>;
 
 // The five thresholds, in NVRAM order.
 enum KalderThreshold {
-    ThresholdGp,           // 0x2068
-    ThresholdHdDeskew,     // 0x2069
-    ThresholdHdSetupHold0, // 0x206A
-    ThresholdHdSetupHold1, // 0x206B
-    ThresholdDp,           // 0x2268
+    ThresholdGp,            // 0x2068
+    ThresholdHdDeskew,      // 0x2069
+    ThresholdHdSetupHold0,  // 0x206A
+    ThresholdHdSetupHold1,  // 0x206B
+    ThresholdDp,            // 0x2268
     kKalderThresholdCount,
 };
 using KalderThresholds = std::array<UINT, kKalderThresholdCount>;  // mV

@@ -88,12 +88,14 @@ void CKalderDoc::Serialize(CArchive& ar) {
     m_pTests = std::move(tests);
 }
 
-CString CKalderDoc::Refusal(unsigned long long fileLength, int32_t com, int32_t baud, int32_t selected) const {
+CString CKalderDoc::Refusal(unsigned long long fileLength, int32_t com, int32_t baud,
+                            int32_t selected) const {
     CString reason;
     if (fileLength != static_cast<unsigned long long>(kFileSize))
         reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_LENGTH), fileLength, kFileSize);
     else if (selected < 0 || selected >= kKalderListPositions)
-        reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_SELECTION), selected, kKalderListPositions - 1);
+        reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_SELECTION), selected,
+                      kKalderListPositions - 1);
     else if (com < 0 || com >= kComPortChoices)
         reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_COM_PORT), com, kComPortChoices - 1);
     else if (baud < 0 || baud >= kBaudChoices)

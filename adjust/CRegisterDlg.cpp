@@ -34,7 +34,8 @@ constexpr HexField kPulse = {IDC_PULSE, IDC_PULSE_SPIN, 2};
 constexpr HexField kShClock = {IDC_SH_CLOCK, IDC_SH_CLOCK_SPIN, 2};
 constexpr HexField kShData0 = {IDC_SH_DATA0, IDC_SH_DATA0_SPIN, 2};
 constexpr HexField kShData1 = {IDC_SH_DATA1, IDC_SH_DATA1_SPIN, 2};
-constexpr HexField kFields[] = {kDac0A, kDac0B, kDac1A, kDac1B, kPbConfig, kDmmMux, kPulse, kShClock, kShData0, kShData1};
+constexpr HexField kFields[] = {kDac0A,  kDac0B, kDac1A,   kDac1B,   kPbConfig,
+                                kDmmMux, kPulse, kShClock, kShData0, kShData1};
 
 // In NVRAM mode only these fields belong to setup/hold tests; pulse-width tests keep Pulse, and
 // DAC 0 B belongs to both.
@@ -46,13 +47,15 @@ struct ControlBit {
     uint8_t bit;
 };
 constexpr ControlBit kControlBits[] = {
-    {IDC_CLOCK_ENABLE, 0x80},   {IDC_LATCH_DAC, 0x40},      {IDC_RESERVED, 0x20},       {IDC_OUTPUT_ENABLE, 0x10},
-    {IDC_DMM_GND_SELECT, 0x08}, {IDC_CURR_CODE_EXEC, 0x04}, {IDC_NEXT_RESET_EXEC, 0x02}, {IDC_RESET, 0x01},
+    {IDC_CLOCK_ENABLE, 0x80},    {IDC_LATCH_DAC, 0x40},      {IDC_RESERVED, 0x20},
+    {IDC_OUTPUT_ENABLE, 0x10},   {IDC_DMM_GND_SELECT, 0x08}, {IDC_CURR_CODE_EXEC, 0x04},
+    {IDC_NEXT_RESET_EXEC, 0x02}, {IDC_RESET, 0x01},
 };
 constexpr uint8_t kReservedBit = 0x20;
 
-constexpr int kNvramMapHidden[] = {IDC_PB_CONFIG_GROUP, IDC_PB_CONFIG, IDC_PB_CONFIG_SPIN, IDC_DMM_MUX_GROUP,
-                                   IDC_DMM_MUX,         IDC_DMM_MUX_SPIN, IDC_CONTROL_GROUP};
+constexpr int kNvramMapHidden[] = {IDC_PB_CONFIG_GROUP, IDC_PB_CONFIG, IDC_PB_CONFIG_SPIN,
+                                   IDC_DMM_MUX_GROUP,   IDC_DMM_MUX,   IDC_DMM_MUX_SPIN,
+                                   IDC_CONTROL_GROUP};
 constexpr int kRegisterModeHidden[] = {IDC_WRITE_ALL_TESTS, IDC_WRITE_SELECTED_TEST};
 
 constexpr int kBytesPerTest = 12;
@@ -129,7 +132,8 @@ BOOL CRegisterDlg::OnInitDialog() {
     }
 
     EndTransfer();
-    for (int id : m_NvramMode ? std::span<const int>(kNvramMapHidden) : std::span<const int>(kRegisterModeHidden))
+    for (int id :
+         m_NvramMode ? std::span<const int>(kNvramMapHidden) : std::span<const int>(kRegisterModeHidden))
         GetDlgItem(id)->ShowWindow(SW_HIDE);
     if (m_NvramMode) {
         for (const ControlBit& bit : kControlBits)
@@ -151,9 +155,16 @@ void CRegisterDlg::ShowTest() {
     m_Selection = m_testCombo.GetCurSel() < 0 ? 0 : m_testCombo.GetCurSel();
     m_shownTest = SelectedTest();
     const KalderTest& t = m_Tests[static_cast<size_t>(m_shownTest)];
-    const long values[] = {t.dac0A & kKalderDacMask, t.dac0B & kKalderDacMask, t.dac1A & kKalderDacMask,
-                           t.dac1B & kKalderDacMask, static_cast<long>(t.pbConfig & 0xFFFFFF), t.dmmMux,
-                           t.pulse, t.shClock, t.shData0, t.shData1};
+    const long values[] = {t.dac0A & kKalderDacMask,
+                           t.dac0B & kKalderDacMask,
+                           t.dac1A & kKalderDacMask,
+                           t.dac1B & kKalderDacMask,
+                           static_cast<long>(t.pbConfig & 0xFFFFFF),
+                           t.dmmMux,
+                           t.pulse,
+                           t.shClock,
+                           t.shData0,
+                           t.shData1};
     for (size_t i = 0; i < std::size(kFields); ++i)
         SetDlgItemText(kFields[i].edit, Hex(values[i], kFields[i].digits));
     for (const ControlBit& bit : kControlBits)
@@ -290,7 +301,8 @@ void CRegisterDlg::OnWriteRegisters() {
     BeginTransfer(m_ProgressLength);
     {
         CWaitCursor wait;
-        m_link.WriteTestRegisters(m_Tests[static_cast<size_t>(test)], m_BoardVersion, [this] { m_progress.StepIt(); });
+        m_link.WriteTestRegisters(m_Tests[static_cast<size_t>(test)], m_BoardVersion,
+                                  [this] { m_progress.StepIt(); });
     }
     EndTransfer();
 }

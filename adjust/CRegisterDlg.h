@@ -18,9 +18,9 @@ public:
     explicit CRegisterDlg(CWnd* parent = nullptr);
 
     // Set by the caller before DoModal; m_Selection is read back after Close.
-    int m_Selection = 0;                    // position in the test list, 0 to 21
+    int m_Selection = 0;                      // position in the test list, 0 to 21
     const KalderTest* m_pDefaults = nullptr;  // the document's 26 tests, not owned
-    short m_ProgressLength = 17;            // steps of a register write
+    short m_ProgressLength = 17;              // steps of a register write
     BOOL m_NvramMode = FALSE;
 
 protected:

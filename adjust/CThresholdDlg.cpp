@@ -33,7 +33,8 @@ CThresholdDlg::CThresholdDlg(CWnd* parent) : CDialog(adjust::IDD_THRESHOLDS, par
         const auto threshold = static_cast<KalderThreshold>(i);
         MapNotify(static_cast<UINT>(kFields[i].spin), UDN_DELTAPOS,
                   [this, threshold](NMHDR* h, LRESULT* r) { OnSpin(threshold, h, r); });
-        MapCommand(static_cast<UINT>(kFields[i].edit), EN_SETFOCUS, [this, threshold] { OnFieldFocus(threshold); });
+        MapCommand(static_cast<UINT>(kFields[i].edit), EN_SETFOCUS,
+                   [this, threshold] { OnFieldFocus(threshold); });
     }
 }
 
@@ -113,7 +114,8 @@ void CThresholdDlg::OnOK() {
     const int offset = m_link.ThresholdOffset();
     for (UINT mv : m_millivolts) {
         const int value = static_cast<int>(mv);
-        if (value < offset || value > CKalderComm::kMaxThresholdMv || value % CKalderComm::kThresholdStepMv != 0) {
+        if (value < offset || value > CKalderComm::kMaxThresholdMv ||
+            value % CKalderComm::kThresholdStepMv != 0) {
             CString text;
             text.Format(adjust::LoadText(adjust::IDS_THRESHOLD_RANGE), offset, CKalderComm::kMaxThresholdMv,
                         CKalderComm::kThresholdStepMv);

@@ -20,10 +20,10 @@ constexpr int kKalderTestNameSize = 10;
 
 struct KalderTest {
     char name[kKalderTestNameSize] = {};
-    int32_t dac0A = 0;  // registers 0x6000/0x6001
-    int32_t dac0B = 0;  // 0x6002/0x6003
-    int32_t dac1A = 0;  // 0x6800/0x6801
-    int32_t dac1B = 0;  // 0x6802/0x6803
+    int32_t dac0A = 0;      // registers 0x6000/0x6001
+    int32_t dac0B = 0;      // 0x6002/0x6003
+    int32_t dac1A = 0;      // 0x6800/0x6801
+    int32_t dac1B = 0;      // 0x6802/0x6803
     uint8_t control = 0;    // CONTROL, 0x8000
     uint32_t pbConfig = 0;  // 0xA000 (bits 0 to 7), 0xA001, 0xA002
     uint8_t dmmMux = 0;     // 0xA003

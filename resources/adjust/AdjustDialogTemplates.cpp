@@ -73,10 +73,14 @@ plat::DialogTemplate RegisterDialogTemplate() {
         int id;
         const char* text;
     } bits[] = {
-        {IDC_CLOCK_ENABLE, "Clock enable"},     {IDC_LATCH_DAC, "Latch DAC"},
-        {IDC_RESERVED, "Reserved"},             {IDC_OUTPUT_ENABLE, "Output enable"},
-        {IDC_DMM_GND_SELECT, "DMM Gnd select"}, {IDC_CURR_CODE_EXEC, "Curr code exec"},
-        {IDC_NEXT_RESET_EXEC, "Next-reset exec"}, {IDC_RESET, "Reset"},
+        {IDC_CLOCK_ENABLE, "Clock enable"},
+        {IDC_LATCH_DAC, "Latch DAC"},
+        {IDC_RESERVED, "Reserved"},
+        {IDC_OUTPUT_ENABLE, "Output enable"},
+        {IDC_DMM_GND_SELECT, "DMM Gnd select"},
+        {IDC_CURR_CODE_EXEC, "Curr code exec"},
+        {IDC_NEXT_RESET_EXEC, "Next-reset exec"},
+        {IDC_RESET, "Reset"},
     };
     for (int i = 0; i < 8; ++i) {
         t.CheckBox(bits[i].id, bits[i].text, 234, 86 + 12 * i, 96, 10);

@@ -26,7 +26,7 @@ constexpr UINT IDD_REGISTERS = 131;
 constexpr UINT IDD_THRESHOLDS = 132;
 
 // COM-port dialog: two radio groups in tab order.
-constexpr int IDC_COM1 = 1000;  // "COM 1" to "COM 4": 1000 to 1003
+constexpr int IDC_COM1 = 1000;        // "COM 1" to "COM 4": 1000 to 1003
 constexpr int IDC_BAUD_19200 = 1004;  // "19200", "9600", "4800", "2400": 1004 to 1007
 
 // Register dialog.

@@ -16,10 +16,10 @@
 #include "tests/support/TextFiles.h"
 
 // A driver step that must succeed, with its reason when it does not.
-#define ASSERT_UI(expr)                                     \
-    do {                                                    \
-        auto ui_result_ = (expr);                           \
-        ASSERT_TRUE(ui_result_.ok()) << ui_result_.error(); \
+#define ASSERT_UI(expr)                                                                                      \
+    do {                                                                                                     \
+        auto ui_result_ = (expr);                                                                            \
+        ASSERT_TRUE(ui_result_.ok()) << ui_result_.error();                                                  \
     } while (0)
 
 namespace {
@@ -328,7 +328,8 @@ TEST_F(AdjustEndToEnd, BurnsAndReadsTestsAgainstTheBoardsNvram) {
     EXPECT_FALSE(d().IsVisible(IDC_PROGRESS));
 
     ASSERT_UI(d().Click(IDC_WRITE_ALL_TESTS));
-    ASSERT_UI(Answer("This will burn all tests, not just the currently selected test.\nDo you wish to proceed?"));
+    ASSERT_UI(
+        Answer("This will burn all tests, not just the currently selected test.\nDo you wish to proceed?"));
     ASSERT_UI(d().WaitIdle(120000));
     for (int t = 0; t < kKalderTestCount; ++t) {
         KalderTest expected = KalderDefaultTest(t);
@@ -421,7 +422,8 @@ TEST_F(AdjustEndToEnd, ThresholdsAreReadCheckedSetUpAndWritten) {
 
         // Above 900 mV the framework's own check refuses the field.
         ASSERT_UI(d().Click(IDOK));
-        ASSERT_UI(Answer(("Please enter an integer between " + std::to_string(c.offset) + " and 900.").c_str()));
+        ASSERT_UI(
+            Answer(("Please enter an integer between " + std::to_string(c.offset) + " and 900.").c_str()));
         for (int id : {IDC_HD_DESKEW_THRESHOLD, IDC_HD_SH_DATA0_THRESHOLD, IDC_HD_SH_DATA1_THRESHOLD})
             ASSERT_UI(d().Type(id, "700"));
         ASSERT_UI(d().Type(IDC_GP_THRESHOLD, "705"));

@@ -47,7 +47,7 @@ ToolRun RunTool(const testsupport::TempDir& dir, const std::string& scenario, co
         if (entry.rfind("OSTRA_", 0) != 0)
             env.push_back(entry);
     }
-    std::vector<std::string> command = {OSTRA_BENCH_PROGRAM, "run", scenarioPath,  "--keep",
+    std::vector<std::string> command = {OSTRA_BENCH_PROGRAM, "run", scenarioPath,        "--keep",
                                         run.benchDir,        "--",  OSTRA_ADJUST_PROGRAM};
     std::vector<char*> argv, envp;
     for (std::string& word : command)
@@ -97,10 +97,10 @@ std::string Dump(const ToolRun& run) {
 // The bench's NVRAM line of one entry, as the tool burns a test.
 std::string NvramLine(int index, const KalderTest& t) {
     char line[96];
-    std::snprintf(line, sizeof line, "nvram.%d = %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X", index,
-                  t.dac0A & 0xFF, (t.dac0A >> 8) & 0x0F, t.dac0B & 0xFF, (t.dac0B >> 8) & 0x0F, t.dac1A & 0xFF,
-                  (t.dac1A >> 8) & 0x0F, t.dac1B & 0xFF, (t.dac1B >> 8) & 0x0F, t.pulse, t.shClock, t.shData0,
-                  t.shData1);
+    std::snprintf(line, sizeof line, "nvram.%d = %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X",
+                  index, t.dac0A & 0xFF, (t.dac0A >> 8) & 0x0F, t.dac0B & 0xFF, (t.dac0B >> 8) & 0x0F,
+                  t.dac1A & 0xFF, (t.dac1A >> 8) & 0x0F, t.dac1B & 0xFF, (t.dac1B >> 8) & 0x0F, t.pulse,
+                  t.shClock, t.shData0, t.shData1);
     return line;
 }
 
@@ -110,30 +110,31 @@ TEST(AdjustProgram, WithoutABoardItEndsWithItsMessageAndExitCode255) {
     testsupport::TempDir dir("adjust-run");
     // No [fixture]: the bench sets every COM port to none.
     const ToolRun run = RunTool(dir, kFastLink,
-                            "wait box \"Unable to connect to OSTRACAL, exiting...\"\n"
-                            "answer OK\n"
-                            "wait exit\n");
+                                "wait box \"Unable to connect to OSTRACAL, exiting...\"\n"
+                                "answer OK\n"
+                                "wait exit\n");
     EXPECT_EQ(run.exitCode, 255) << Dump(run);
-    EXPECT_TRUE(TraceHas(run, R"("event":"box","text":"Unable to connect to OSTRACAL, exiting...")")) << Dump(run);
+    EXPECT_TRUE(TraceHas(run, R"("event":"box","text":"Unable to connect to OSTRACAL, exiting...")"))
+        << Dump(run);
     EXPECT_FALSE(TraceHas(run, R"("event":"window")")) << "no window before the board is found";
 }
 
 TEST(AdjustProgram, BurningAllTestsLeavesThemInTheBoardsNvram) {
     testsupport::TempDir dir("adjust-run");
     const ToolRun run = RunTool(dir, std::string("[fixture]\ncom = 1\nmodel = 3\n") + kFastLink,
-                            "wait window \"Untitled - OstraCalAdjust\"\n"
-                            "menu 32774\n"
-                            "wait window 131\n"
-                            "expect caption \"188-2040-00 Board NVRAM\"\n"
-                            "click 1036\n"
-                            "wait box \"This will burn all tests\"\n"
-                            "answer OK\n"
-                            "wait idle\n"
-                            "expect visible 1017 0\n"
-                            "click 1\n"
-                            "wait window \"Untitled - OstraCalAdjust\"\n"
-                            "menu 57665\n"
-                            "wait exit\n");
+                                "wait window \"Untitled - OstraCalAdjust\"\n"
+                                "menu 32774\n"
+                                "wait window 131\n"
+                                "expect caption \"188-2040-00 Board NVRAM\"\n"
+                                "click 1036\n"
+                                "wait box \"This will burn all tests\"\n"
+                                "answer OK\n"
+                                "wait idle\n"
+                                "expect visible 1017 0\n"
+                                "click 1\n"
+                                "wait window \"Untitled - OstraCalAdjust\"\n"
+                                "menu 57665\n"
+                                "wait exit\n");
     ASSERT_EQ(run.exitCode, 0) << Dump(run);
     const std::vector<std::string> nvram = testsupport::ReadLines(run.benchDir + "/fixture-nvram.txt");
     for (int t = 0; t < kKalderTestCount; ++t) {

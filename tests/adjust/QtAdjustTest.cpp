@@ -141,7 +141,8 @@ TEST_F(QtAdjust, TheNvramThresholdAndComPortDialogsAreDrawn) {
         const plat::WindowId window = FindTopLevel(dialog.templateId);
         ExpectControlsDrawn(WaitForSnapshot(QString::fromUtf8(dialog.snapshot)), window, dialog.controls);
         ASSERT_TRUE(plat::PostCloseInput(window));
-        ASSERT_TRUE(PumpUntil([&] { return FindTopLevel(dialog.templateId) == 0; })) << plat::DescribeUiActivity();
+        ASSERT_TRUE(PumpUntil([&] { return FindTopLevel(dialog.templateId) == 0; }))
+            << plat::DescribeUiActivity();
     }
 }
 
