@@ -39,8 +39,8 @@ bool HasParenthesis(const char* text) {
     return std::strchr(text, '(') != nullptr;
 }
 
-// The program ends here when no board answers. Nothing of the document is lost that the design
-// would keep (no operation marks it modified); the recent files are written as at a normal end.
+// The program ends here when no board answers. No operation marks the document modified, so it
+// holds nothing a normal end would save; the recent files are written as at a normal end.
 [[noreturn]] void EndProgramWithoutBoard() {
     AfxMessageBox(adjust::LoadText(adjust::IDS_UNABLE_TO_CONNECT), MB_OK | MB_ICONSTOP);
     if (CWinApp* app = AfxGetApp(); app && app->m_pRecentFileList)

@@ -16,7 +16,8 @@
 //
 // Pacing, from the tool's profile file (OstraCalAdjust.ini, section [Kalder]):
 //   CommandPause = 100    ms after every command and byte (twice that after Examine), 1 to 1000
-//   AnswerWait = 1000     ms an expected answer may take beyond the pause, 10 to 10000
+//   AnswerWait = 500      ms an expected answer may take beyond the pause, 10 to 10000 (the
+//                         board answers within a few tens of ms; a silent port costs this per CR)
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -63,7 +64,7 @@ enum KalderBoardType {
 
 struct KalderCommTiming {
     DWORD pauseMs = 100;
-    DWORD answerWaitMs = 1000;
+    DWORD answerWaitMs = 500;
     // From the tool's profile file, each value falling back to its default when out of range.
     static KalderCommTiming FromProfile();
 };

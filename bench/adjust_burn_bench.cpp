@@ -1,5 +1,5 @@
 // Adjustment tool benchmark: burning all 26 tests into the board's NVRAM through the tool's
-// fixture link, against the sum of the pauses the link's design puts into that burn (three
+// fixture link, against the sum of the link's fixed pauses in that burn (three
 // blocks of a prompt, an address and Examine, then one pause per byte). The link also waits for
 // each byte's answer; the goal is that this adds at most 10 % to the pauses.
 // Usage: adjust_burn_bench [pause ms]   (default: the program's own 100 ms)
@@ -41,7 +41,8 @@ struct BenchConfig {
         for (int com = 2; com <= 6; ++com)
             serial += "COM" + std::to_string(com) + "=none\n";
         WriteFile(root + "/windows/OstraPlatform.ini", serial);
-        WriteFile(root + "/windows/OstraCalAdjust.ini", "[Kalder]\nCommandPause=" + std::to_string(pauseMs) + "\n");
+        WriteFile(root + "/windows/OstraCalAdjust.ini",
+                  "[Kalder]\nCommandPause=" + std::to_string(pauseMs) + "\n");
         ::setenv("OSTRA_WINDIR", (root + "/windows").c_str(), 1);
         ::setenv("OSTRA_REGISTRY", (root + "/registry").c_str(), 1);
     }
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
 
     const auto connectStart = SteadyClock::now();
     CKalderComm link;  // ends the process when the board is not found
-    const double connectMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - connectStart).count();
+    const double connectMs =
+        std::chrono::duration<double, std::milli>(SteadyClock::now() - connectStart).count();
 
     std::array<KalderTest, kKalderTestCount> tests{};
     for (int t = 0; t < kKalderTestCount; ++t) {
@@ -93,11 +95,12 @@ int main(int argc, char** argv) {
     const double pausesMs = double(pauseMs) * (3 * 6 + bytes);
     const double ratio = burnMs / pausesMs;
 
-    std::printf("adjust_burn_bench: pause %d ms; connecting and identifying the board took %.0f ms\n", pauseMs,
-                connectMs);
-    std::printf("  burning all %d tests: %d bytes in %.0f ms; the design's pauses: %.0f ms\n", kKalderTestCount,
-                bytes, burnMs, pausesMs);
+    std::printf("adjust_burn_bench: pause %d ms; connecting and identifying the board took %.0f ms\n",
+                pauseMs, connectMs);
+    std::printf("  burning all %d tests: %d bytes in %.0f ms; the sum of the pauses: %.0f ms\n",
+                kKalderTestCount, bytes, burnMs, pausesMs);
     std::printf("  ratio %.3f (goal: at most %.2f); %s\n", ratio, kGoal,
-                !burnt || wrong ? "the board's NVRAM does not hold the tests" : "the board's NVRAM holds every test");
+                !burnt || wrong ? "the board's NVRAM does not hold the tests"
+                                : "the board's NVRAM holds every test");
     return burnt && wrong == 0 && ratio <= kGoal ? 0 : 1;
 }

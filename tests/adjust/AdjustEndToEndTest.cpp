@@ -313,7 +313,7 @@ TEST_F(AdjustEndToEnd, TheNvramDialogShowsEachTestsOwnFields) {
     ASSERT_UI(d().Click(IDOK));
 }
 
-// The design's tests against the board's NVRAM: all tests burnt, one edited and burnt, and tests
+// Against the board's NVRAM: all tests burnt, one edited and burnt, and tests
 // read back (in NVRAM mode the pulse without its top bit, in register mode all of it).
 TEST_F(AdjustEndToEnd, BurnsAndReadsTestsAgainstTheBoardsNvram) {
     Start(Scenario(2, -1, "nvram.20 = 11 02 22 03 33 04 44 05 85 12 34 56\n"));

@@ -167,7 +167,7 @@ TEST(CKalderComm, LateAnswersDoNotPassForTheNextOne) {
     EXPECT_TRUE(bench.TakeBoxes().empty());
 }
 
-// The design's read went on after a failed byte, shifting every later byte by one address.
+// Going on after a failed byte would shift every later byte by one address.
 TEST(CKalderComm, AByteThatCannotBeReadStopsTheReadAndKeepsWhatWasThere) {
     AdjustTestBench bench;
     sim::SimFixtureBoard& board = bench.AddBoard(1);
