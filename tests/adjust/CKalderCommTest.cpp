@@ -329,4 +329,20 @@ TEST(CKalderCommDeathTest, WithoutABoardTheProgramEndsWithExitCodeMinusOne) {
         testing::ExitedWithCode(255), "Unable to connect to OSTRACAL, exiting...");
 }
 
+// A board that answers the search but not the first write of its identification.
+TEST(CKalderCommDeathTest, ABoardThatCannotBeIdentifiedEndsTheProgramAfterTheStepsMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AdjustTestBench bench;
+            sim::SimFixtureConfig config;
+            config.faults.badExamineAfter = 2;  // the byte written to CONTROL is not acknowledged
+            bench.AddBoard(1, config);
+            plat::SetMessageBoxHandler(nullptr);
+            CKalderComm link;
+        },
+        testing::ExitedWithCode(255),
+        "Could not find '\\('.*Unable to enable register readback.*Unable to connect to OSTRACAL, exiting...");
+}
+
 }  // namespace
