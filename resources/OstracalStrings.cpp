@@ -18,11 +18,7 @@ constexpr StringResource kStrings[] = {
 };
 
 const StringResource* Find(UINT id) {
-    for (const StringResource& entry : kStrings) {
-        if (entry.id == id)
-            return &entry;
-    }
-    return nullptr;
+    return FindStringResource(kStrings, id);
 }
 
 }  // namespace

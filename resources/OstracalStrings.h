@@ -5,14 +5,9 @@
 #include <string>
 
 #include "platform/os/WinTypes.h"
+#include "resources/common/StringTable.h"
 
 namespace ostra {
-
-struct StringResource {
-    UINT id;
-    const char* symbol;
-    const char* text;
-};
 
 class OstracalStrings {
 public:

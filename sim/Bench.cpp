@@ -94,11 +94,16 @@ void Bench::AddBaseConfig() {
     if (scenario.Flag("bench", "system_path", true))
         config.SetRegistryString(BenchConfig::kOstraKey, "SystemPath", dirs.systemDir + "/");
     config.SetIni(BenchConfig::kOstraCalIni, "SaveDirectory", "Default", dirs.root + "/results");
-    // [ostracal.<Section>] key = value lands in OSTRACAL.ini as [<Section>] key=value.
-    for (const std::string& section : scenario.SectionsWithPrefix("ostracal.")) {
-        std::string target = section.substr(sizeof "ostracal." - 1);
-        for (const std::string& key : scenario.Keys(section))
-            config.SetIni(BenchConfig::kOstraCalIni, target, key, scenario.Text(section, key));
+    // [ostracal.<Section>] key = value lands in OSTRACAL.ini as [<Section>] key=value, and
+    // [ostracaladjust.<Section>] in OstraCalAdjust's profile file.
+    const std::pair<const char*, const char*> files[] = {{"ostracal.", BenchConfig::kOstraCalIni},
+                                                         {"ostracaladjust.", BenchConfig::kAdjustIni}};
+    for (const auto& [prefix, file] : files) {
+        for (const std::string& section : scenario.SectionsWithPrefix(prefix)) {
+            std::string target = section.substr(std::string_view(prefix).size());
+            for (const std::string& key : scenario.Keys(section))
+                config.SetIni(file, target, key, scenario.Text(section, key));
+        }
     }
 }
 

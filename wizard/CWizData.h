@@ -14,7 +14,7 @@
 
 #include "app/core/InstrumentType.h"
 #include "app/core/ProbeType.h"
-#include "fixture/KalderType.h"
+#include "app/core/KalderType.h"
 #include "module/CMergeGroup.h"
 #include "platform/os/CString.h"
 #include "wizard/WizTypes.h"

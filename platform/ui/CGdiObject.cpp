@@ -1,6 +1,7 @@
 #include "platform/ui/CGdiObject.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/ui/Display.h"
 #include "platform/ui/WinMessages.h"
@@ -10,7 +11,20 @@ namespace {
 
 std::atomic<BitmapLookup> g_bitmaps{nullptr};
 
+std::mutex g_iconLock;
+std::shared_ptr<const BitmapData> g_programIcon;
+
 }  // namespace
+
+void SetProgramIcon(std::shared_ptr<const BitmapData> icon) {
+    std::lock_guard<std::mutex> lock(g_iconLock);
+    g_programIcon = std::move(icon);
+}
+
+std::shared_ptr<const BitmapData> ProgramIcon() {
+    std::lock_guard<std::mutex> lock(g_iconLock);
+    return g_programIcon;
+}
 
 void SetBitmapLookup(BitmapLookup lookup) {
     g_bitmaps.store(lookup);

@@ -51,4 +51,9 @@ using BitmapLookup = std::shared_ptr<const BitmapData> (*)(UINT id);
 void SetBitmapLookup(BitmapLookup lookup);
 std::shared_ptr<const BitmapData> FindBitmap(UINT id);
 
+// The running program's icon: what icon statics show and the picture displays give its windows.
+// Null (the default) leaves a display's own placeholder.
+void SetProgramIcon(std::shared_ptr<const BitmapData> icon);
+std::shared_ptr<const BitmapData> ProgramIcon();
+
 }  // namespace plat

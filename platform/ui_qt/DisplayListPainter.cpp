@@ -48,9 +48,13 @@ void PaintEdge(QPainter& painter, const QRect& rect, UINT kind) {
     ring(rect.adjusted(1, 1, -1, -1), innerLight, innerDark);
 }
 
-// The program icon has no picture of its own here: a framed square marks its place.
+// The program's icon when it has one, else a framed square marks its place.
 void PaintIcon(QPainter& painter, const QRect& rect) {
     const QRect box(rect.topLeft(), QSize(32, 32));
+    if (std::shared_ptr<const BitmapData> icon = ProgramIcon()) {
+        painter.drawImage(box, ToQImage(*icon, false, 0));
+        return;
+    }
     painter.fillRect(box, QColor(0, 0, 128));
     painter.setPen(Qt::white);
     painter.drawRect(box.adjusted(4, 4, -5, -5));

@@ -2,9 +2,11 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 
 #include "platform/ui/Input.h"
 #include "platform/ui/WinMessages.h"
+#include "platform/ui_qt/DisplayListPainter.h"
 #include "platform/ui_qt/QtControls.h"
 #include "platform/ui_qt/QtText.h"
 
@@ -78,6 +81,8 @@ QWidget* QtWidgetFactory::MakeTopLevel(MirroredWindow& window) const {
     if (window.state.minimizeBox)
         flags |= Qt::WindowMinimizeButtonHint;
     top->setWindowFlags(flags);
+    if (std::shared_ptr<const BitmapData> icon = ProgramIcon())
+        top->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(*icon, false, 0))));
     if (window.state.kind == WindowKind::Frame) {
         window.menuBar = new QMenuBar(top);
         auto* client = new PaintedWidget(top);

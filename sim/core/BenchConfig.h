@@ -27,6 +27,7 @@ public:
     static constexpr const char* kOstraKey = "HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7";
     static constexpr const char* kPlatformIni = "OstraPlatform.ini";
     static constexpr const char* kOstraCalIni = "OSTRACAL.ini";
+    static constexpr const char* kAdjustIni = "OstraCalAdjust.ini";
 
     void SetRegistryString(const std::string& key, const std::string& name, const std::string& value);
     void SetRegistryDword(const std::string& key, const std::string& name, uint32_t value);

@@ -60,7 +60,8 @@ expect exit 0
         TraceHasText(run.trace, 1009, "on the Slot 5-6 module to the fixture's appropriate DESKEW REF"));
     // Every module of the set was told to leave weld mode: when the wizard opened, on the first
     // merged-deskew step and when it ended. (The file's lines begin with their time stamps.)
-    const std::vector<std::string> transcript = testsupport::ReadLines(run.benchDir + "/bench-transcript.txt");
+    const std::vector<std::string> transcript =
+        testsupport::ReadLines(run.benchDir + "/bench-transcript.txt");
     for (const char* resource : {"VXI0::3::INSTR", "VXI0::5::INSTR", "VXI0::7::INSTR"}) {
         const std::string unweld = std::string(" ") + resource + " < SYST:CONF:WELD:MOD 0,0";
         EXPECT_EQ(std::count_if(transcript.begin(), transcript.end(),

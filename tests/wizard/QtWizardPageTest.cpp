@@ -29,7 +29,8 @@ namespace {
 
 const char* const kScenario =
     "[frame.0]\n[module.0]\nslot = 3\nmodel_code = 0x5A1\nidentity = Vantrel,OstraM230,B030117,FVER:5.6.14\n"
-    "[fixture]\ncom = 1\nmodel = 2\n[ostracal.Kalder]\nMonitorSleep = 10\n[ostracal.COMPort]\nPortNumber = 1\n";
+    "[fixture]\ncom = 1\nmodel = 2\n[ostracal.Kalder]\nMonitorSleep = 10\n[ostracal.COMPort]\nPortNumber = "
+    "1\n";
 
 // The gain and offset group of an Adjustment on the module in slot 3.
 int RunGainAndOffsetWizard() {
@@ -100,9 +101,9 @@ TEST_F(QtDisplayTest, AnInstructionPageIsReadableInItsSnapshot) {
     EXPECT_EQ(ModelOf(FindControl(sheet, ostra::IDC_WIZ_TITLE)).text,
               "Adjustment - Module+Probe Gain and Offset C0/C1/C2/C3 Instructions");
     // Every text and button is drawn; the texts in dark ink.
-    for (int id : {ostra::IDC_WIZ_TITLE, ostra::IDC_WIZ_SLOT_MODULE, ostra::IDC_WIZ_SERIAL, ostra::IDC_WIZ_TEXT,
-                   ostra::IDC_WIZ_STATUS_LABEL, ostra::IDC_WIZ_STATUS, static_cast<int>(ID_WIZBACK),
-                   static_cast<int>(ID_WIZNEXT), IDCANCEL}) {
+    for (int id : {ostra::IDC_WIZ_TITLE, ostra::IDC_WIZ_SLOT_MODULE, ostra::IDC_WIZ_SERIAL,
+                   ostra::IDC_WIZ_TEXT, ostra::IDC_WIZ_STATUS_LABEL, ostra::IDC_WIZ_STATUS,
+                   static_cast<int>(ID_WIZBACK), static_cast<int>(ID_WIZNEXT), IDCANCEL}) {
         SCOPED_TRACE(testing::Message() << "control " << id);
         const plat::WindowId control = FindControl(sheet, id);
         ASSERT_NE(control, 0u);

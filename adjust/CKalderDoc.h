@@ -1,0 +1,45 @@
+#pragma once
+// The document: the 26 test set-ups that the register dialog uses as its defaults, the position
+// selected in that dialog when it last closed with Close, and the COM-port dialog's two
+// choices. A new document starts from the built-in defaults and asks the board which model it
+// is. The file holds the three integers and the 26 records, 1156 bytes, little-endian:
+//   0 m_ComPortIndex, 4 m_BaudIndex, 8 m_SelectedTest, 12 the tests (44 bytes each, KalderTest.h)
+// No operation marks the document modified: New, Open and Exit never ask to save.
+#include <memory>
+
+#include "adjust/KalderTest.h"
+#include "platform/ui/CDocument.h"
+
+class CKalderDoc : public CDocument {
+public:
+    static constexpr int kFileSize = 12 + kKalderTestCount * kKalderTestRecordSize;
+    static constexpr int kComPortChoices = 4;  // "COM 1" to "COM 4"
+    static constexpr int kBaudChoices = 4;     // "19200", "9600", "4800", "2400"
+
+    CKalderDoc();
+
+    BOOL OnNewDocument() override;
+    // A file whose selection or COM choices are out of range, or that is not 1156 bytes long, is
+    // refused with its reason and the open document stays as it was.
+    BOOL OnOpenDocument(const char* path) override;
+    void DeleteContents() override;
+    void Serialize(CArchive& ar) override;
+
+    const KalderTest* Tests() const { return m_pTests.get(); }
+    int SelectedTest() const { return m_SelectedTest; }
+    int ComPortIndex() const { return m_ComPortIndex; }
+    int BaudIndex() const { return m_BaudIndex; }
+
+private:
+    void CheckBoard();
+    void OnRegisters(BOOL nvramMode);
+    void OnThresholds();
+    void OnComPort();
+    CString Refusal(unsigned long long fileLength, int32_t com, int32_t baud, int32_t selected) const;
+
+    std::unique_ptr<KalderTest[]> m_pTests;
+    int32_t m_SelectedTest = 0;
+    int32_t m_ComPortIndex = 0;
+    int32_t m_BaudIndex = 0;
+    CString m_refusal;  // why the file being loaded was not taken
+};
