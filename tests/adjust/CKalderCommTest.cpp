@@ -10,6 +10,7 @@
 
 #include "platform/os/MessageBoxHook.h"
 #include "tests/adjust/AdjustTestBench.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -272,7 +273,8 @@ TEST(CKalderComm, AWriteThatResetsTheBoardNeedsNoAnswer) {
     sim::SimFixtureBoard& board = bench.AddBoard(1);
     CKalderComm link;
     EXPECT_TRUE(link.WriteRegister(CKalderComm::kControlRegister, 0x11));
-    EXPECT_EQ(board.Resets(), 1);
+    // Nothing comes back to wait for: the board takes the byte a little later.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return board.Resets() == 1; }));
     EXPECT_TRUE(link.GetPrompt(FALSE));
     EXPECT_TRUE(bench.TakeBoxes().empty());
 }
