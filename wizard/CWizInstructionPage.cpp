@@ -128,12 +128,16 @@ CString CWizInstructionPage::PaddleboardText() const {
     }
 }
 
+// The reference input depends on the fixture board: without one, the module's own default.
 CString CWizInstructionPage::ReferenceChannelName(CAcqModule* module) const {
-    (void)module;
-    // FIXME: the module's deskew reference channel for the fixture's board (type and version)
-    // names this once the module's calibration store offers it; until then the placeholder stays
-    // empty.
-    return CString();
+    if (!module)
+        return CString();
+    CKalder* fixture = WizData()->Kalder();
+    int probe = 0;
+    int channel = 0;
+    module->DeskewRefChannel(fixture ? fixture->GetBoardType() : KalderTypeNone,
+                             fixture ? fixture->GetBoardVersion() : BYTE{0}, probe, channel);
+    return module->GetUIChannelName(probe, channel);
 }
 
 void CWizInstructionPage::ComputePlaceholders() {

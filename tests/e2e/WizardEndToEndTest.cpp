@@ -37,12 +37,12 @@ wait window "Adjustment"
 expect text 1006 "Adjustment - Merged Deskew C0/C1/C2/C3 Instructions"
 expect text 1007 "Slot 3-4 - OstraM230"
 expect text 1008 "Serial #: B030117"
-expect contains 1009 "on the Slot 5-6 module to the fixture's appropriate DESKEW REF connector"
-expect contains 1009 "2. Connect another probe from Slot 7-8 "
+expect contains 1009 "1. Connect a probe from CK3 on the Slot 5-6 module to the fixture's appropriate DESKEW REF connector"
+expect contains 1009 "2. Connect another probe from Slot 7-8 CK3 to any remaining"
 next
 expect text 1006 "Adjustment - Merged Deskew Slave 1 Results"
 next
-expect contains 1009 "2. Connect another probe from Slot 3-4 "
+expect contains 1009 "2. Connect another probe from Slot 3-4 CK3 to any remaining"
 cancel
 wait box "Are you sure you want to cancel?"
 answer Yes

@@ -50,7 +50,7 @@ std::string Module(int index, int slot, const char* code, const std::string& ide
            "\nwidth = " + std::to_string(width) + "\n";
 }
 
-std::string BenchScenario(int fixtureModel = 2) {
+std::string BenchScenario(int fixtureModel = 2, const char* fixtureVersion = nullptr) {
     return "[frame.0]\n" + Module(0, 3, "0x5A1", "Vantrel,OstraM230,B030117,FVER:5.6.14", "right", 136) +
            Module(1, 5, "0x5A1", "Vantrel,OstraM230,B050002,FVER:5.6.14", "both", 136) +
            Module(2, 7, "0x5A1", "Vantrel,OstraM230,B070003,FVER:5.6.14", "left", 136) +
@@ -59,6 +59,7 @@ std::string BenchScenario(int fixtureModel = 2) {
            Module(5, 13, "0x5AA", "Vantrel,Tarn-A,C130006,FVER:5.7.0", "left", 68) +
            Module(6, 15, "0x2C1", "Vantrel,OstraB52,B520007,FVER:2.1.0", "none", 68) +
            "[fixture]\ncom = 1\nmodel = " + std::to_string(fixtureModel) +
+           (fixtureVersion ? std::string("\nversion = ") + fixtureVersion : std::string()) +
            "\n[ostracal.Kalder]\nMonitorSleep = 10\n[ostracal.COMPort]\nPortNumber = 1\n";
 }
 
@@ -372,7 +373,8 @@ const std::vector<InstructionCase>& InstructionCases() {
          2,
          "Adjustment - Module+Probe Timing D0/D1/A0/A1 Instructions",
          {"1. Leave probes connected to the OstraCal2 fixture, and move only the module end.",
-          "2. Move the module end of the probe to D0/D1/A0/A1 on the module."}},
+          "2. Move the module end of the probe to D0/D1/A0/A1 on the module. The deskew reference stays on "
+          "CK3.\n"}},
         {"setup_and_hold_customer_step",
          Case(M2xxSlot3, ModeVerification, UserCustomer, QX_31, {SetupAndHold}),
          2,
@@ -385,8 +387,9 @@ const std::vector<InstructionCase>& InstructionCases() {
          Case(M2xxSlot3, ModeAdjustment, UserManufacturing, QX_41, {MergeDeskew}),
          2,
          "Adjustment - Merged Deskew C0/C1/C2/C3 Instructions",
-         {" on the Slot 5-6 module to the fixture's appropriate DESKEW REF connector",
-          "2. Connect another probe from Slot 3-4 "}},
+         {"1. Connect a probe from CK3 on the Slot 5-6 module to the fixture's appropriate DESKEW REF "
+          "connector",
+          "2. Connect another probe from Slot 3-4 CK3 to any remaining deskew DATA connector(s)"}},
         {"merged_deskew_tarn_slave",
          Case(TarnSlot13, ModeAdjustment, UserManufacturing, MFG_DESKEW_FIXT, {MergeDeskew}),
          2,
@@ -430,6 +433,23 @@ TEST_F(WizardPagesTest, AFixtureOfTheThirdModelIsNamedInTheTexts) {
     EXPECT_NE(text.find("to the 188-2040-00 fixture's appropriate DESKEW & MIN PULSE section"),
               std::string::npos)
         << text;
+    CancelWizard(sheet);
+    WaitEnd();
+}
+
+// An OstraCal2 board older than version 0x20 drives no clock reference: the deskew reference is
+// the first channel of section C0 on a wide module, of A2 on a narrow one.
+TEST_F(WizardPagesTest, AnOldSecondFixtureBoardTakesTheReferenceFromADataChannel) {
+    ASSERT_NO_FATAL_FAILURE(Start({Case(M2xxSlot3, ModeAdjustment, UserManufacturing, QX_21, {Deskew}),
+                                   Case(M1xSlot9, ModeAdjustment, UserCustomer, QX_21, {Deskew})},
+                                  BenchScenario(2, "0x10")));
+    plat::WindowId sheet = WaitSheet("Adjustment");
+    Next(2);
+    EXPECT_NE(PageText().find("The deskew reference stays on C0(0).\n"), std::string::npos) << PageText();
+    CancelWizard(sheet);
+    sheet = WaitSheet("Adjustment");
+    Next(2);
+    EXPECT_NE(PageText().find("3. The deskew reference stays on A2(0).\n"), std::string::npos) << PageText();
     CancelWizard(sheet);
     WaitEnd();
 }
