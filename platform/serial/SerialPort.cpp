@@ -271,6 +271,10 @@ SerialStatus SerialPort::SetModemLines(bool dtr, bool rts) {
 }
 
 SerialTransfer SerialPort::Read(std::span<uint8_t> buffer) {
+    return Read(buffer, nullptr);
+}
+
+SerialTransfer SerialPort::Read(std::span<uint8_t> buffer, const ReadProgress& arrived) {
     SerialTransfer result;
     if (!IsOpen())
         return Failed(result, "port not open");
@@ -297,6 +301,8 @@ SerialTransfer SerialPort::Read(std::span<uint8_t> buffer) {
             ssize_t n = ::read(m_fd, buffer.data() + result.count, buffer.size() - result.count);
             if (n > 0) {
                 result.count += size_t(n);
+                if (arrived)
+                    arrived(result.count);
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -330,6 +336,11 @@ SerialTransfer SerialPort::Write(std::span<const uint8_t> data) {
             return Failed(result, ErrnoText("poll", errno));
     }
     return result;
+}
+
+void SerialPort::PurgeInput() {
+    if (IsOpen())
+        ::tcflush(m_fd, TCIFLUSH);
 }
 
 void SerialPort::CancelIo() {

@@ -16,6 +16,7 @@
 // are bounded by their own time-out, and a request queued just before shutdown still goes out.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -92,7 +93,13 @@ public:
     SerialStatus SetModemLines(bool dtr, bool rts);
 
     SerialTransfer Read(std::span<uint8_t> buffer);
+    // The same read, telling `arrived` the count of bytes in `buffer` each time more have come,
+    // so that a reader can hand out bytes before the read ends.
+    using ReadProgress = std::function<void(size_t received)>;
+    SerialTransfer Read(std::span<uint8_t> buffer, const ReadProgress& arrived);
     SerialTransfer Write(std::span<const uint8_t> data);
+    // Discards what the driver has received and no Read has taken yet. Not while a Read runs.
+    void PurgeInput();
 
     // From any thread: the current and every later Read return at once, cancelled, until
     // ResetCancel.
