@@ -1,10 +1,12 @@
 #include "platform/visa/TcpConnection.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -34,7 +36,8 @@ TcpConnection::~TcpConnection() {
     Close();
 }
 
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept : m_fd(other.m_fd) {
+TcpConnection::TcpConnection(TcpConnection&& other) noexcept
+    : m_fd(other.m_fd), m_answerPending(other.m_answerPending), m_receiveTimeout(other.m_receiveTimeout) {
     other.m_fd = -1;
 }
 
@@ -42,6 +45,8 @@ TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = other.m_fd;
+        m_answerPending = other.m_answerPending;
+        m_receiveTimeout = other.m_receiveTimeout;
         other.m_fd = -1;
     }
     return *this;
@@ -124,6 +129,11 @@ bool TcpConnection::Connect(const std::string& host, uint16_t port, Clock::time_
         Close();
         return false;
     }
+    // Blocking from here on, so that a receive can wait in the call itself; every other call
+    // passes MSG_DONTWAIT and waits in poll with its deadline.
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
     return true;
 }
 
@@ -144,9 +154,10 @@ TcpConnection::Io TcpConnection::Send(const void* a, size_t aSize, const void* b
         msghdr message{};
         message.msg_iov = parts;
         message.msg_iovlen = static_cast<size_t>(count);
-        ssize_t result = ::sendmsg(m_fd, &message, MSG_NOSIGNAL);
+        ssize_t result = ::sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (result > 0) {
             sent += static_cast<size_t>(result);
+            m_answerPending = true;
             continue;
         }
         if (result < 0 && errno == EINTR)
@@ -172,9 +183,26 @@ TcpConnection::Io TcpConnection::SendAll(const std::string& text, Clock::time_po
 TcpConnection::Io TcpConnection::Receive(std::string& buffer, Clock::time_point deadline) {
     if (m_fd < 0)
         return Io::Closed;
+    char chunk[16384];
+    // Right after a send the answer cannot be there yet: the receive waits for it itself,
+    // bounded by the socket's receive time-out, as a query's round trip is shortest that way.
+    // Later receives (the rest of a long reply) look without waiting, then poll to the deadline.
+    if (m_answerPending) {
+        m_answerPending = false;
+        if (BoundReceiveWait(deadline)) {
+            ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (got > 0) {
+                buffer.append(chunk, static_cast<size_t>(got));
+                return Io::Ok;
+            }
+            if (got == 0)
+                return Io::Closed;
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                return errno == ECONNRESET ? Io::Closed : Io::Failed;
+        }
+    }
     for (;;) {
-        char chunk[16384];
-        ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+        ssize_t got = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (got > 0) {
             buffer.append(chunk, static_cast<size_t>(got));
             return Io::Ok;
@@ -191,6 +219,26 @@ TcpConnection::Io TcpConnection::Receive(std::string& buffer, Clock::time_point 
     }
 }
 
+bool TcpConnection::BoundReceiveWait(Clock::time_point deadline) {
+    if (deadline == kNoDeadline)
+        return false;  // poll waits without a bound; the socket's time-out cannot say "none" here
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        return false;
+    // The time-out set stays while it ends no later than 1 ms after the deadline: a read with the
+    // same time-out as the last one then costs no call to set it.
+    const auto slack = std::chrono::milliseconds(1);
+    if (m_receiveTimeout.count() > 0 && m_receiveTimeout <= left + slack)
+        return true;
+    timeval wait{};
+    wait.tv_sec = static_cast<time_t>(left.count() / 1'000'000);
+    wait.tv_usec = static_cast<suseconds_t>(left.count() % 1'000'000);
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0)
+        return false;
+    m_receiveTimeout = left;
+    return true;
+}
+
 void TcpConnection::Shutdown() {
     if (m_fd >= 0)
         ::shutdown(m_fd, SHUT_RDWR);
@@ -200,6 +248,8 @@ void TcpConnection::Close() {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_answerPending = false;
+    m_receiveTimeout = {};
 }
 
 bool TcpConnection::WaitFor(short events, Clock::time_point deadline, bool& failed) {

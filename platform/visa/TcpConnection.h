@@ -53,7 +53,13 @@ private:
     // Waits for `events` on the socket; false when the deadline passed.
     bool WaitFor(short events, Clock::time_point deadline, bool& failed);
 
+    // Sets the socket's receive time-out so that a waiting receive ends by `deadline` (give or
+    // take 1 ms); false when it cannot (no deadline, or passed).
+    bool BoundReceiveWait(Clock::time_point deadline);
+
     int m_fd = -1;
+    bool m_answerPending = false;                   // bytes were sent since the last receive
+    std::chrono::microseconds m_receiveTimeout{0};  // as set on the socket; 0: none set
 };
 
 }  // namespace plat
