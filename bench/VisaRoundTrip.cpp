@@ -1,9 +1,15 @@
 // The cost of our VISA layer: one query round trip ("*IDN?" written, its reply read) through
 // viWrite/viRead against the same exchange over a bare socket, to the same frame server, in one
 // run. Rounds alternate between the two so that drift of the machine hits both alike; the
-// result is the ratio of the medians. Goal: at most 1.3.
+// result is the ratio of the medians. Goal: at most 1.1.
+//
+// The process (the bench's server threads with it) runs on one CPU. Spread over several, each
+// connection's round trip depends on where the scheduler happens to put its server thread
+// (about 20 us beside the client, about 80 us when a wake-up crosses to an idle CPU), which
+// would measure that placement instead of the layer.
 //
 //   visa_roundtrip_bench [rounds] [queries-per-round]
+#include <sched.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -32,6 +38,7 @@ slot = 3
 identity = Vantrel,OstraM230,B030117,FVER:5.6.14
 )";
 constexpr const char* kQuery = "*IDN?";
+constexpr double kGoal = 1.1;
 
 class BareSession {
 public:
@@ -136,6 +143,17 @@ bool TimeRound(int queries, Query query, double& microsecondsPerQuery, std::stri
     return true;
 }
 
+void PinToOneCpu() {
+    const int cpu = ::sched_getcpu();
+    if (cpu < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0)
+        std::fprintf(stderr, "visa_roundtrip_bench: not pinned to one CPU; the figures vary more\n");
+}
+
 int Fail(const char* what) {
     std::fprintf(stderr, "visa_roundtrip_bench: %s\n", what);
     return 1;
@@ -144,6 +162,7 @@ int Fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PinToOneCpu();
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     int queries = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
 
@@ -191,17 +210,17 @@ int main(int argc, char** argv) {
             visaTimes.push_back(visaUs);
             bareTimes.push_back(bareUs);
         }
-        double visaMedian = Median(visaTimes);
-        double bareMedian = Median(bareTimes);
-        double ratio = visaMedian / bareMedian;
-        std::printf("query round trip, median of %d rounds of %d queries\n", rounds, queries);
-        std::printf("  through VISA:  %8.2f us\n", visaMedian);
-        std::printf("  bare socket:   %8.2f us\n", bareMedian);
-        std::printf("  ratio:         %8.3f  (goal: at most 1.3) %s\n", ratio,
-                    ratio <= 1.3 ? "met" : "NOT MET");
+        const double visaMedian = Median(visaTimes);
+        const double bareMedian = Median(bareTimes);
+        const double ratio = visaMedian / bareMedian;
+        std::printf("VISA query round trip, %d rounds of %d queries (medians), on one CPU\n", rounds,
+                    queries);
+        std::printf("%-40s %11s %11s %8s  %s\n", "exchange", "measured", "floor", "ratio", "goal");
+        std::printf("%-40s %8.2f us %8.2f us %8.2f  <= %.1f %s\n", "*IDN? through VISA (bare socket)",
+                    visaMedian, bareMedian, ratio, kGoal, ratio <= kGoal ? "met" : "MISSED");
+        result = ratio <= kGoal ? 0 : 1;
         viClose(rm);
         bench.Stop();
-        result = 0;
     }
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);

@@ -1,10 +1,16 @@
-// Fixture link benchmark, in one run against two boards of the bench on pseudo-terminals:
-//  1. a register read through CKalder (two one-byte requests through the serial device's
-//     threads) against the same four bytes exchanged directly on a pseudo-terminal with the
-//     same 20 ms gap rule, interleaved; the goal is a ratio of at most 1.15;
-//  2. the download of the customer monitor image against the sum of its pauses.
+// Fixture link benchmark: the driver's exchanges with the bench's fixture board on its paced
+// pseudo-terminal line (19200 baud, 10 bits a byte, the board's default processing time), each
+// against the physical floor of the same exchange, in one run:
+//  - a register read (four bytes on the wire) and a register write (six) through CKalder,
+//    whose one-byte answers end when their byte has arrived, guard included: goal at most 2.0;
+//  - the same exchanges with the idle-gap rule (each answer taken once the line has been idle
+//    for 20 ms), through OSTRACAL's serial device on a second board: the baseline;
+//  - the download and start of the customer monitor (LoadCustMon and RunCustMon) against the
+//    wire time of what the host sends plus the pauses after its commands: goal at most 1.1.
+// Reads, writes and idle-gap exchanges alternate round by round, so that drift of the machine
+// hits them alike; each figure is a median. The serial settings are the programs' defaults.
+//
 // Usage: fixture_bench [rounds]
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,13 +19,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "app/core/CIniReader.h"
 #include "fixture/CKalder.h"
-#include "platform/serial/SerialPort.h"
+#include "fixture/CTTYDevice.h"
 #include "resources/OstracalStrings.h"
 #include "sim/fixture/SimFixtureBoard.h"
 #include "sim/fixture/SimFixtureLine.h"
@@ -27,6 +32,15 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr double kBaud = 19200;
+constexpr double kBitsPerByte = 10;  // 8N1
+constexpr double kRegisterGoal = 2.0;
+constexpr double kDownloadGoal = 1.1;
+
+double WireMs(double bytes) {
+    return bytes * kBitsPerByte * 1000.0 / kBaud;
+}
 
 double MillisecondsSince(SteadyClock::time_point start) {
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
@@ -41,11 +55,12 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The private configuration: OSTRACAL.ini with the default pause, the COM map, the registry.
+// The private configuration with the programs' defaults: OSTRACAL.ini names only the port, the
+// COM map names the two boards' lines, the registry the system directory with the image.
 struct BenchConfig {
     std::string root;
 
-    BenchConfig(const std::string& kalderDevice) {
+    BenchConfig(const std::string& kalderDevice, const std::string& gapDevice) {
         char pattern[] = "/tmp/ostra-fixture-bench-XXXXXX";
         root = ::mkdtemp(pattern);
         std::filesystem::create_directories(root + "/windows");
@@ -54,134 +69,181 @@ struct BenchConfig {
         WriteFile(root + "/registry", "[HKEY_LOCAL_MACHINE\\Software\\Vantrel\\OstraR7]\n\"SystemPath\"=sz:" +
                                           root + "/system/\n");
         WriteFile(root + "/windows/OSTRACAL.ini", "[COMPort]\nPortNumber=1\n");
-        WriteFile(root + "/windows/OstraPlatform.ini",
-                  "[Serial]\nCOM1=" + kalderDevice +
-                      "\nCOM2=none\nCOM3=none\nCOM4=none\nCOM5=none\nCOM6=none\n");
+        WriteFile(root + "/windows/OstraPlatform.ini", "[Serial]\nCOM1=" + kalderDevice +
+                                                           "\nCOM2=" + gapDevice +
+                                                           "\nCOM3=none\nCOM4=none\nCOM5=none\nCOM6=none\n");
         ::setenv("OSTRA_WINDIR", (root + "/windows").c_str(), 1);
         ::setenv("OSTRA_REGISTRY", (root + "/registry").c_str(), 1);
     }
     ~BenchConfig() { std::filesystem::remove_all(root); }
 };
 
-// The direct side: the port set up as the serial device sets it up, used from this thread.
-class DirectLine {
+// A register transaction done the way the driver did it before its answers had a length: every
+// one-byte answer is the chunk that ends when the line has been idle for 20 ms.
+class IdleGapLink {
 public:
-    explicit DirectLine(const std::string& device) {
-        m_ok = bool(m_port.OpenPath(device));
-        plat::SerialLineState state;
-        state.baud = 19200;
-        m_ok = m_ok && bool(m_port.SetLineState(state)) && bool(m_port.SetTimeouts({20, 10, 100, 10, 100}));
-    }
-    bool Ok() const { return m_ok; }
+    explicit IdleGapLink(int com) : m_device(com, 0) {}
+    bool Connected() const { return m_device.ComportConnected() != 0; }
 
-    void Send(const std::string& bytes) {
-        (void)m_port.Write(
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    bool Exchange(char request, char& answer) {
+        char chunk[ostracal::CTTYDevice::kReadCapacity];
+        if (m_device.Write(&request, 1) != 1 || m_device.Read(chunk, sizeof chunk, FALSE) != 1)
+            return false;
+        answer = chunk[0];
+        return true;
     }
-    // One request and the chunk that answers it.
-    std::string Exchange(const std::string& request) {
-        Send(request);
-        uint8_t buffer[1024];
-        plat::SerialTransfer got = m_port.Read(buffer);
-        return std::string(reinterpret_cast<const char*>(buffer), got.count);
+    bool ReadRegister(WORD address, BYTE& value) {
+        char echo = 0, answer = 0;
+        const char command = char((address >> 8) | 1);
+        const bool ok = Exchange(command, echo) && echo == command && Exchange(char(address & 0xFF), answer);
+        value = BYTE(answer);
+        return ok;
+    }
+    bool WriteRegister(WORD address, BYTE value) {
+        char echo = 0, current = 0, newEcho = 0;
+        const char command = char((address >> 8) & 0xFE);
+        return Exchange(command, echo) && echo == command && Exchange(char(address & 0xFF), current) &&
+               Exchange(char(value), newEcho) && newEcho == char(value);
     }
 
     // Brings the board into its customer monitor by the boot monitor's own commands.
     bool StartCustomerMonitor() {
         Send("\x1B");
-        if (Exchange("\r").find('>') == std::string::npos)
+        if (Answer("\r").find('>') == std::string::npos)
             return false;
         std::ifstream image(OSTRA_FIXTURE_IMAGE);
-        std::string records = "D";
-        for (std::string line; std::getline(image, line);)
-            records += line.substr(0, line.find_first_of("\r\n"));
-        Send(records);
+        Send("D");
+        for (std::string line; std::getline(image, line);) {
+            line = line.substr(0, line.find_first_of("\r\n"));
+            if (!line.empty())
+                Send(line);
+        }
         std::string answer;
-        for (int i = 0; i < 50 && answer.find(sim::SimFixtureBoard::kNoErrors) == std::string::npos; ++i)
-            answer += Exchange("");
-        Exchange("J4000");
-        return Exchange("").back() == '\x01';
+        for (int i = 0; i < 10 && answer.find(sim::SimFixtureBoard::kNoErrors) == std::string::npos; ++i)
+            answer += Answer("");
+        Send("J");
+        Answer("4000");
+        const std::string banner = Answer("");
+        return !banner.empty() && banner.back() == '\x01';
     }
 
 private:
-    plat::SerialPort m_port;
-    bool m_ok = false;
+    void Send(const std::string& text) {
+        if (!text.empty())
+            (void)m_device.Write(text.data(), text.size());
+    }
+    std::string Answer(const std::string& request) {
+        Send(request);
+        char chunk[ostracal::CTTYDevice::kReadCapacity];
+        const unsigned long n = m_device.Read(chunk, sizeof chunk, FALSE);
+        return std::string(chunk, n);
+    }
+
+    ostracal::CTTYDevice m_device;
 };
+
+struct Row {
+    const char* name;
+    double measuredMs;
+    double floorMs;
+    double goal;  // 0: none, a baseline
+};
+
+bool PrintRows(const std::vector<Row>& rows) {
+    bool met = true;
+    std::printf("%-40s %11s %11s %8s  %s\n", "exchange", "measured", "floor", "ratio", "goal");
+    for (const Row& row : rows) {
+        const double ratio = row.measuredMs / row.floorMs;
+        std::printf("%-40s %8.2f ms %8.2f ms %8.2f  ", row.name, row.measuredMs, row.floorMs, ratio);
+        if (row.goal == 0) {
+            std::printf("(baseline)\n");
+            continue;
+        }
+        const bool ok = ratio <= row.goal;
+        met = met && ok;
+        std::printf("<= %.1f %s\n", row.goal, ok ? "met" : "MISSED");
+    }
+    return met;
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "fixture_bench: %s\n", what);
+    return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     ostra::OstracalStrings::Register();
 
     sim::SimFixtureBoard kalderBoard;
-    sim::SimFixtureBoard directBoard;
+    sim::SimFixtureBoard gapBoard;
     sim::SimFixtureLine kalderLine(kalderBoard);
-    sim::SimFixtureLine directLine(directBoard);
+    sim::SimFixtureLine gapLine(gapBoard);
     std::string error;
-    if (!kalderLine.Start(error) || !directLine.Start(error)) {
-        std::fprintf(stderr, "fixture_bench: %s\n", error.c_str());
-        return 2;
-    }
-    BenchConfig config(kalderLine.DevicePath());
+    if (!kalderLine.Start(error) || !gapLine.Start(error))
+        return Fail(error.c_str());
+    BenchConfig config(kalderLine.DevicePath(), gapLine.DevicePath());
 
     CKalder kalder(TRUE);
-    if (!kalder.KalderConnected()) {
-        std::fprintf(stderr, "fixture_bench: the driver did not find the board\n");
-        return 2;
-    }
+    if (!kalder.KalderConnected())
+        return Fail("the driver did not find the board");
 
-    // Download: every line and the prompt's ESC, CR and the D command are followed by the pause.
+    // Download and start: every record, and ESC, CR, D before them and ESC, CR, J, "4000" after
+    // them, are followed by the pause.
     std::ifstream image(OSTRA_FIXTURE_IMAGE);
-    int lines = 0;
-    for (std::string line; std::getline(image, line);)
-        lines += line.find_first_not_of("\r\n") != std::string::npos;
+    int records = 0;
+    size_t recordBytes = 0;
+    for (std::string line; std::getline(image, line);) {
+        line = line.substr(0, line.find_first_of("\r\n"));
+        records += line.empty() ? 0 : 1;
+        recordBytes += line.size();
+    }
     const double pauseMs = double(CIniReader().MonitorSleep());
     auto loadStart = SteadyClock::now();
-    if (!kalder.LoadCustMon() || !kalder.RunCustMon()) {
-        std::fprintf(stderr, "fixture_bench: the customer monitor did not start\n");
-        return 2;
-    }
+    if (!kalder.LoadCustMon() || !kalder.RunCustMon())
+        return Fail("the customer monitor did not start");
     const double loadMs = MillisecondsSince(loadStart);
-    const double pausesMs = (lines + 3 + 2) * pauseMs;  // + ESC, CR, D; + J, "4000"
+    const double sentBytes = double(recordBytes) + 3 + 7;
+    const double downloadFloorMs = WireMs(sentBytes) + (records + 3 + 4) * pauseMs;
 
-    DirectLine direct(directLine.DevicePath());
-    if (!direct.Ok() || !direct.StartCustomerMonitor()) {
-        std::fprintf(stderr, "fixture_bench: the direct line did not reach the customer monitor\n");
-        return 2;
-    }
+    IdleGapLink gap(2);
+    if (!gap.Connected() || !gap.StartCustomerMonitor())
+        return Fail("the idle-gap link did not reach the customer monitor");
 
-    std::vector<double> viaKalder, viaPty;
+    std::vector<double> reads, writes, gapReads, gapWrites;
     for (int i = 0; i < rounds; ++i) {
         BYTE value = 0;
         auto start = SteadyClock::now();
-        if (!kalder.ReadRegister(0x8020, value)) {
-            std::fprintf(stderr, "fixture_bench: register read failed\n");
-            return 2;
-        }
-        viaKalder.push_back(MillisecondsSince(start));
+        if (!kalder.ReadRegister(CKalder::kRegVersion, value))
+            return Fail("register read failed");
+        reads.push_back(MillisecondsSince(start));
 
         start = SteadyClock::now();
-        std::string echo = direct.Exchange("\x81");
-        std::string answer = direct.Exchange("\x20");
-        viaPty.push_back(MillisecondsSince(start));
-        if (echo != "\x81" || answer.size() != 1) {
-            std::fprintf(stderr, "fixture_bench: direct exchange failed\n");
-            return 2;
-        }
+        if (!kalder.WriteRegister(CKalder::kRegPulse, BYTE(i), 0xFF))
+            return Fail("register write failed");
+        writes.push_back(MillisecondsSince(start));
+
+        start = SteadyClock::now();
+        if (!gap.ReadRegister(CKalder::kRegVersion, value))
+            return Fail("idle-gap register read failed");
+        gapReads.push_back(MillisecondsSince(start));
+
+        start = SteadyClock::now();
+        if (!gap.WriteRegister(CKalder::kRegPulse, BYTE(i)))
+            return Fail("idle-gap register write failed");
+        gapWrites.push_back(MillisecondsSince(start));
     }
 
-    const double kalderMedian = Median(viaKalder), ptyMedian = Median(viaPty);
-    const double kalderMean = std::accumulate(viaKalder.begin(), viaKalder.end(), 0.0) / rounds;
-    const double ptyMean = std::accumulate(viaPty.begin(), viaPty.end(), 0.0) / rounds;
-    const double ratio = kalderMedian / ptyMedian;
-    std::printf("register read, %d rounds interleaved\n", rounds);
-    std::printf("  CKalder::ReadRegister   median %7.2f ms  mean %7.2f ms\n", kalderMedian, kalderMean);
-    std::printf("  direct on the pty       median %7.2f ms  mean %7.2f ms\n", ptyMedian, ptyMean);
-    std::printf("  ratio (median)          %7.3f  (goal <= 1.15: %s)\n", ratio,
-                ratio <= 1.15 ? "met" : "missed");
-    std::printf("image download and start, %d lines, pause %.0f ms\n", lines, pauseMs);
-    std::printf("  LoadCustMon+RunCustMon  %7.0f ms\n", loadMs);
-    std::printf("  sum of its pauses       %7.0f ms  (ratio %.3f)\n", pausesMs, loadMs / pausesMs);
-    return ratio <= 1.15 ? 0 : 1;
+    std::printf("fixture link at 19200 baud, %d rounds (medians), download with a %.0f ms pause\n", rounds,
+                pauseMs);
+    const bool met = PrintRows({
+        {"register read, CKalder", Median(reads), WireMs(4), kRegisterGoal},
+        {"register write, CKalder", Median(writes), WireMs(6), kRegisterGoal},
+        {"register read, idle-gap rule", Median(gapReads), WireMs(4), 0},
+        {"register write, idle-gap rule", Median(gapWrites), WireMs(6), 0},
+        {"download and start (wire + pauses)", loadMs, downloadFloorMs, kDownloadGoal},
+    });
+    return met ? 0 : 1;
 }
