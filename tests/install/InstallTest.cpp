@@ -23,11 +23,12 @@ using installtest::RunProgram;
 const std::string kSourceImage = OSTRA_SOURCE_DIR "/resources/firmware/OSTRACAL.hex";
 
 // The programs with a desktop entry and icons.
-const std::vector<std::string> kDesktopPrograms = {"ostracal"};
+const std::vector<std::string> kDesktopPrograms = {"ostracal", "ostracaladjust"};
 
 std::set<std::string> ExpectedProductFiles() {
     std::set<std::string> files = {
         "bin/ostracal",
+        "bin/ostracaladjust",
         "share/ostracal/registry",
         "share/ostracal/system/OSTRACAL.hex",
         "share/doc/ostracal/CONFIGURATION.md",
@@ -98,8 +99,9 @@ class Installed : public testing::Test {
 protected:
     void SetUp() override {
         m_prefix = m_dir.File("prefix");
-        const auto result = RunProgram({OSTRA_CMAKE_COMMAND, "--install", OSTRA_BUILD_DIR, "--prefix", m_prefix},
-                                       EnvironmentWithout({"DESTDIR"}), m_dir.Path());
+        const auto result =
+            RunProgram({OSTRA_CMAKE_COMMAND, "--install", OSTRA_BUILD_DIR, "--prefix", m_prefix},
+                       EnvironmentWithout({"DESTDIR"}), m_dir.Path());
         ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
     }
 
@@ -112,7 +114,7 @@ TEST_F(Installed, TreeHoldsTheProgramsTheirDataAndTheBenchAndNothingOfTheTests) 
     expected.merge(ExpectedBenchFiles());
     EXPECT_EQ(FilesBelow(m_prefix), expected);
 
-    for (const char* program : {"bin/ostracal", "bin/ostra-bench"}) {
+    for (const char* program : {"bin/ostracal", "bin/ostracaladjust", "bin/ostra-bench"}) {
         const fs::perms perms = fs::status(m_prefix + "/" + program).permissions();
         EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << program;
     }
@@ -131,7 +133,8 @@ TEST_F(Installed, TreeHoldsTheProgramsTheirDataAndTheBenchAndNothingOfTheTests) 
 TEST_F(Installed, DesktopEntriesValidateAndNameTheirInstalledProgramAndIcons) {
     for (const std::string& program : kDesktopPrograms) {
         const std::string entry = m_prefix + "/share/applications/" + program + ".desktop";
-        const auto validation = RunProgram({"desktop-file-validate", entry}, EnvironmentWithout({}), m_dir.Path());
+        const auto validation =
+            RunProgram({"desktop-file-validate", entry}, EnvironmentWithout({}), m_dir.Path());
         EXPECT_EQ(validation.exitCode, 0) << "desktop-file-validate (from desktop-file-utils, which "
                                              "scripts/install-deps.sh installs): "
                                           << validation.errors;
@@ -155,20 +158,20 @@ TEST_F(Installed, ProgramMovedElsewhereRunsOnTheBenchMovedWithIt) {
     const std::string moved = m_dir.File("moved");
     fs::rename(m_prefix, moved);
     const std::string work = Sandbox(m_dir.File("work"));
-    ASSERT_TRUE(testsupport::WriteFile(work + "/run.script",
-                                       "timeout 30\n"
-                                       "wait window 102\n"
-                                       "expect caption \"OSTRACAL\"\n"
-                                       "expect count 1005 2\n"
-                                       "click 1\n"
-                                       "wait exit\n"
-                                       "expect exit 0\n"));
+    ASSERT_TRUE(testsupport::WriteFile(work + "/run.script", "timeout 30\n"
+                                                             "wait window 102\n"
+                                                             "expect caption \"OSTRACAL\"\n"
+                                                             "expect count 1005 2\n"
+                                                             "click 1\n"
+                                                             "wait exit\n"
+                                                             "expect exit 0\n"));
     const auto environment = EnvironmentWithout(
         {"OSTRA_DISPLAY", "OSTRA_UI_SCRIPT", "OSTRA_UI_TRACE", "OSTRA_WINDIR", "OSTRA_REGISTRY"},
-        {"OSTRA_DISPLAY=scripted", "OSTRA_UI_SCRIPT=" + work + "/run.script", "OSTRA_UI_TRACE=" + work + "/trace.jsonl"});
+        {"OSTRA_DISPLAY=scripted", "OSTRA_UI_SCRIPT=" + work + "/run.script",
+         "OSTRA_UI_TRACE=" + work + "/trace.jsonl"});
     const auto run = RunProgram({moved + "/bin/ostra-bench", "run",
-                                 moved + "/share/ostra-bench/scenarios/manufacturing-two-modules.scenario", "--keep",
-                                 work + "/bench", "--", moved + "/bin/ostracal", "Manufacturing"},
+                                 moved + "/share/ostra-bench/scenarios/manufacturing-two-modules.scenario",
+                                 "--keep", work + "/bench", "--", moved + "/bin/ostracal", "Manufacturing"},
                                 environment, work);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     const std::vector<std::string> trace = testsupport::ReadLines(work + "/trace.jsonl");
@@ -176,11 +179,12 @@ TEST_F(Installed, ProgramMovedElsewhereRunsOnTheBenchMovedWithIt) {
     EXPECT_TRUE(trace.front().starts_with("{\"event\":\"window\",\"caption\":\"OSTRACAL\",\"template\":102,"))
         << trace.front();
     EXPECT_EQ(trace.back(), "{\"event\":\"exit\",\"code\":0}");
-    EXPECT_EQ(testsupport::ReadFile(work + "/bench/system/OSTRACAL.hex"), testsupport::ReadFile(kSourceImage));
+    EXPECT_EQ(testsupport::ReadFile(work + "/bench/system/OSTRACAL.hex"),
+              testsupport::ReadFile(kSourceImage));
 
     // The default bench has the meters: it names its own GPIB library to the program.
-    const auto meters = RunProgram({moved + "/bin/ostra-bench", "run", "--keep", work + "/default", "--", "true"},
-                                   environment, work);
+    const auto meters = RunProgram(
+        {moved + "/bin/ostra-bench", "run", "--keep", work + "/default", "--", "true"}, environment, work);
     EXPECT_EQ(meters.exitCode, 0) << meters.errors;
     EXPECT_NE(testsupport::ReadFile(work + "/default/windows/OstraPlatform.ini")
                   .find("Library=" + moved + "/lib/ostra-bench/libostra-simgpib.so"),
@@ -190,7 +194,8 @@ TEST_F(Installed, ProgramMovedElsewhereRunsOnTheBenchMovedWithIt) {
     fs::remove(moved + "/share/ostra-bench/OSTRACAL.hex");
     const auto noImage = RunProgram({moved + "/bin/ostra-bench", "run", "--", "true"}, environment, work);
     EXPECT_EQ(noImage.exitCode, 2);
-    EXPECT_NE(noImage.errors.find(moved + "/share/ostra-bench/OSTRACAL.hex"), std::string::npos) << noImage.errors;
+    EXPECT_NE(noImage.errors.find(moved + "/share/ostra-bench/OSTRACAL.hex"), std::string::npos)
+        << noImage.errors;
 }
 
 TEST_F(Installed, ProgramFindsItsOwnRegistryAndSystemDirectoryWithoutConfiguration) {
@@ -207,8 +212,9 @@ TEST_F(Installed, ProgramFindsItsOwnRegistryAndSystemDirectoryWithoutConfigurati
     EXPECT_NE(help.output.find("  Registry file       " + m_prefix + "/share/ostracal/registry\n"),
               std::string::npos)
         << help.output;
-    EXPECT_NE(help.output.find("  Documentation       " + m_prefix + "/share/doc/ostracal/CONFIGURATION.md\n"),
-              std::string::npos)
+    EXPECT_NE(
+        help.output.find("  Documentation       " + m_prefix + "/share/doc/ostracal/CONFIGURATION.md\n"),
+        std::string::npos)
         << help.output;
 
     // No frame server is configured: the host selection comes up, and no box about the registry
@@ -270,9 +276,9 @@ std::set<std::string> UnderUsr(const std::set<std::string>& files) {
 TEST(Packages, ProgramsAndBenchComeApartWithTheirRunTimeDependencies) {
     testsupport::TestDirectory dir;
     const std::string out = Sandbox(dir.File("packages"));
-    const auto cpack = RunProgram({OSTRA_CPACK_COMMAND, "--config", OSTRA_BUILD_DIR "/CPackConfig.cmake", "-G", "DEB",
-                                   "-B", out},
-                                  EnvironmentWithout({"DESTDIR"}), out, std::chrono::minutes(5));
+    const auto cpack = RunProgram(
+        {OSTRA_CPACK_COMMAND, "--config", OSTRA_BUILD_DIR "/CPackConfig.cmake", "-G", "DEB", "-B", out},
+        EnvironmentWithout({"DESTDIR"}), out, std::chrono::minutes(5));
     ASSERT_EQ(cpack.exitCode, 0) << cpack.output << cpack.errors;
 
     std::vector<std::string> debs;
@@ -295,7 +301,8 @@ TEST(Packages, ProgramsAndBenchComeApartWithTheirRunTimeDependencies) {
     EXPECT_NE(product.control.find("Suggests: libgpib0"), std::string::npos) << product.control;
     const size_t depends = product.control.find("Depends: ");
     ASSERT_NE(depends, std::string::npos) << product.control;
-    const std::string dependsLine = product.control.substr(depends, product.control.find('\n', depends) - depends);
+    const std::string dependsLine =
+        product.control.substr(depends, product.control.find('\n', depends) - depends);
     EXPECT_NE(dependsLine.find("libc6"), std::string::npos) << dependsLine;
     if (OSTRA_WITH_QT) {
         EXPECT_NE(dependsLine.find("libqt6widgets6"), std::string::npos) << dependsLine;
@@ -306,9 +313,10 @@ TEST(Packages, ProgramsAndBenchComeApartWithTheirRunTimeDependencies) {
     EXPECT_EQ(bench.control.find("libqt6"), std::string::npos) << bench.control;
 
     // The packaged registry names the packaged system directory.
-    const auto registry = RunProgram(
-        {"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -xOf - ./usr/share/ostracal/registry", out + "/" + debs[1]},
-        EnvironmentWithout({}), out);
+    const auto registry =
+        RunProgram({"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -xOf - ./usr/share/ostracal/registry",
+                    out + "/" + debs[1]},
+                   EnvironmentWithout({}), out);
     EXPECT_NE(registry.output.find("\"SystemPath\"=sz:/usr/share/ostracal/system/\n"), std::string::npos)
         << registry.output << registry.errors;
 }

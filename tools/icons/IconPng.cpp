@@ -63,7 +63,8 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
         out.push_back(static_cast<uint8_t>(size >> 8));
         out.push_back(static_cast<uint8_t>(~size));
         out.push_back(static_cast<uint8_t>(~size >> 8));
-        out.insert(out.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + size));
+        out.insert(out.end(), raw.begin() + static_cast<long>(at),
+                   raw.begin() + static_cast<long>(at + size));
         at += size;
     } while (at < raw.size());
     PutBigEndian(out, Adler32(raw));
@@ -81,7 +82,8 @@ std::vector<uint8_t> IconPng(const plat::BitmapData& bitmap, int factor) {
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
         for (int x = 0; x < width; ++x) {
-            const COLORREF pixel = bitmap.pixels[static_cast<size_t>((y / factor) * bitmap.width + x / factor)];
+            const COLORREF pixel =
+                bitmap.pixels[static_cast<size_t>((y / factor) * bitmap.width + x / factor)];
             raw.push_back(GetRValue(pixel));
             raw.push_back(GetGValue(pixel));
             raw.push_back(GetBValue(pixel));

@@ -1,6 +1,7 @@
 #include "tools/icons/ProgramIcons.h"
 
 #include "platform/ui/UiTypes.h"
+#include "resources/adjust/AdjustIcon.h"
 
 namespace ostra_tools {
 namespace {
@@ -12,7 +13,9 @@ std::shared_ptr<const plat::BitmapData> PlaceholderOstracalIcon() {
     bitmap->width = kSize;
     bitmap->height = kSize;
     bitmap->pixels.assign(kSize * kSize, RGB(0, 40, 90));
-    auto set = [&](int x, int y, COLORREF colour) { bitmap->pixels[static_cast<size_t>(y * kSize + x)] = colour; };
+    auto set = [&](int x, int y, COLORREF colour) {
+        bitmap->pixels[static_cast<size_t>(y * kSize + x)] = colour;
+    };
     for (int x = 3; x < 29; ++x) {
         const bool high = (x / 6) % 2 == 1;
         set(x, high ? 9 : 22, RGB(80, 230, 80));
@@ -28,6 +31,8 @@ std::shared_ptr<const plat::BitmapData> PlaceholderOstracalIcon() {
 std::shared_ptr<const plat::BitmapData> ProgramIconByName(const std::string& program) {
     if (program == "ostracal")
         return PlaceholderOstracalIcon();
+    if (program == "ostracaladjust")
+        return adjust::ProgramIconBitmap();
     return nullptr;
 }
 

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     const auto icon = ostra_tools::ProgramIconByName(argv[1]);
     const int factor = std::atoi(argv[2]);
     if (!icon || factor < 1 || factor > 16) {
-        std::fprintf(stderr, "ostra-icon-png: no icon '%s' or a factor '%s' outside 1 to 16\n", argv[1], argv[2]);
+        std::fprintf(stderr, "ostra-icon-png: no icon '%s' or a factor '%s' outside 1 to 16\n", argv[1],
+                     argv[2]);
         return 2;
     }
     if (!ostra_tools::WriteIconPng(*icon, factor, argv[3])) {
