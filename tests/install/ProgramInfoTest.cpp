@@ -38,7 +38,8 @@ TEST_P(ProgramInfo, IsAnsweredWithoutDisplayBenchOrConfiguration) {
     EXPECT_TRUE(fs::is_empty(home)) << "nothing is written";
     const bool ostracal = std::string(c.program) == "ostracal";
     if (!c.help) {
-        EXPECT_EQ(result.output, std::string(ostracal ? "OSTRACAL " : "OstraCalAdjust ") + OSTRA_VERSION + "\n");
+        EXPECT_EQ(result.output,
+                  std::string(ostracal ? "OSTRACAL " : "OstraCalAdjust ") + OSTRA_VERSION + "\n");
         return;
     }
     EXPECT_TRUE(result.output.starts_with(std::string("Usage: ") + c.program + " ")) << result.output;
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, ProgramInfo,
     testing::Values(InfoCase{"ostracal", {"--help"}, true}, InfoCase{"ostracal", {"--version"}, false},
                     InfoCase{"ostracal", {"Manufacturing", "Deskew", "--help"}, true},
-                    InfoCase{"ostracaladjust", {"--help"}, true}, InfoCase{"ostracaladjust", {"--version"}, false},
+                    InfoCase{"ostracaladjust", {"--help"}, true},
+                    InfoCase{"ostracaladjust", {"--version"}, false},
                     // Before the document: no file of that name is opened, none is needed.
                     InfoCase{"ostracaladjust", {"--version", "missing.doc"}, false},
                     InfoCase{"ostracaladjust", {"missing.doc", "--help"}, true}),
@@ -87,7 +89,8 @@ TEST(FindInfoRequest, TakesExactlyTheTwoWordsAndTheFirstOfThem) {
         {{"Manufacturing", "--version", "--help"}, plat::InfoRequest::Version},
         {{"--help", "--version"}, plat::InfoRequest::Help},
         // The program's own words and anything near them keep their meaning.
-        {{"-help", "/help", "help", "--HELP", "-version", "--versions", "Manufacturing"}, plat::InfoRequest::None},
+        {{"-help", "/help", "help", "--HELP", "-version", "--versions", "Manufacturing"},
+         plat::InfoRequest::None},
     };
     for (const RequestCase& c : cases) {
         std::vector<const char*> argv = {"ostracal"};
