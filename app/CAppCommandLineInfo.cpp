@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -47,6 +48,9 @@ constexpr const char* kProcedureOptions[kNumProcTypes] = {
     "RestoreDefaults",
 };
 
+constexpr const char* kManufacturing = "Manufacturing";
+constexpr const char* kProbeVendor = "ProbeVendor";
+
 bool Same(const char* a, const char* b) {
     return ::strcasecmp(a, b) == 0;
 }
@@ -65,11 +69,11 @@ void CAppCommandLineInfo::ParseParam(const char* param, BOOL flag, BOOL last) {
 }
 
 bool CAppCommandLineInfo::ParseOption(const char* param) {
-    if (Same(param, "Manufacturing")) {
+    if (Same(param, kManufacturing)) {
         userType = UserManufacturing;
         return true;
     }
-    if (Same(param, "ProbeVendor")) {
+    if (Same(param, kProbeVendor)) {
         userType = UserProbeVendor;
         return true;
     }
@@ -86,4 +90,19 @@ bool CAppCommandLineInfo::ParseOption(const char* param) {
         }
     }
     return false;
+}
+
+std::vector<const char*> CAppCommandLineInfo::UserOptionNames() {
+    return {kManufacturing, kProbeVendor};
+}
+
+std::vector<const char*> CAppCommandLineInfo::FlagOptionNames() {
+    std::vector<const char*> names;
+    for (const FlagOption& option : kFlagOptions)
+        names.push_back(option.name);
+    return names;
+}
+
+std::vector<const char*> CAppCommandLineInfo::ProcedureOptionNames() {
+    return {std::begin(kProcedureOptions), std::end(kProcedureOptions)};
 }

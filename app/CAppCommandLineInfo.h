@@ -2,6 +2,8 @@
 // The command line of OSTRACAL: twelve options and 18 procedure options, each a whole word
 // compared without regard to case, with or without a leading '/' or '-' (the framework removes
 // it). No option takes a value; anything else is left to the framework and has no effect.
+#include <vector>
+
 #include "platform/ui/CCommandLineInfo.h"
 #include "wizard/WizTypes.h"
 
@@ -23,6 +25,12 @@ public:
     int noDMMWarn;
     int concise;
     int procedureChecks[kNumProcTypes];
+
+    // The words the parser knows, in the order it tries them: the two user types, the ten
+    // other fixed options, the procedure options by ProcType.
+    static std::vector<const char*> UserOptionNames();
+    static std::vector<const char*> FlagOptionNames();
+    static std::vector<const char*> ProcedureOptionNames();
 
 private:
     // Sets the field the option names; false when it names none.

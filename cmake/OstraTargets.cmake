@@ -8,15 +8,17 @@ function(ostra_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# ostra_test(name SOURCES ... [DEPS ...] [DEFINITIONS ...] [RUNS ...] [LABELS ...] [THREADED])
+# ostra_test(name SOURCES ... [DEPS ...] [DEFINITIONS ...] [RUNS ...] [LABELS ...] [RESOURCE_LOCK ...]
+#            [THREADED])
 # THREADED tests also run in the ThreadSanitizer configuration; the others are not defined there,
 # so what a test needs beyond its links is given here rather than added to a target that may not
 # exist: DEFINITIONS are its compile definitions, RUNS the programs it starts (built before it).
+# RESOURCE_LOCK names what its tests may not share with other tests running at the same time.
 function(ostra_test name)
     if(NOT OSTRA_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS;DEFINITIONS;RUNS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS;DEFINITIONS;RUNS;LABELS;RESOURCE_LOCK" ${ARGN})
     if(OSTRA_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
         return()
     endif()
@@ -37,6 +39,9 @@ function(ostra_test name)
     set(properties TIMEOUT 300)
     if(labels)
         list(APPEND properties LABELS "${labels}")
+    endif()
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

@@ -1,9 +1,11 @@
 #include "platform/os/Paths.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/os/SystemError.h"
 
@@ -34,6 +36,21 @@ std::string WindowsDirectory() {
     if (config.empty() || config[0] != '/')
         config = HomeDirectory() + "/.config";
     return NativePath(config + "/ostracal");
+}
+
+std::string ProgramDirectory() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || program.empty())
+        return {};
+    return program.parent_path().string();
+}
+
+std::string ProgramRelativePath(const std::string& relative) {
+    const std::string dir = ProgramDirectory();
+    if (dir.empty())
+        return {};
+    return (std::filesystem::path(dir) / relative).lexically_normal().string();
 }
 
 std::string NativePath(const std::string& windowsPath) {

@@ -23,6 +23,15 @@ std::string NativePath(const std::string& windowsPath);
 // NativePath with a trailing slash; the empty string stays empty.
 std::string NativeDirectory(const std::string& windowsPath);
 
+// The directory that holds the running program (its real location, symbolic links resolved);
+// empty when it cannot be determined. Installed files are found relative to it: the programs lie
+// in <prefix>/bin, their data in <prefix>/share, wherever the prefix is.
+std::string ProgramDirectory();
+
+// `relative` resolved against ProgramDirectory() ("../share/ostracal/registry"), `.` and `..`
+// folded; empty when the program's directory is unknown.
+std::string ProgramRelativePath(const std::string& relative);
+
 // The current directory; empty (and the last error set) when it cannot be determined.
 std::string GetCurrentDirectory();
 // Makes `path` (after NativePath) the current directory; false with the last error set.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/Paths.h"
 #include "platform/os/TextFile.h"
 
 namespace plat {
@@ -250,7 +252,15 @@ std::string PathOf(HKEY key) {
 
 std::string RegistryFilePath() {
     const char* path = std::getenv("OSTRA_REGISTRY");
-    return path && *path ? path : "/etc/ostracal/registry";
+    if (path && *path)
+        return path;
+    std::error_code error;
+    if (std::filesystem::exists(kMachineRegistryFile, error))
+        return kMachineRegistryFile;
+    const std::string installed = ProgramRelativePath(kInstalledRegistryFile);
+    if (!installed.empty() && std::filesystem::exists(installed, error))
+        return installed;
+    return kMachineRegistryFile;
 }
 
 LONG RegOpenKeyEx(HKEY root, const char* subKey, DWORD /*options*/, REGSAM access, HKEY* result) {

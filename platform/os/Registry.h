@@ -2,7 +2,9 @@
 // The read-only registry: the values the program reads from the machine's configuration store,
 // with the calling conventions and error codes of the system's registry functions.
 //
-// The store is a text file, $OSTRA_REGISTRY when set, else /etc/ostracal/registry:
+// The store is a text file: $OSTRA_REGISTRY when set; else the machine's /etc/ostracal/registry
+// when it exists; else the one installed with the program, ../share/ostracal/registry beside the
+// program's own directory (an installation finds its system directory wherever its prefix is):
 //     # comment (also ';')
 //     [HKEY_LOCAL_MACHINE\Software\Vantrel\OstraR7]
 //     "SystemPath"=sz:/opt/ostracal/system
@@ -47,8 +49,12 @@ constexpr DWORD REG_QWORD = 11;
 
 namespace plat {
 
-// The store's file name.
+// The store's file name (the machine's when none of the three exists).
 std::string RegistryFilePath();
+
+constexpr const char* kMachineRegistryFile = "/etc/ostracal/registry";
+// Relative to the program's directory (ProgramRelativePath in Paths.h).
+constexpr const char* kInstalledRegistryFile = "../share/ostracal/registry";
 
 // Opens `subKey` below `root` (a predefined root or an open key). Asking for any write access
 // gives ERROR_ACCESS_DENIED; a missing key or store gives ERROR_FILE_NOT_FOUND.

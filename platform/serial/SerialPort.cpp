@@ -1,6 +1,7 @@
 #include "platform/serial/SerialPort.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/serial/ComPortMap.h"
 
@@ -115,6 +117,19 @@ DWORD SerialSpeedToBaud(unsigned int speed) {
     return 0;
 }
 
+std::string DeviceGroupName(const std::string& devicePath) {
+    struct stat info {};
+    if (::stat(devicePath.c_str(), &info) != 0)
+        return {};
+    std::vector<char> buffer(4096);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->gr_name)
+        return {};
+    return found->gr_name;
+}
+
 SerialPort::~SerialPort() {
     Close();
 }
@@ -131,8 +146,12 @@ SerialStatus SerialPort::OpenPath(const std::string& devicePath) {
         return SerialStatus::Failure("port already open");
     // O_NONBLOCK: opening must not wait for carrier, and every transfer waits in poll().
     int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return SerialStatus::Failure(ErrnoText(devicePath.c_str(), errno));
+    if (fd < 0) {
+        const int error = errno;
+        SerialStatus status = SerialStatus::Failure(ErrnoText(devicePath.c_str(), error));
+        status.permissionDenied = error == EACCES || error == EPERM;
+        return status;
+    }
 
     auto fail = [&](std::string text) {
         ::close(fd);

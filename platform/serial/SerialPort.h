@@ -54,11 +54,18 @@ struct SerialTimeouts {
 struct [[nodiscard]] SerialStatus {
     bool ok = true;
     std::string error;
+    // Set when the system refused the user access to the device (its permissions): unlike a
+    // missing or busy port, the user can mend this.
+    bool permissionDenied = false;
 
     explicit operator bool() const { return ok; }
     static SerialStatus Success() { return {}; }
     static SerialStatus Failure(std::string text) { return {false, std::move(text)}; }
 };
+
+// The name of the group that owns the device at `devicePath` (who may open it besides its owner);
+// empty when it cannot be determined.
+std::string DeviceGroupName(const std::string& devicePath);
 
 // The result of a Read or Write: the bytes moved (also when it failed part way), and whether it
 // failed (line error, hang-up, write time-out) or was cancelled.
@@ -77,7 +84,8 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens the device that "COM<comNumber>" names (see ComPortMap.h); fails for a number
-    // without a device, a device in use, or a device that is not a terminal.
+    // without a device, a device in use, a device that is not a terminal, or one the user may
+    // not open (permissionDenied).
     SerialStatus Open(int comNumber);
     SerialStatus OpenPath(const std::string& devicePath);
     void Close();

@@ -1,5 +1,8 @@
 #include "programs/ostracal/OstracalMain.h"
 
+#include <cstdio>
+
+#include "app/AppUsage.h"
 #include "app/CAppMain.h"
 #include "platform/frame/OstraFrameDlg.h"
 #include "platform/ui/DialogTemplate.h"
@@ -35,6 +38,13 @@ int OstracalProgramMain(int argc, char** argv) {
     // on the program thread, a message box it shows reaches the display.
     CAppMain theApp;
     return plat::RunApp(theApp, argc, argv);
+}
+
+int OstracalAnswerInfoRequest(plat::InfoRequest request) {
+    OstracalStrings::Register();
+    const CString text = request == plat::InfoRequest::Help ? OstracalUsageText() : OstracalVersionText();
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace ostra

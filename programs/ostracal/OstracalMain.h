@@ -1,5 +1,7 @@
 #pragma once
 // The program entry of OSTRACAL, run on the program thread by a display.
+#include "platform/ui/CCommandLineInfo.h"
+
 namespace ostra {
 
 // Registers the string table and the dialog templates (the program's and the host-selection
@@ -9,5 +11,9 @@ void RegisterOstracalResources();
 // Registers the string table and the dialog templates, builds the application object (which
 // makes the system directory current) and runs it. Returns the exit code.
 int OstracalProgramMain(int argc, char** argv);
+
+// Answers "--help" or "--version" on standard output and returns the exit code (0), before any
+// display, window, configuration or instrument; the request must not be None.
+int OstracalAnswerInfoRequest(plat::InfoRequest request);
 
 }  // namespace ostra

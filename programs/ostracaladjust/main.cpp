@@ -5,5 +5,8 @@
 #include "programs/ostracaladjust/AdjustMain.h"
 
 int main(int argc, char** argv) {
+    // Taken before the document argument: "--help" and "--version" open no file.
+    if (plat::InfoRequest request = plat::FindInfoRequest(argc, argv); request != plat::InfoRequest::None)
+        return adjust::AdjustAnswerInfoRequest(request);
     return plat::RunWithDisplay(argc, argv, adjust::AdjustProgramMain);
 }

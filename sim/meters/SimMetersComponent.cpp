@@ -9,8 +9,10 @@
 #include "sim/core/SimText.h"
 #include "sim/gpiblib/SimGpibWire.h"
 
-#ifndef OSTRA_SIMGPIB_LIBRARY
-#error "the build names the bench's GPIB library in OSTRA_SIMGPIB_LIBRARY"
+#include "platform/os/Paths.h"
+
+#ifndef OSTRA_SIMGPIB_LIBRARY_RELATIVE
+#error "the build names the bench's GPIB library, relative to the bench, in OSTRA_SIMGPIB_LIBRARY_RELATIVE"
 #endif
 
 namespace sim {
@@ -117,13 +119,13 @@ bool SimMetersComponent::start(BenchContext& context) {
         context.Problem("GPIB bus: " + error);
         return false;
     }
+    const std::string library = DriverLibraryPath();
     struct stat info {};
-    if (!faults.noLibrary && stat(OSTRA_SIMGPIB_LIBRARY, &info) != 0) {
-        context.Problem(std::string("GPIB bus: the bench's driver library is missing: ") +
-                        OSTRA_SIMGPIB_LIBRARY);
+    if (!faults.noLibrary && stat(library.c_str(), &info) != 0) {
+        context.Problem("GPIB bus: the bench's driver library is missing: " + library);
         return false;
     }
-    WriteConfig(context, socketPath, faults);
+    WriteConfig(context, socketPath, library, faults);
     context.transcript().Event("GPIB0", "bus at " + socketPath);
     return true;
 }
@@ -214,10 +216,14 @@ bool SimMetersComponent::ScopeConfig(BenchContext& context, const SimMetersFault
     return true;
 }
 
+std::string SimMetersComponent::DriverLibraryPath() {
+    return plat::ProgramRelativePath(OSTRA_SIMGPIB_LIBRARY_RELATIVE);
+}
+
 void SimMetersComponent::WriteConfig(BenchContext& context, const std::string& socketPath,
-                                     const SimMetersFaults& faults) {
+                                     const std::string& library, const SimMetersFaults& faults) {
     context.config().SetIni(BenchConfig::kPlatformIni, "GPIB", "Library",
-                            faults.noLibrary ? kMissingLibrary : OSTRA_SIMGPIB_LIBRARY);
+                            faults.noLibrary ? kMissingLibrary : library);
     context.config().SetEnv(kGpibSocketEnv, socketPath);
 }
 

@@ -54,11 +54,16 @@ public:
     SimDmm* Dmm() const { return m_dmm; }
     SimScope* Scope() const { return m_scope; }
 
+    // The bench's GPIB driver library, found beside the running program as the build and an
+    // installation lay it out.
+    static std::string DriverLibraryPath();
+
 private:
     bool ReadFaults(BenchContext& context, SimMetersFaults& faults);
     SimDmmConfig DmmConfig(BenchContext& context, const SimMetersFaults& faults);
     bool ScopeConfig(BenchContext& context, const SimMetersFaults& faults, SimScopeConfig& config);
-    void WriteConfig(BenchContext& context, const std::string& socketPath, const SimMetersFaults& faults);
+    void WriteConfig(BenchContext& context, const std::string& socketPath, const std::string& library,
+                     const SimMetersFaults& faults);
 
     std::unique_ptr<SimGpibBus> m_bus;
     std::unique_ptr<SimGpibServer> m_server;

@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     Libraries, GpibUnbound,
     ::testing::Values(UnboundCase{"/nonexistent/dir/libgpib.so.0", ERROR_MOD_NOT_FOUND, "libgpib.so.0"},
                       // Never from the current directory, even when the file is there.
-                      UnboundCase{"lib/libostra-simgpib.so", ERROR_MOD_NOT_FOUND, "absolute path"},
+                      UnboundCase{"lib/ostra-bench/libostra-simgpib.so", ERROR_MOD_NOT_FOUND,
+                                  "absolute path"},
                       // A library that is no GPIB driver: the status variables are missing.
                       UnboundCase{"libm.so.6", ERROR_MOD_NOT_FOUND, "ibsta"}));
 

@@ -230,6 +230,19 @@ TEST(NativePathTest, MapsWindowsSeparators) {
     EXPECT_EQ("/opt/sys/OSTRACAL.hex", plat::NativeDirectory("/opt/sys") + "OSTRACAL.hex");
 }
 
+TEST(ProgramDirectoryTest, IsWhereTheRunningProgramLiesWhateverTheCurrentDirectory) {
+    TempDir dir;
+    const std::string old = plat::GetCurrentDirectory();
+    ASSERT_TRUE(plat::SetCurrentDirectory(dir.Path()));
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
+    EXPECT_EQ(plat::ProgramDirectory(), program.parent_path().string());
+    // Installed files are named relative to it, folded.
+    EXPECT_EQ(plat::ProgramRelativePath("../share/ostracal/registry"),
+              (program.parent_path().parent_path() / "share/ostracal/registry").string());
+    EXPECT_EQ(plat::ProgramRelativePath("."), program.parent_path().string() + "/");
+    ASSERT_TRUE(plat::SetCurrentDirectory(old));
+}
+
 TEST(CurrentDirectoryTest, SetAndGet) {
     TempDir dir;
     std::string old = plat::GetCurrentDirectory();
