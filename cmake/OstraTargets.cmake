@@ -24,6 +24,10 @@ function(ostra_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ostra_test_support ostra_test_main GTest::gtest GTest::gmock)
+    # Position-independent code as Qt's interface asks of its users, so every test can take the
+    # one precompiled test framework (see tests/support).
+    target_compile_options(${name} PRIVATE -fPIC)
+    target_precompile_headers(${name} REUSE_FROM ostra_test_pch)
     if(ARG_DEFINITIONS)
         target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
     endif()
