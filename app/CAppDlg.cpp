@@ -255,8 +255,7 @@ void CAppDlg::ApplyLaunchSettings(CWizData& data, const WizardLaunchSettings& se
 }
 
 // FIXME: the procedure selection page becomes the sheet's only page at launch and builds the
-// rest itself; until it exists, the steps of the selected procedures are built here by its rule,
-// each with a stand-in results page.
+// rest itself; until it exists, the steps of the selected procedures are built here by its rule.
 void CAppDlg::RunWizard(CWizData& data, OperMode mode) {
     CWizSheet sheet(this, mode, m_userType);
     std::vector<std::unique_ptr<CWizBasePage>> pages = BuildStandInPages(data);

@@ -8,7 +8,7 @@
 #include "wizard/CWizBasePage.h"
 #include "wizard/CWizData.h"
 #include "wizard/CWizInstructionPage.h"
-#include "wizard/CWizStandInResultPage.h"
+#include "wizard/CWizResultPage.h"
 
 namespace {
 
@@ -82,10 +82,10 @@ std::vector<std::unique_ptr<CWizBasePage>> BuildStandInPages(CWizData& data) {
         for (int section : GroupSections(data, setup)) {
             pages.push_back(
                 std::make_unique<CWizInstructionPage>(&data, static_cast<SetupType>(setup), section));
-            pages.push_back(std::make_unique<CWizStandInResultPage>(&data, setup, section));
+            pages.push_back(std::make_unique<CWizResultPage>(&data, setup, section));
         }
     }
     if (pages.empty())
-        pages.push_back(std::make_unique<CWizStandInResultPage>(&data, -1, -1));
+        pages.push_back(std::make_unique<CWizResultPage>(&data, -1, -1));
     return pages;
 }

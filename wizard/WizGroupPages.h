@@ -19,6 +19,6 @@ bool GroupSelected(const CWizData& data, int setup);
 // probe's module ends for the probe interface card; -1 (no section) for the others.
 std::vector<int> GroupSections(CWizData& data, int setup);
 
-// An instruction page and a stand-in results page for every step of every selected group, in
-// group order; one stand-in page saying so when nothing is selected.
+// An instruction page and a results page for every step of every selected group, in group order;
+// one results page without procedures when nothing is selected.
 std::vector<std::unique_ptr<CWizBasePage>> BuildStandInPages(CWizData& data);

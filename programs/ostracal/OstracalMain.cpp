@@ -6,9 +6,12 @@
 #include "app/CAppMain.h"
 #include "platform/frame/OstraFrameDlg.h"
 #include "platform/ui/DialogTemplate.h"
+#include "procedures/CProcedure.h"
+#include "procedures/CProcedureDispatch.h"
 #include "resources/OstracalStrings.h"
 #include "resources/bitmaps/OstracalBitmaps.h"
 #include "resources/dialogs/OstracalDialogs.h"
+#include "wizard/CProcedureLauncher.h"
 
 namespace ostra {
 namespace {
@@ -37,7 +40,13 @@ int OstracalProgramMain(int argc, char** argv) {
     // The application object works before any window exists (the system directory); built here,
     // on the program thread, a message box it shows reaches the display.
     CAppMain theApp;
-    return plat::RunApp(theApp, argc, argv);
+    // The results pages run the procedures through the dispatch; the wizard does not link them.
+    CProcedure::LoadDebugFlag();
+    CProcedureDispatch dispatch;
+    GblSetProcedureLauncher(&dispatch);
+    const int code = plat::RunApp(theApp, argc, argv);
+    GblSetProcedureLauncher(nullptr);
+    return code;
 }
 
 int OstracalAnswerInfoRequest(plat::InfoRequest request) {

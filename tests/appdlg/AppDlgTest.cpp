@@ -22,6 +22,7 @@
 #include "tests/progress/ThreadQueueGone.h"
 #include "resources/dialogs/WizardPageTemplates.h"
 #include "tests/support/ScopedBench.h"
+#include "tests/wizard/ScriptedLauncher.h"
 #include "wizard/CProgressDlg.h"
 #include "wizard/CWizBasePage.h"
 
@@ -145,6 +146,8 @@ protected:
         return text;
     }
 
+    // The wizard's results pages run every procedure as a pass; it outlives the program thread.
+    wizardtest::ScriptedLauncher m_launcher;
     RunResult m_result;
     Driver m_driver;
     std::unique_ptr<testsupport::ScopedBench> m_bench;

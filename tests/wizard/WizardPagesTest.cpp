@@ -27,6 +27,7 @@
 #include "resources/dialogs/WizardPageTemplates.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ScopedBench.h"
+#include "tests/wizard/ScriptedLauncher.h"
 #include "wizard/CWizBasePage.h"
 #include "wizard/CWizData.h"
 #include "wizard/CWizSheet.h"
@@ -208,6 +209,8 @@ protected:
     }
     std::string Title() { return D().Text(ostra::IDC_WIZ_TITLE).GetString(); }
 
+    // The results pages run every procedure as a pass; it outlives the program thread.
+    wizardtest::ScriptedLauncher m_launcher;
     std::vector<WizardCase> m_cases;
     std::vector<WizardOutcome> m_outcomes;
     std::unique_ptr<testsupport::ScopedBench> m_bench;
@@ -242,8 +245,8 @@ TEST_F(WizardPagesTest, HeadersTitlesAndTheStepsOfASelection) {
     EXPECT_FALSE(D().IsVisible(ostra::IDC_BUTTON_PROBE_ACTIVITY));
     Next();
     EXPECT_EQ(Title(), "Adjustment - Module+Probe Timing C0/C1/C2/C3 Results");
-    EXPECT_EQ(PageText(), Loaded(IDS_STANDIN_RESULTS_HEADING) +
-                              "\n    Deskew C0/C1/C2/C3\n    Pulse Width C0/C1/C2/C3\n");
+    ASSERT_TRUE(D().WaitIdle());
+    EXPECT_EQ(PageText(), "Deskew C0/C1/C2/C3\tPass\nrun 1\n\nPulse Width C0/C1/C2/C3\tPass\nrun 2\n\n");
     Next(7);
     EXPECT_EQ(Title(), "Adjustment - Module+Probe Timing Instructions");
     EXPECT_EQ(PageText(), "1. Click \"Next>\" to save the deskew values to the module.\n");
@@ -499,7 +502,7 @@ TEST_F(WizardPagesTest, CancelAsksAndTheActivityButtonSaysItIsNotThere) {
     ASSERT_TRUE(D().AnswerBox(IDNO));
     ASSERT_TRUE(D().WaitIdle());
     EXPECT_EQ(Title(), "Adjustment - Module+MIC Instructions");
-    // The stand-in results page asks the same.
+    // The results page asks the same.
     Next();
     ASSERT_TRUE(D().IsVisible(ostra::IDC_BUTTON_PROBE_ACTIVITY));
     CancelWizard(sheet);
