@@ -45,11 +45,10 @@ StatusType CProcTimebase::LaunchProcedure() {
 StatusType CProcTimebase::KalderTimebaseSetup() {
     CWizData& data = WizData();
     CKalder* fixture = Kalder();
-    const bool oldBoard =
-        fixture && fixture->GetBoardType() == KalderTypeCal2 && fixture->GetBoardVersion() < kNewerBoardVersion;
+    const bool oldBoard = fixture && fixture->GetBoardType() == KalderTypeCal2 &&
+                          fixture->GetBoardVersion() < kNewerBoardVersion;
     const ProbeType probe = data.ProbeFlavor();
-    const bool routeClock =
-        oldBoard ? probe == QX_21 : (probe == QX_33 || probe == QX_51 || probe == QX_52);
+    const bool routeClock = oldBoard ? probe == QX_21 : (probe == QX_33 || probe == QX_51 || probe == QX_52);
 
     RegistersTemplate registers{};
     registers.control = {kControlClocking, 0xFF};
@@ -155,8 +154,8 @@ StatusType CProcTimebase::CheckModuleTimebase(int begPercent, int endPercent) {
     const int64_t second = module->GetRawTimestamp(1);
     const int64_t delta = second - first;
     CString text;
-    text.Format(GBL_LOAD_STRING(IDS_TB_TIMESTAMPS), static_cast<long long>(first), static_cast<long long>(second),
-                static_cast<long long>(delta));
+    text.Format(GBL_LOAD_STRING(IDS_TB_TIMESTAMPS), static_cast<long long>(first),
+                static_cast<long long>(second), static_cast<long long>(delta));
     page.SetProgressDlgPercent(endPercent);
     const bool passed = low <= delta && delta <= high;
     PassFailMessage(text, passed);

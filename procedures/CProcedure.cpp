@@ -52,7 +52,8 @@ constexpr int kReceiverChannels[2 * 17] = {
 constexpr int kReceiverInputs = 17;
 
 // The module channel numbers of each section's clock or qualifier channels 32 and 33.
-constexpr int kModuleClockChannels[CProcedure::kMaxSections][2] = {{131, 133}, {129, 130}, {128, 132}, {135, 134}};
+constexpr int kModuleClockChannels[CProcedure::kMaxSections][2] = {
+    {131, 133}, {129, 130}, {128, 132}, {135, 134}};
 
 int ReceiverPosition(int probeChan) {
     for (int p = 0; p < 2 * kReceiverInputs; ++p) {
@@ -248,7 +249,8 @@ StatusType CProcedure::LoadRegisters(const RegistersTemplate& registers) {
         {registers.dac0, CKalder::kRegDac0, 4, IDS_PROC_DAC0_LOAD_FAILED, "IDS_PROC_DAC0_LOAD_FAILED"},
         {registers.dac1, CKalder::kRegDac1, 4, IDS_PROC_DAC1_LOAD_FAILED, "IDS_PROC_DAC1_LOAD_FAILED"},
         {registers.i2c, CKalder::kRegIicData, 2, IDS_PROC_I2C_LOAD_FAILED, "IDS_PROC_I2C_LOAD_FAILED"},
-        {registers.config, CKalder::kRegPbConfig, 8, IDS_PROC_CONFIG_LOAD_FAILED, "IDS_PROC_CONFIG_LOAD_FAILED"},
+        {registers.config, CKalder::kRegPbConfig, 8, IDS_PROC_CONFIG_LOAD_FAILED,
+         "IDS_PROC_CONFIG_LOAD_FAILED"},
     };
     for (const Group& group : groups) {
         bool any = false;
@@ -583,7 +585,8 @@ bool CProcedure::StuckChannels(CAcqModule* pModule, int section) {
         AcqProbeHeader header;
         if (pModule->GetProbeHeader(section, header) != AcqPhdrOk) {
             CString text;
-            text.Format(GBL_LOAD_STRING(IDS_PROC_NO_PROBE_ON_SECTION), pModule->ProbeName(section).GetString());
+            text.Format(GBL_LOAD_STRING(IDS_PROC_NO_PROBE_ON_SECTION),
+                        pModule->ProbeName(section).GetString());
             PassFailMessage(text, false);
             return false;
         }

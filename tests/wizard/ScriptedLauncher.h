@@ -41,6 +41,14 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         m_during = std::move(during);
     }
+    // Forgets the scripts and the launches.
+    void Reset() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_scripts.clear();
+        m_next.clear();
+        m_launches.clear();
+        m_during = nullptr;
+    }
     std::vector<Launch> Launches() const {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_launches;
