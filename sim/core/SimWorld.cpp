@@ -40,6 +40,14 @@ double SimWorld::PaddleVolts(const SimStimulus& stimulus) {
     return DacVolts(stimulus.dac[0]) / kPaddleDivider;
 }
 
+double SimWorld::DmmVolts(const SimStimulus& stimulus) {
+    return (stimulus.dmmMux & 7u) == kDmmMuxModuleInput ? PaddleVolts(stimulus) : 0.0;
+}
+
+bool SimWorld::ReferenceClockRuns(const SimStimulus& stimulus) {
+    return (stimulus.control & kControlClockEnable) && stimulus.routing == 0;
+}
+
 std::vector<SimMicChannel> SimWorld::MicChannels(uint32_t routing) {
     std::vector<SimMicChannel> selected;
     const int select = int((routing >> 20) & 7u);

@@ -16,6 +16,9 @@ namespace sim {
 struct SimStimulus {
     std::array<uint16_t, 4> dac{};  // DAC0 A, DAC0 B, DAC1 A, DAC1 B: 12-bit codes
     uint32_t routing = 0;           // the 24-bit PB config routing word
+    uint8_t dmmMux = 0;             // what the multimeter measures (bits 0 to 2)
+    uint8_t control = 0;            // CONTROL: bit 7 enables the reference clock
+    double clockPpm = 0.0;          // the reference clock's error, parts per million
 };
 
 // One channel of a MIC connector that the routing word selects.
@@ -37,11 +40,19 @@ public:
     static double DacVolts(uint16_t code);
     // The paddle-board voltage at a routed MIC channel: DAC0 A divided by 20.
     static double PaddleVolts(const SimStimulus& stimulus);
+    // What the multimeter's input sees through the DMM mux: the module input (the paddle-board
+    // voltage) for selection 3; the other sources are not modelled and read 0 V.
+    static double DmmVolts(const SimStimulus& stimulus);
+    // The board clocks the probes on its deskew section: the reference clock is on and no single
+    // channel is routed to the stimulus.
+    static bool ReferenceClockRuns(const SimStimulus& stimulus);
     // The MIC channels the routing word selects (one per MIC enable bit set): the inverse of the
     // fixture driver's MIC routing, enable bit mic x 5 + e and select code in bits 20 to 22.
     static std::vector<SimMicChannel> MicChannels(uint32_t routing);
 
     static constexpr int kMicReferenceChannel = 35;
+    static constexpr uint8_t kDmmMuxModuleInput = 3;
+    static constexpr uint8_t kControlClockEnable = 0x80;
 
 private:
     mutable std::mutex m_lock;

@@ -99,6 +99,15 @@ bool SimMetersComponent::start(BenchContext& context) {
         if (!ReadAddress(context, "dmm", 22, config.primary, config.secondary))
             return false;
         auto dmm = std::make_unique<SimDmm>(config);
+        // Without a fixed input the meter measures what the fixture board routes to it (0 V
+        // without a board).
+        if (!m_dmmInput && !scenario.Has("dmm", "volts")) {
+            SimWorld* world = &context.world();
+            m_dmmInput = [world] {
+                const std::optional<SimStimulus> stimulus = world->Stimulus();
+                return stimulus ? SimWorld::DmmVolts(*stimulus) : 0.0;
+            };
+        }
         dmm->SetInput(m_dmmInput);
         m_dmm = static_cast<SimDmm*>(m_bus->Attach(std::move(dmm)));
     }

@@ -6,9 +6,10 @@
 // Scenario keys (all optional; without [gpib], [dmm] and [scope] the component does nothing):
 //   [gpib]  timeout_ms = N        no bus wait lasts longer (a 10 s time-out shrinks for tests)
 //   [dmm]   address = 22, secondary = 0..30 (absent: none), model = 34401A | 34410A,
-//           identity = <whole *IDN? reply>, terminals = front | rear, volts = <input until
-//           the fixture drives it>, offset_volts, noise_volts, seed, readings = <replies to
-//           the measurement in turn, separated by "|", sent as written>
+//           identity = <whole *IDN? reply>, terminals = front | rear, volts = <a fixed input;
+//           without it the meter measures what the fixture board's DMM mux routes to it: the
+//           paddle-board voltage for selection 3, else 0 V>, offset_volts, noise_volts, seed,
+//           readings = <replies to the measurement in turn, separated by "|", sent as written>
 //   [scope] address = 1, secondary, model = ZEN 420 (any of the identities the program knows),
 //           identity, counts_per_second = 16, counts = 3,3,8 (replies to the count query in
 //           turn), amplitude = 0.8, low = 0, rise = 1.2e-9, fall = 1.3e-9, spread = 0.005

@@ -4,6 +4,7 @@
 
 #include "sim/core/BenchContext.h"
 #include "sim/module/SimModuleCabling.h"
+#include "sim/module/SimReferenceClock.h"
 
 namespace sim {
 
@@ -104,13 +105,17 @@ double SimComparator::Input(SimChannel channel, const std::optional<SimStimulus>
 
 SimComparator::Reading SimComparator::Read() const {
     const std::optional<SimStimulus> stimulus = m_context.world().Stimulus();
+    std::array<bool, SimChannelMap::kMaxProbes> clocked{};
+    for (int probe = 0; probe < m_map.Probes() && m_clock; ++probe)
+        clocked[size_t(probe)] = m_clock->Reaches(probe);
     Reading reading;
     for (SimChannel channel : m_map.AllChannels()) {
         const Channel& state = State(channel);
         const double sensed = Input(channel, stimulus) * (1.0 + state.gain) + state.offset;
         const double raw = RawSetting(state);
         bool high = sensed >= raw;
-        bool toggling = sensed > raw - m_hysteresis / 2 && sensed < raw + m_hysteresis / 2;
+        bool toggling = clocked[size_t(channel.probe)] ||
+                        (sensed > raw - m_hysteresis / 2 && sensed < raw + m_hysteresis / 2);
         if (state.stuck != Stuck::No) {
             high = state.stuck == Stuck::High;
             toggling = state.stuck == Stuck::Toggle;

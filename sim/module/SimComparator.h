@@ -8,7 +8,8 @@
 //
 // Inputs: a probe section cabled to one of the fixture board's MIC connectors sees the
 // paddle-board voltage (DAC0 A / 20) on the one channel the routing word selects; every other
-// channel sees 0 V.
+// channel sees 0 V. The channels of a section the timebase reference clock reaches toggle
+// (SimReferenceClock).
 //
 // Scenario keys of the module's section (all optional):
 //     threshold = 1.5        volts, the threshold after *RST
@@ -30,6 +31,7 @@ namespace sim {
 
 class BenchContext;
 class SimModuleCabling;
+class SimReferenceClock;
 
 class SimComparator {
     enum class Stuck { No, Low, High, Toggle };
@@ -41,6 +43,8 @@ public:
     // *RST: programmed thresholds back to the default, trial settings dropped. Stored
     // corrections stay.
     void Reset();
+    // The reference clock whose sections toggle (constructed after this part).
+    void SetReferenceClock(const SimReferenceClock* clock) { m_clock = clock; }
 
     // Thresholds in volts on the threshold scale.
     void SetThreshold(SimChannel channel, double volts);
@@ -84,6 +88,7 @@ private:
     BenchContext& m_context;
     const SimChannelMap& m_map;
     const SimModuleCabling& m_cabling;
+    const SimReferenceClock* m_clock = nullptr;
     double m_defaultThreshold = 1.5;
     double m_hysteresis = 0.010;
     std::array<Channel, 4 * 34> m_channels{};

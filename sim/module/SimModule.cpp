@@ -83,11 +83,14 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
     const Scenario& scenario = context.scenario();
     m_cabling = std::make_unique<SimModuleCabling>(context, m_section, m_source, m_channels.Probes());
     m_comparator = std::make_unique<SimComparator>(context, m_section, m_channels, *m_cabling);
+    m_clock = std::make_unique<SimReferenceClock>(context, m_section, m_channels, *m_cabling);
     m_setup = std::make_unique<SimModuleSetup>(m_channels);
     m_acquisition = std::make_unique<SimModuleAcquisition>(context, m_section, m_source, m_channels,
-                                                           *m_comparator, *m_setup);
+                                                           *m_comparator, *m_setup, *m_clock);
     m_calibration =
         std::make_unique<SimModuleCalibration>(context, m_section, m_source, m_channels, *m_comparator);
+    m_clock->SetCalibration(m_calibration.get());
+    m_comparator->SetReferenceClock(m_clock.get());
     m_identity = scenario.Text(m_section, "identity");
     if (m_identity.empty()) {
         m_identity = scenario.Text(m_section, "maker", "Vantrel") + "," +
@@ -141,8 +144,8 @@ void SimModule::LoadFaults() {
         Fault fault;
         fault.section = section;
         std::string kind = scenario.Text(section, "kind", "reply");
-        if (kind == "header" || kind == "stuck")
-            continue;  // the cabling's and the comparators'
+        if (kind == "header" || kind == "stuck" || kind == "timebase" || kind == "restore")
+            continue;  // the cabling's, the comparators', the reference clock's and the calibration's
 
         if (kind != "reply" && kind != "long") {
             scenario.AddProblem("[" + section + "] kind: '" + kind +

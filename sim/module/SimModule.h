@@ -44,7 +44,8 @@
 // The module's concerns live in parts, each with its own commands and scenario keys:
 // SimModuleCabling (probe connectors and their headers), SimComparator (the channels' threshold
 // comparators), SimModuleSetup (how the next acquisition is set up), SimModuleAcquisition
-// (acquisitions and their read-back) and SimModuleCalibration (the calibration store).
+// (acquisitions and their read-back), SimReferenceClock (the timebase check's reference clock)
+// and SimModuleCalibration (the calibration store).
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,7 @@
 #include "sim/module/SimModuleCabling.h"
 #include "sim/module/SimModuleCalibration.h"
 #include "sim/module/SimModuleSetup.h"
+#include "sim/module/SimReferenceClock.h"
 #include "sim/module/SimScpi.h"
 
 namespace sim {
@@ -159,6 +161,7 @@ private:
     SimChannelMap m_channels;
     std::unique_ptr<SimModuleCabling> m_cabling;
     std::unique_ptr<SimComparator> m_comparator;
+    std::unique_ptr<SimReferenceClock> m_clock;
     std::unique_ptr<SimModuleSetup> m_setup;
     std::unique_ptr<SimModuleAcquisition> m_acquisition;
     std::unique_ptr<SimModuleCalibration> m_calibration;

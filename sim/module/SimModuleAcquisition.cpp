@@ -8,14 +8,10 @@
 #include "sim/core/SimText.h"
 #include "sim/module/SimComparator.h"
 #include "sim/module/SimModuleSetup.h"
+#include "sim/module/SimReferenceClock.h"
 
 namespace sim {
 namespace {
-
-// The newest generation's model codes: its time stamps run on another scale.
-bool IsTarnModelCode(int64_t code) {
-    return (code >= 0x5A9 && code <= 0x5B0) || code == 0x5B4;
-}
 
 bool Matches(const SimWord& levels, const SimModuleSetup::Recognizer& recognizer) {
     for (size_t p = 0; p < 4; ++p) {
@@ -45,15 +41,15 @@ const SimHandler<SimModuleAcquisition> SimModuleAcquisition::kHandlers[] = {
 
 SimModuleAcquisition::SimModuleAcquisition(BenchContext& context, const std::string& moduleSection,
                                            const std::string& source, const SimChannelMap& channels,
-                                           const SimComparator& comparator, const SimModuleSetup& setup)
-    : m_context(context), m_source(source), m_map(channels), m_comparator(comparator), m_setup(setup) {
+                                           const SimComparator& comparator, const SimModuleSetup& setup,
+                                           const SimReferenceClock& clock)
+    : m_context(context), m_source(source), m_map(channels), m_comparator(comparator), m_setup(setup),
+      m_clock(clock) {
     const Scenario& scenario = context.scenario();
     m_defaultSamples = long(scenario.Integer(moduleSection, "samples", 4096));
     m_triggerPosition = long(scenario.Integer(moduleSection, "trigger_position", 512));
     m_countsPerMs = scenario.Number(moduleSection, "clock_counts_per_ms", 1000.0);
     m_missedPulses = scenario.Integer(moduleSection, "missed_pulses", 0);
-    const bool tarn = IsTarnModelCode(scenario.Integer(moduleSection, "model_code", 0x5A1));
-    m_timebaseDelta = scenario.Integer(moduleSection, "timebase_delta", tarn ? 153600000 : 159792270);
     m_timestampBase = scenario.Integer(moduleSection, "timestamp_base", 1000);
     if (m_defaultSamples < 2)
         scenario.AddProblem("[" + moduleSection + "] samples: at least 2");
@@ -98,12 +94,16 @@ bool SimModuleAcquisition::Start(const SimCall& call, std::string&) {
             m_map.Set(m_triggerViolations, *m_setup.PulseChannel(), true);
         m_final[1] = m_missedPulses;
         break;
-    case SimModuleSetup::Mode::Timebase:
-        m_samples = 2;
-        m_position = 1;
-        m_triggered = true;
-        m_final[1] = 1000001;
+    case SimModuleSetup::Mode::Timebase: {
+        // Complete once the reference clock has been counted, else running until stopped.
+        const SimReferenceClock::Timebase timebase = m_clock.Acquire();
+        m_samples = timebase.samples;
+        m_position = timebase.samples > 1 ? 1 : 0;
+        m_triggered = timebase.completes;
+        m_timebaseDelta = timebase.delta;
+        m_final[1] = timebase.counter;
         break;
+    }
     }
     if (m_triggered)
         m_state = State::Complete;

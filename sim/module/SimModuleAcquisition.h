@@ -13,10 +13,11 @@
 //   pulse width  the glitch on the one channel with violation detection triggers; its violation
 //                bit is set in the trigger sample; counter 1 (missed pulses) ends at
 //                `missed_pulses`
-//   timebase     two samples, `timebase_delta` apart, then complete
+//   timebase     two samples, their time stamps the reference clock's count apart, then complete;
+//                without the clock on CK3 it runs until stopped, with no sample (SimReferenceClock)
 // Scenario keys of the module's section (all optional): samples = 4096 (memory depth when not
 // configured), trigger_position = 512, clock_counts_per_ms = 1000, missed_pulses = 0,
-// timebase_delta (default 159792270, and 153600000 on a Tarn model code), timestamp_base = 1000.
+// timestamp_base = 1000 (the first time stamp of a timebase acquisition).
 //
 // Replies: STAT:ACQ? "IDLE", "RUNNING", "COMPLETE" or "STOPPED" in quotes; counters and time
 // stamps "high,low" (32-bit halves of the 64-bit pattern, so a negative time stamp comes with
@@ -34,12 +35,13 @@ namespace sim {
 class BenchContext;
 class SimComparator;
 class SimModuleSetup;
+class SimReferenceClock;
 
 class SimModuleAcquisition : public SimModulePart {
 public:
     SimModuleAcquisition(BenchContext& context, const std::string& moduleSection, const std::string& source,
                          const SimChannelMap& channels, const SimComparator& comparator,
-                         const SimModuleSetup& setup);
+                         const SimModuleSetup& setup, const SimReferenceClock& clock);
 
     std::optional<bool> Handle(const SimCommand& command, std::string& answer) override;
     void Reset() override;
@@ -79,11 +81,12 @@ private:
     const SimChannelMap& m_map;
     const SimComparator& m_comparator;
     const SimModuleSetup& m_setup;
+    const SimReferenceClock& m_clock;
     long m_defaultSamples = 4096;
     long m_triggerPosition = 512;
     double m_countsPerMs = 1000;
     int64_t m_missedPulses = 0;
-    int64_t m_timebaseDelta = 159792270;
+    int64_t m_timebaseDelta = 0;
     int64_t m_timestampBase = 1000;
 
     State m_state = State::Idle;

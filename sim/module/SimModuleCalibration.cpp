@@ -78,7 +78,17 @@ SimModuleCalibration::SimModuleCalibration(BenchContext& context, const std::str
     m_saveIgnored = save == "ignores";
     m_factory.stamp = scenario.Integer(moduleSection, "factory_stamp", 1600000000);
     m_customer.stamp = m_factory.stamp + (scenario.Flag(moduleSection, "customer_deskew", false) ? 1000 : 0);
+    for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
+        if (scenario.Text(section, "target") == "module" &&
+            scenario.Text(section, "module") == moduleSection && scenario.Text(section, "kind") == "restore")
+            m_restoreKeepsCustomer = true;
+    }
     Reset();
+}
+
+bool SimModuleCalibration::DeskewClockOn() const {
+    auto found = m_switches.find("SYST:CONF:DESK:CLOC");
+    return found != m_switches.end() && found->second;
 }
 
 std::optional<bool> SimModuleCalibration::Handle(const SimCommand& command, std::string& answer) {
@@ -116,7 +126,10 @@ bool SimModuleCalibration::AlignClear(const SimCall& call, std::string&) {
 }
 
 bool SimModuleCalibration::AlignRestore(const SimCall& call, std::string&) {
-    m_customer = m_factory;
+    if (m_restoreKeepsCustomer)
+        m_context.transcript().Event(m_source, "fault: the customer deskew stays");
+    else
+        m_customer = m_factory;
     return call.command.args.empty();
 }
 

@@ -18,6 +18,8 @@
 // Scenario keys of the module's section (all optional): deskew_error = 0, setup_hold_error = 0,
 // factory_stamp = 1600000000, customer_deskew = no (a customer deskew stored at the start),
 // deskew_save = takes | ignores (the module answers a save without keeping its stamp).
+// Fault: [fault.N] target = module, module = <section>, kind = restore: the restore of the factory
+// deskew (CAL:EXT:ALIG:REST) leaves the customer deskew in place.
 #include <array>
 #include <map>
 #include <string>
@@ -45,6 +47,8 @@ public:
     };
     const Deskew& Factory() const { return m_factory; }
     const Deskew& Customer() const { return m_customer; }
+    // The deskew clock switch (SYST:CONF:DESK:CLOC) is on; *RST switches it off.
+    bool DeskewClockOn() const;
 
     // A receiver device's analog and digital images in their natural order (25 and 51 bytes).
     static constexpr int kDevices = 11;
@@ -105,6 +109,7 @@ private:
     long m_deskewError = 0;
     long m_setupHoldError = 0;
     bool m_saveIgnored = false;
+    bool m_restoreKeepsCustomer = false;
 
     Deskew m_factory;
     Deskew m_customer;

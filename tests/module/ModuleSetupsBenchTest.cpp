@@ -2,6 +2,7 @@
 // acquisition that follows behaves by the set-up.
 #include <gtest/gtest.h>
 
+#include "sim/fixture/SimFixture.h"
 #include "tests/module/ModuleBenchSupport.h"
 
 namespace {
@@ -69,23 +70,48 @@ TEST_F(ModuleSetupsBenchTest, APulseWidthAcquisitionTriggersOnTheGlitchOfItsChan
     EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
 }
 
+// The older module counts the fixture board's clock (CONTROL bit 7) on its probe; the Tarn module
+// the clock of the deskew test fixture on its connector, while its deskew clock is on.
 TEST_F(ModuleSetupsBenchTest, TimebaseSamplesAreTheirReferenceClocksApart) {
     StartTwo();
+    ClearTranscript();
+    m_older->StartTimebaseAccuracyAcquistion();
+    EXPECT_EQ(m_older->GetRunStateString().str(), "RUNNING");
+    m_older->StopAcq();
+    EXPECT_EQ(m_older->NumberOfSamplesAcquired(), 0);
+    m_tarn->StartTarnTimebaseAccuracyAcquistion();
+    EXPECT_EQ(m_tarn->GetRunStateString().str(), "RUNNING");
+    m_tarn->StopAcq();
+    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
+}
+
+TEST_F(ModuleSetupsBenchTest, TimebaseSamplesCountTheReferenceClock) {
+    StartBench(Module(0, 3, "0x5A1", "Vantrel,OstraM230,B030117,FVER:5.6.14") +
+               Module(1, 5, "0x5AA", "Vantrel,Tarn-A,C050001,FVER:5.7.0", "width = 68\n") +
+               "[fixture]\n[cabling.0]\nmodule = module.0\nsection.0 = probe QX-41\n"
+               "[cabling.1]\nmodule = module.1\nsection.0 = fixture\nclock_ppm.0 = -100\n");
+    FindModules();
+    m_older = m_modules->GetAt(0);
+    m_tarn = m_modules->GetAt(1);
+    m_bench->bench().Component<sim::SimFixture>()->Board()->WriteRegister(0x8000, 0x80);
+
     m_older->StartTimebaseAccuracyAcquistion();
     EXPECT_EQ(m_older->GetRunStateString().str(), "COMPLETE");
     ASSERT_EQ(m_older->NumberOfSamplesAcquired(), 2);
-    int64_t delta = m_older->GetRawTimestamp(1) - m_older->GetRawTimestamp(0);
-    EXPECT_GE(delta, 159760310);
-    EXPECT_LE(delta, 159824230);
+    EXPECT_EQ(m_older->GetRawTimestamp(1) - m_older->GetRawTimestamp(0), 159792270);
     EXPECT_EQ(m_older->GetCntr(1, 1), 1000001);
+    // The clocked probe's channels toggle.
+    CString activity;
+    m_older->GetChannelActivities(activity);
+    EXPECT_EQ(activity.str().substr(24, 8), "FFFFFFFF");
 
+    m_tarn->SetDeskewClock(TRUE);
     m_tarn->StartTarnTimebaseAccuracyAcquistion();
     ASSERT_EQ(m_tarn->NumberOfSamplesAcquired(), 2);
-    delta = m_tarn->GetRawTimestamp(1) - m_tarn->GetRawTimestamp(0);
-    EXPECT_GE(delta, 152064000);
-    EXPECT_LE(delta, 155136000);
+    EXPECT_EQ(m_tarn->GetRawTimestamp(1) - m_tarn->GetRawTimestamp(0), 153584640);  // -100 ppm
 
-    // A reset forgets the set-up: the next acquisition is a plain one.
+    // A reset forgets the set-up (and switches the deskew clock off): the next acquisition is a
+    // plain one.
     m_tarn->ResetModule();
     m_tarn->StartAcq();
     EXPECT_EQ(m_tarn->NumberOfSamplesAcquired(), 4096);

@@ -166,9 +166,8 @@ TEST_F(ResultPageTest, ForCountThreeRunsBothProceduresThreeTimesInTurn) {
     Press(WizardButton::Next);
     EXPECT_EQ(Order(), (std::vector<ProcType>{InputResistance, DigitalGainAndOffset, InputResistance,
                                               DigitalGainAndOffset, InputResistance, DigitalGainAndOffset}));
-    EXPECT_EQ(Text(),
-              "Input Resistance\tLoops: 3\tFails: 0\nrun 1\n\nrun 3\n\nrun 5\n\n"
-              "Digital Gain and Offset\tLoops: 3\tFails: 2\nrun 2\n\nrun 4\n\nrun 6\n\n");
+    EXPECT_EQ(Text(), "Input Resistance\tLoops: 3\tFails: 0\nrun 1\n\nrun 3\n\nrun 5\n\n"
+                      "Digital Gain and Offset\tLoops: 3\tFails: 2\nrun 2\n\nrun 4\n\nrun 6\n\n");
     ASSERT_NO_FATAL_FAILURE(Finish());
     EXPECT_EQ(m_outcome.loops[InputResistance], 3);
     EXPECT_EQ(m_outcome.loops[DigitalGainAndOffset], 3);
@@ -217,8 +216,11 @@ TEST_F(ResultPageTest, AbortedOrErrorLeavesEveryLaterShownProcedureNotRun) {
 
 TEST_F(ResultPageTest, NotRunSummariesInSingleShotEndInTheStatusName) {
     m_launcher.Script(InputResistance, {StatusAborted});
-    ASSERT_NO_FATAL_FAILURE(Start({LoopSingleShot, 1, {InputResistance, DigitalGainAndOffset},
-                                   {DigitalGainAndOffsetCharacterization, AnalogGainAndOffsetCharacterization}}));
+    ASSERT_NO_FATAL_FAILURE(
+        Start({LoopSingleShot,
+               1,
+               {InputResistance, DigitalGainAndOffset},
+               {DigitalGainAndOffsetCharacterization, AnalogGainAndOffsetCharacterization}}));
     Press(WizardButton::Next);
     EXPECT_EQ(Text(), "Input Resistance\tAborted\nrun 1\n\nDigital Gain and Offset\tNot Run\n\n"
                       "Analog Gain and Offset\tNot Run\n\n");
@@ -232,8 +234,11 @@ TEST_F(ResultPageTest, AbortPressedDuringAContinuousRunEndsItAfterTheRunningProc
         if (run == 4)
             m_progress->OnUserAbort();
     });
-    ASSERT_NO_FATAL_FAILURE(Start({LoopContinuous, 1, {InputResistance, DigitalGainAndOffset},
-                                   {DigitalGainAndOffsetCharacterization, AnalogGainAndOffsetCharacterization}}));
+    ASSERT_NO_FATAL_FAILURE(
+        Start({LoopContinuous,
+               1,
+               {InputResistance, DigitalGainAndOffset},
+               {DigitalGainAndOffsetCharacterization, AnalogGainAndOffsetCharacterization}}));
     Press(WizardButton::Next);
     EXPECT_EQ(Order(), (std::vector<ProcType>{InputResistance, DigitalGainAndOffset, InputResistance,
                                               DigitalGainAndOffset, InputResistance}));

@@ -1,0 +1,80 @@
+#include "sim/module/SimReferenceClock.h"
+
+#include <cmath>
+
+#include "sim/core/BenchContext.h"
+#include "sim/module/SimChannelMap.h"
+#include "sim/module/SimModuleCabling.h"
+#include "sim/module/SimModuleCalibration.h"
+
+namespace sim {
+
+bool SimReferenceClock::IsTarnModelCode(int64_t code) {
+    return (code >= 0x5A9 && code <= 0x5B0) || code == 0x5B4;
+}
+
+SimReferenceClock::SimReferenceClock(BenchContext& context, const std::string& moduleSection,
+                                     const SimChannelMap& channels, const SimModuleCabling& cabling)
+    : m_context(context), m_map(channels), m_cabling(cabling) {
+    const Scenario& scenario = context.scenario();
+    m_tarn = IsTarnModelCode(scenario.Integer(moduleSection, "model_code", 0x5A1));
+    if (scenario.Has(moduleSection, "timebase_delta"))
+        m_exactDelta = scenario.Integer(moduleSection, "timebase_delta", 0);
+    for (const std::string& section : scenario.SectionsWithPrefix("cabling.")) {
+        if (scenario.Text(section, "module") != moduleSection)
+            continue;
+        for (int s = 0; s < 4; ++s)
+            m_fixturePpm[s] = scenario.Number(section, "clock_ppm." + std::to_string(s), 0.0);
+    }
+    for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
+        if (scenario.Text(section, "target") != "module" || scenario.Text(section, "module") != moduleSection ||
+            scenario.Text(section, "kind") != "timebase")
+            continue;
+        const std::string result = scenario.Text(section, "result");
+        if (result == "never")
+            m_fault = Fault::Never;
+        else if (result == "one_sample")
+            m_fault = Fault::OneSample;
+        else
+            scenario.AddProblem("[" + section + "] result: '" + result + "' is neither never nor one_sample");
+    }
+}
+
+bool SimReferenceClock::Reaches(int probe) const {
+    if (probe < 0 || probe >= m_map.Probes())
+        return false;
+    if (m_tarn)
+        return m_calibration && m_calibration->DeskewClockOn() &&
+               m_cabling.PlugAt(probe) == SimModuleCabling::Plug::Fixture;
+    const std::optional<SimStimulus> stimulus = m_context.world().Stimulus();
+    return stimulus && SimWorld::ReferenceClockRuns(*stimulus) &&
+           m_cabling.PlugAt(probe) == SimModuleCabling::Plug::Probe;
+}
+
+double SimReferenceClock::ErrorPpm() const {
+    if (m_tarn) {
+        const auto ck3 = m_map.FindGroup("CK3");
+        return ck3 ? m_fixturePpm[ck3->first] : 0.0;
+    }
+    const std::optional<SimStimulus> stimulus = m_context.world().Stimulus();
+    return stimulus ? stimulus->clockPpm : 0.0;
+}
+
+SimReferenceClock::Timebase SimReferenceClock::Acquire() const {
+    Timebase timebase;
+    const auto ck3 = m_map.FindGroup("CK3");
+    if (m_fault == Fault::Never || !ck3 || !Reaches(ck3->first))
+        return timebase;
+    timebase.completes = true;
+    if (m_fault == Fault::OneSample) {
+        timebase.samples = 1;
+        return timebase;
+    }
+    timebase.samples = 2;
+    timebase.counter = kCountedPeriods;
+    const int64_t nominal = m_tarn ? kTarnNominalDelta : kOlderNominalDelta;
+    timebase.delta = m_exactDelta ? *m_exactDelta : std::llround(double(nominal) * (1.0 + ErrorPpm() * 1e-6));
+    return timebase;
+}
+
+}  // namespace sim

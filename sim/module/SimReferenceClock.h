@@ -1,0 +1,73 @@
+#pragma once
+// The reference clock of a bench module's timebase check, and what a timebase acquisition does
+// with it. The module counts 1,000,001 periods of the clock on CK3 between its two samples, so
+// the raw time stamps lie `delta` = nominal x (1 + error) apart; the nominal difference is
+// 159,792,270 ticks on the older generations and 153,600,000 on Tarn (the middle of the
+// program's windows).
+//
+// Where the clock comes from:
+//   older generations  the fixture board, while its CONTROL bit 7 is set and no single channel is
+//                      routed (the fixture's deskew section clocks every probe on it): it reaches
+//                      the probe sections cabled with a probe; its error is [fixture] clock_ppm
+//   Tarn               the deskew test fixture on a probe connector, while the module's deskew
+//                      clock is on (SYST:CONF:DESK:CLOC ON): it reaches the sections holding a
+//                      test fixture; its error is clock_ppm.<section> of the [cabling.N] section
+// The channels of a section the clock reaches toggle. A timebase acquisition completes only when
+// the clock reaches the section carrying CK3; otherwise it runs until stopped.
+//
+// Scenario keys: timebase_delta = <ticks> in the module's section sets the exact difference
+// whatever the clock's error (so a window's limits can be hit to the tick). Faults, in [fault.N]
+// sections with target = module, module = <section>, kind = timebase and result =
+//     never        the acquisition never completes
+//     one_sample   it completes with a single sample
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+class BenchContext;
+class SimChannelMap;
+class SimModuleCabling;
+class SimModuleCalibration;
+
+class SimReferenceClock {
+public:
+    static constexpr int64_t kOlderNominalDelta = 159792270;
+    static constexpr int64_t kTarnNominalDelta = 153600000;
+    static constexpr int64_t kCountedPeriods = 1000001;
+
+    SimReferenceClock(BenchContext& context, const std::string& moduleSection, const SimChannelMap& channels,
+                      const SimModuleCabling& cabling);
+    // The part that keeps the deskew clock switch (constructed after this one).
+    void SetCalibration(const SimModuleCalibration* calibration) { m_calibration = calibration; }
+
+    // Whether the clock is on this probe section's channels now.
+    bool Reaches(int probe) const;
+
+    // What a timebase acquisition started now does.
+    struct Timebase {
+        bool completes = false;
+        long samples = 0;
+        int64_t delta = 0;
+        int64_t counter = 0;  // counter 1's final value
+    };
+    Timebase Acquire() const;
+
+    // The newest generation's model codes.
+    static bool IsTarnModelCode(int64_t code);
+
+private:
+    double ErrorPpm() const;
+
+    BenchContext& m_context;
+    const SimChannelMap& m_map;
+    const SimModuleCabling& m_cabling;
+    const SimModuleCalibration* m_calibration = nullptr;
+    bool m_tarn = false;
+    std::optional<int64_t> m_exactDelta;
+    double m_fixturePpm[4] = {};
+    enum class Fault { None, Never, OneSample } m_fault = Fault::None;
+};
+
+}  // namespace sim
