@@ -352,7 +352,6 @@ StatusType CProcedure::SetExactPBvoltage(int& milliVolts, int divisor) {
     int bestCode = start;
     int bestError = 65535;
     int previousCode = start;
-    int error = bestError;
     for (int step = 0; step < kMaxExactVoltageSteps; ++step) {
         StatusType status = SetKalderDac0A(static_cast<WORD>(code));
         if (status != StatusRunning)
@@ -370,6 +369,7 @@ StatusType CProcedure::SetExactPBvoltage(int& milliVolts, int divisor) {
         const int twoStepsAgo = previousCode;
         previousCode = code;
         int next = 0;
+        int error = 0;
         if (measured > target) {
             error = measured - target;
             next = code - 1;
@@ -387,7 +387,8 @@ StatusType CProcedure::SetExactPBvoltage(int& milliVolts, int divisor) {
             return StatusAborted;
         code = next;
     }
-    if (error != bestError)
+    // The DAC holds the last code measured; a tie with the best error must not leave it there.
+    if (code != bestCode)
         SetKalderDac0A(static_cast<WORD>(bestCode));
     const StatusType status = GetPaddleBoardVoltage(milliVolts, divisor);
     CString text;

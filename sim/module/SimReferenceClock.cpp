@@ -27,8 +27,8 @@ SimReferenceClock::SimReferenceClock(BenchContext& context, const std::string& m
             m_fixturePpm[s] = scenario.Number(section, "clock_ppm." + std::to_string(s), 0.0);
     }
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
-        if (scenario.Text(section, "target") != "module" || scenario.Text(section, "module") != moduleSection ||
-            scenario.Text(section, "kind") != "timebase")
+        if (scenario.Text(section, "target") != "module" ||
+            scenario.Text(section, "module") != moduleSection || scenario.Text(section, "kind") != "timebase")
             continue;
         const std::string result = scenario.Text(section, "result");
         if (result == "never")

@@ -1,0 +1,200 @@
+#pragma once
+// Shared by the procedure tests against the bench, in process: the bench started from a scenario
+// with the frame session open, the modules found, the fixture board's customer monitor running
+// and the multimeter found, as a wizard run has them; then one wizard data and one results page
+// (without a window: the result lines land in the wizard data) per procedure run. The
+// procedures' fixed waits pass at once (a clock of short sleeps) once the board is up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fixture/CKalder.h"
+#include "module/CAcqModuleArray.h"
+#include "module/CciBrinVISASupport.h"
+#include "platform/gpib/Gpib488.h"
+#include "platform/os/Clock.h"
+#include "platform/os/MessageBoxHook.h"
+#include "platform/visa/VisaConfig.h"
+#include "procedures/CProcedure.h"
+#include "resources/OstracalStrings.h"
+#include "resources/dialogs/OstracalDialogs.h"
+#include "sim/fixture/SimFixture.h"
+#include "sim/module/SimModule.h"
+#include "tests/support/ScopedBench.h"
+#include "tests/support/TempDir.h"
+#include "wizard/CProgressDlg.h"
+#include "wizard/CWizData.h"
+#include "wizard/CWizResultPage.h"
+
+namespace proctest {
+
+// The machine's time, with every Sleep cut to a millisecond; it counts what was asked for.
+class ShortSleepClock : public plat::Clock {
+public:
+    uint64_t MillisecondsSinceBoot() override { return plat::SystemClock().MillisecondsSinceBoot(); }
+    void Sleep(DWORD ms) override {
+        m_asked += ms;
+        plat::SystemClock().Sleep(std::min<DWORD>(ms, 1));
+    }
+    uint64_t Asked() const { return m_asked; }
+
+private:
+    uint64_t m_asked = 0;
+};
+
+inline std::string Module(int index, int slot, const std::string& modelCode, const std::string& identity,
+                          const std::string& extra = {}) {
+    return "[module." + std::to_string(index) + "]\nslot = " + std::to_string(slot) + "\nmodel_code = " +
+           modelCode + "\nidentity = " + identity + "\n" + extra;
+}
+inline std::string M2xx(int index, int slot, const std::string& extra = {}) {
+    return Module(index, slot, "0x5A1", "Vantrel,OstraM230,B0" + std::to_string(slot) + "0117,FVER:5.6.14", extra);
+}
+inline std::string Tarn(int index, int slot, const std::string& extra = {}) {
+    return Module(index, slot, "0x5AA", "Vantrel,Tarn-A,C0" + std::to_string(slot) + "1203,FVER:5.7.0",
+                  "width = 68\n" + extra);
+}
+// The fixture board of the second model on COM1, short monitor pauses, the multimeter.
+inline std::string FixtureAndMeter(const std::string& fixtureKeys = {}) {
+    return "[fixture]\ncom = 1\nmodel = 2\n" + fixtureKeys +
+           "[ostracal.Kalder]\nMonitorSleep = 10\n[ostracal.COMPort]\nPortNumber = 1\n[dmm]\naddress = 22\n";
+}
+
+// One run's wizard data and results page.
+struct ProcedureRun {
+    std::unique_ptr<CWizData> data;
+    std::unique_ptr<CWizResultPage> page;
+
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        const CStringArray& strings = data->ProcedureStrings(page->Procedure(), page->SectionIdx());
+        for (int i = 0; i < strings.GetSize(); ++i)
+            lines.push_back(strings[i].GetString());
+        return lines;
+    }
+    // The lines after the summary line.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> lines = Lines();
+        if (!lines.empty())
+            lines.erase(lines.begin());
+        return lines;
+    }
+    // A plain CProcedure on the page runs its procedure, as the results page's cycle does.
+    StatusType Launch() {
+        CProcedure procedure(page.get());
+        return procedure.LaunchProcedure();
+    }
+};
+
+class ProcedureBenchTest : public testsupport::TestDirectoryTest {
+protected:
+    void TearDown() override {
+        plat::SetClock(nullptr);
+        if (m_progress) {
+            m_progress->Shutdown(1000);
+            m_progress = nullptr;
+        }
+        m_fixture.reset();
+        m_modules.reset();
+        plat::SetMessageBoxHandler(nullptr);
+        plat::GpibUnbind();
+        if (m_bench) {
+            CciBrinVISASupport::OstraFrameCloseSession();
+            m_bench.reset();
+        }
+        plat::SelectVisaFrameServer("");
+        TestDirectoryTest::TearDown();
+    }
+
+    void StartBench(const std::string& scenario, bool withFixture = true) {
+        ostra::OstracalStrings::Register();
+        ostra::OstracalDialogs::Register();
+        m_hasMeter = scenario.find("[dmm]") != std::string::npos;
+        m_bench = std::make_unique<testsupport::ScopedBench>("[frame.0]\n" + scenario);
+        ASSERT_TRUE(m_bench->Started());
+        plat::SetMessageBoxHandler(&RecordBox);
+        CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
+        ASSERT_EQ(CciBrinVISASupport::OstraFrameOpenSession(nullptr), 1);
+        m_modules = std::make_unique<CAcqModuleArray>();
+        if (withFixture) {
+            m_fixture = std::make_unique<CKalder>(TRUE);
+            ASSERT_TRUE(m_fixture->KalderConnected());
+            ASSERT_TRUE(m_fixture->StartCustMon());
+        }
+        plat::SetClock(&m_clock);
+    }
+
+    // A wizard data on module `index` and its results page of `setup` and `section`, the page's
+    // procedure `proc`; the multimeter found when the bench has one.
+    ProcedureRun MakeRun(int index, OperMode mode, ProbeType probe, SetupType setup, int section, ProcType proc,
+                UserType user = UserCustomer) {
+        ProcedureRun run;
+        run.data = std::make_unique<CWizData>(index < 0 ? nullptr : m_modules->GetAt(index), m_modules.get(),
+                                              m_fixture.get(), m_progress);
+        run.data->Mode(mode);
+        run.data->User(user);
+        run.data->ProbeFlavor(probe);
+        if (m_hasMeter)
+            run.data->InitGPIBInstruments(TRUE, FALSE);
+        run.page = std::make_unique<CWizResultPage>(run.data.get(), setup, section);
+        run.page->Procedure(proc);
+        return run;
+    }
+
+    // A progress dialog for the runs made after this, with its Abort already pressed.
+    void PressAbortBeforehand() {
+        if (!m_progress)
+            m_progress = new CProgressDlg;
+        m_progress->OnUserAbort();
+    }
+
+    sim::SimFixtureBoard& Board() { return *m_bench->bench().Component<sim::SimFixture>()->Board(); }
+    std::vector<uint16_t> Written() { return Board().WrittenAddresses(); }
+    // What the bench's transcript recorded as sent to a module ("VXI0::3::INSTR"), each command.
+    std::vector<std::string> SentTo(const std::string& resource, const std::string& start) const {
+        std::vector<std::string> sent;
+        const std::string prefix = resource + " < ";
+        for (const std::string& line : m_bench->context().transcript().Lines()) {
+            const size_t at = line.find(prefix);
+            if (at == std::string::npos)
+                continue;
+            const std::string command = line.substr(at + prefix.size());
+            if (command.rfind(start, 0) == 0)
+                sent.push_back(command);
+        }
+        return sent;
+    }
+    // The module's session answers a query: everything before it has reached the bench.
+    void Sync(int index) {
+        m_modules->GetAt(index)->Write("*OPC?");
+        LONG done = 0;
+        m_modules->GetAt(index)->Read(done);
+    }
+
+    static int RecordBox(const char* text, const char*, UINT style) {
+        std::lock_guard<std::mutex> guard(BoxLock());
+        Boxes().emplace_back(text ? text : "");
+        return plat::DefaultMessageBoxAnswer(style);
+    }
+    static std::mutex& BoxLock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<std::string>& Boxes() {
+        static std::vector<std::string> boxes;
+        return boxes;
+    }
+
+    std::unique_ptr<testsupport::ScopedBench> m_bench;
+    std::unique_ptr<CAcqModuleArray> m_modules;
+    std::unique_ptr<CKalder> m_fixture;
+    CProgressDlg* m_progress = nullptr;
+    bool m_hasMeter = false;
+    ShortSleepClock m_clock;
+};
+
+}  // namespace proctest
