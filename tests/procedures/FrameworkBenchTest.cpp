@@ -125,7 +125,8 @@ TEST_F(FrameworkBenchTest, TheMultimeterReadsThePaddleBoardVoltageAndTheSearchSe
     EXPECT_NEAR(millivolts, 1000, 1);
     const std::vector<std::string> messages = run.Lines();
     ASSERT_FALSE(messages.empty());
-    EXPECT_TRUE(std::regex_match(messages.back(), std::regex("Using DacValue \\d+ to provide 100\\d\\d\\d uV")))
+    EXPECT_TRUE(
+        std::regex_match(messages.back(), std::regex("Using DacValue \\d+ to provide 100\\d\\d\\d uV")))
         << messages.back();
     // The limits are accepted; beyond them nothing is touched.
     for (int limit : {250, -125}) {
@@ -343,14 +344,16 @@ TEST_F(FrameworkBenchTest, MicConnectorsAndStuckChannelsByProbeType) {
 // times; the first module-bearing run suggests the result file's name.
 TEST_F(FrameworkBenchTest, DispatchReportsUnavailableProceduresTimesAndTheSuggestedName) {
     ASSERT_NO_FATAL_FAILURE(StartBench(Bench()));
-    ProcedureRun run = MakeRun(0, ModeAdjustment, QX_21, SetupModuleProbeTiming, 0, Deskew, UserManufacturing);
+    ProcedureRun run =
+        MakeRun(0, ModeAdjustment, QX_21, SetupModuleProbeTiming, 0, Deskew, UserManufacturing);
     EXPECT_EQ(run.Launch(), StatusError);
     const std::vector<std::string> lines = run.Lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Deskew C0/C1/C2/C3\tError");
     EXPECT_EQ(lines[1], "\tError: Deskew is not available in this version of OSTRACAL");
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex("Total \\d+\\.\\d{3}, Kalder \\d+\\.\\d{3}, Mod \\d+\\.\\d{3}, "
-                                                      "Dmm \\d+\\.\\d{3}, Scope 0\\.000")))
+    EXPECT_TRUE(
+        std::regex_match(lines[2], std::regex("Total \\d+\\.\\d{3}, Kalder \\d+\\.\\d{3}, Mod \\d+\\.\\d{3}, "
+                                              "Dmm \\d+\\.\\d{3}, Scope 0\\.000")))
         << lines[2];
     EXPECT_TRUE(run.data->SuggestedSaveFileName().IsEmpty());
 
@@ -368,7 +371,8 @@ TEST_F(FrameworkBenchTest, AnalogMuxChannelNamesByModuleKind) {
     ProcedureRun older = MicRun();
     EXPECT_EQ(CProcedure(older.page.get()).AnalogMuxChannelName(2, 5), "69");
     ProcedureRun tarn = MakeRun(1, ModeAdjustment, QX_21, SetupModuleMIC, -1, InputResistance);
-    EXPECT_EQ(CProcedure(tarn.page.get()).AnalogMuxChannelName(1, 5), m_modules->GetAt(1)->GetHWChannelName(1, 5));
+    EXPECT_EQ(CProcedure(tarn.page.get()).AnalogMuxChannelName(1, 5),
+              m_modules->GetAt(1)->GetHWChannelName(1, 5));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,19 +41,20 @@ public:
         m_asked += ms;
         plat::SystemClock().Sleep(std::min<DWORD>(ms, 1));
     }
-    uint64_t Asked() const { return m_asked; }
+    uint64_t Asked() const { return m_asked.load(); }
 
 private:
-    uint64_t m_asked = 0;
+    std::atomic<uint64_t> m_asked{0};
 };
 
 inline std::string Module(int index, int slot, const std::string& modelCode, const std::string& identity,
                           const std::string& extra = {}) {
-    return "[module." + std::to_string(index) + "]\nslot = " + std::to_string(slot) + "\nmodel_code = " +
-           modelCode + "\nidentity = " + identity + "\n" + extra;
+    return "[module." + std::to_string(index) + "]\nslot = " + std::to_string(slot) +
+           "\nmodel_code = " + modelCode + "\nidentity = " + identity + "\n" + extra;
 }
 inline std::string M2xx(int index, int slot, const std::string& extra = {}) {
-    return Module(index, slot, "0x5A1", "Vantrel,OstraM230,B0" + std::to_string(slot) + "0117,FVER:5.6.14", extra);
+    return Module(index, slot, "0x5A1", "Vantrel,OstraM230,B0" + std::to_string(slot) + "0117,FVER:5.6.14",
+                  extra);
 }
 inline std::string Tarn(int index, int slot, const std::string& extra = {}) {
     return Module(index, slot, "0x5AA", "Vantrel,Tarn-A,C0" + std::to_string(slot) + "1203,FVER:5.7.0",
@@ -130,8 +132,8 @@ protected:
 
     // A wizard data on module `index` and its results page of `setup` and `section`, the page's
     // procedure `proc`; the multimeter found when the bench has one.
-    ProcedureRun MakeRun(int index, OperMode mode, ProbeType probe, SetupType setup, int section, ProcType proc,
-                UserType user = UserCustomer) {
+    ProcedureRun MakeRun(int index, OperMode mode, ProbeType probe, SetupType setup, int section,
+                         ProcType proc, UserType user = UserCustomer) {
         ProcedureRun run;
         run.data = std::make_unique<CWizData>(index < 0 ? nullptr : m_modules->GetAt(index), m_modules.get(),
                                               m_fixture.get(), m_progress);

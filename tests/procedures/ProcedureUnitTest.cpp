@@ -20,8 +20,8 @@ TEST(ProcedureConversions, DacCodesFromMicrovolts) {
         WORD code;
     };
     const Case cases[] = {
-        {-5000000, 0},  {-6000000, 0},     {5000000, 0xFFF}, {7000000, 0xFFF},
-        {0, 2048},      {-5000000 + 1221, 1},  // half a step rounds up
+        {-5000000, 0},        {-6000000, 0},    {5000000, 0xFFF},
+        {7000000, 0xFFF},     {0, 2048},        {-5000000 + 1221, 1},  // half a step rounds up
         {-5000000 + 1220, 0}, {4999999, 0xFFF},
     };
     for (const Case& c : cases)
@@ -74,16 +74,16 @@ TEST_F(ActivityMapTest, EachChannelComesFromItsBitPosition) {
         bool narrowModule;
     };
     const Case cases[] = {
-        {0, 0, 127, false}, {0, 31, 96, false}, {3, 0, 31, false},  {3, 31, 0, false},
-        {2, 5, 58, false},  {0, 32, 132, false}, {0, 33, 130, false}, {1, 32, 134, false},
+        {0, 0, 127, false},  {0, 31, 96, false},  {3, 0, 31, false},   {3, 31, 0, false},
+        {2, 5, 58, false},   {0, 32, 132, false}, {0, 33, 130, false}, {1, 32, 134, false},
         {1, 33, 133, false}, {2, 32, 135, false}, {2, 33, 131, false}, {3, 32, 128, false},
         {3, 33, 129, false}, {0, 33, 135, true},  {0, 32, 132, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "section " << c.section << " channel " << c.channel);
         int channels[CProcedure::kSectionChannels];
-        CProcedure::MapHexActivyToChannels(c.narrowModule ? narrow.get() : wide.get(), OneBit(c.position).c_str(),
-                                           c.section, channels);
+        CProcedure::MapHexActivyToChannels(c.narrowModule ? narrow.get() : wide.get(),
+                                           OneBit(c.position).c_str(), c.section, channels);
         for (int ch = 0; ch < CProcedure::kSectionChannels; ++ch)
             EXPECT_EQ(channels[ch], ch == c.channel ? 1 : 0) << ch;
     }

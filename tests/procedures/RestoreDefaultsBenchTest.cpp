@@ -19,8 +19,8 @@ enum Modules { Customized, Factory, RestoreFails, MergeNotConfirmed, Older };
 
 std::string Bench() {
     return Tarn(Customized, 3, "customer_deskew = yes\n") + Tarn(Factory, 5) +
-           Tarn(RestoreFails, 7, "customer_deskew = yes\n") + Tarn(MergeNotConfirmed, 9, "customer_deskew = yes\n") +
-           M2xx(Older, 11) +
+           Tarn(RestoreFails, 7, "customer_deskew = yes\n") +
+           Tarn(MergeNotConfirmed, 9, "customer_deskew = yes\n") + M2xx(Older, 11) +
            "[fault.1]\ntarget = module\nmodule = module.2\nkind = restore\n"
            "[fault.2]\ntarget = module\nmodule = module.3\nkind = reply\nmatch = CAL:WELD:EXT:ALIG:CUST?\n"
            "reply = 0\n";
@@ -42,15 +42,18 @@ protected:
 TEST_F(RestoreDefaultsBenchTest, ACustomerDeskewIsRemovedAndEveryMergePositionZeroed) {
     ProcedureRun run = RestoreRun(Customized);
     EXPECT_EQ(run.Launch(), StatusPass);
-    EXPECT_EQ(run.Lines(), (std::vector<std::string>{"\tPass",
-                                                     "Factory Default Module Deskew settings successfully restored. (PASS)",
-                                                     "Factory Default Merged Deskew settings successfully restored. (PASS)"}));
+    EXPECT_EQ(run.Lines(),
+              (std::vector<std::string>{
+                  "\tPass", "Factory Default Module Deskew settings successfully restored. (PASS)",
+                  "Factory Default Merged Deskew settings successfully restored. (PASS)"}));
     EXPECT_EQ(m_modules->GetAt(Customized)->CustomerDeskewPresent(), 0);
     Sync(Customized);
     const std::vector<std::string> saves = SentTo(Resource(Customized), "CAL:WELD:EXT:ALIG:CUST ");
     ASSERT_EQ(saves.size(), 5u);
     for (int position = 0; position < 5; ++position)
-        EXPECT_EQ(saves[size_t(position)].rfind("CAL:WELD:EXT:ALIG:CUST " + std::to_string(position) + ", 0, ", 0), 0u)
+        EXPECT_EQ(
+            saves[size_t(position)].rfind("CAL:WELD:EXT:ALIG:CUST " + std::to_string(position) + ", 0, ", 0),
+            0u)
             << saves[size_t(position)];
     EXPECT_EQ(SentTo(Resource(Customized), "CAL:EXT:ALIG:REST").size(), 1u);
 }
@@ -58,8 +61,9 @@ TEST_F(RestoreDefaultsBenchTest, ACustomerDeskewIsRemovedAndEveryMergePositionZe
 TEST_F(RestoreDefaultsBenchTest, FactorySettingsAlreadyInUseChangeNothing) {
     ProcedureRun run = RestoreRun(Factory);
     EXPECT_EQ(run.Launch(), StatusPass);
-    EXPECT_EQ(run.Messages(), std::vector<std::string>{"This module is already using the Factory Default Module "
-                                                       "Deskew settings. No action is required. (PASS)"});
+    EXPECT_EQ(run.Messages(),
+              std::vector<std::string>{"This module is already using the Factory Default Module "
+                                       "Deskew settings. No action is required. (PASS)"});
     Sync(Factory);
     EXPECT_TRUE(SentTo(Resource(Factory), "CAL:EXT:ALIG:REST").empty());
     EXPECT_TRUE(SentTo(Resource(Factory), "CAL:WELD").empty());
@@ -74,9 +78,10 @@ TEST_F(RestoreDefaultsBenchTest, ARestoreThatDoesNotTakeOrAMergePositionThatDoes
     ProcedureRun merge = RestoreRun(MergeNotConfirmed);
     EXPECT_EQ(merge.Launch(), StatusFail);
     EXPECT_EQ(merge.Messages(),
-              (std::vector<std::string>{"Factory Default Module Deskew settings successfully restored. (PASS)",
-                                        "Unable to Restore Factory Default Merged Deskew settings for merge position "
-                                        "0. (FAIL)"}));
+              (std::vector<std::string>{
+                  "Factory Default Module Deskew settings successfully restored. (PASS)",
+                  "Unable to Restore Factory Default Merged Deskew settings for merge position "
+                  "0. (FAIL)"}));
 }
 
 TEST_F(RestoreDefaultsBenchTest, OnlyTarnModulesInAdjustment) {

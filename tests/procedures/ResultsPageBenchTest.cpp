@@ -82,8 +82,8 @@ protected:
         return 0;
     }
 
-    static void RunWizard(CAcqModule* module, CAcqModuleArray& modules, CKalder& fixture, CProgressDlg* progress,
-                          ProbeType probe) {
+    static void RunWizard(CAcqModule* module, CAcqModuleArray& modules, CKalder& fixture,
+                          CProgressDlg* progress, ProbeType probe) {
         CWizData data(module, &modules, &fixture, progress);
         data.Mode(ModeVerification);
         data.User(UserManufacturing);
@@ -145,7 +145,8 @@ protected:
     std::unique_ptr<Driver> m_driver;
 };
 
-const char* const kTimes = "Total \\d+\\.\\d{3}, Kalder \\d+\\.\\d{3}, Mod \\d+\\.\\d{3}, Dmm \\d+\\.\\d{3}, Scope 0\\.000\n";
+const char* const kTimes =
+    "Total \\d+\\.\\d{3}, Kalder \\d+\\.\\d{3}, Mod \\d+\\.\\d{3}, Dmm \\d+\\.\\d{3}, Scope 0\\.000\n";
 
 TEST_F(ResultsPageBenchTest, TimebasePassesWhereTheProbeCarriesCK3AndIsNotRunElsewhere) {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -157,8 +158,8 @@ TEST_F(ResultsPageBenchTest, TimebasePassesWhereTheProbeCarriesCK3AndIsNotRunEls
         ASSERT_NO_FATAL_FAILURE(NextToResults("Verification - Module+Probe Timing " + name + " Results"));
         if (section == 0) {
             ExpectText("Timebase " + name +
-                       "\tPass\nTimestamp0: 1000, Timestamp1: 159793270, delta: 159792270 \\(PASS\\)\n" + kTimes +
-                       "\n");
+                       "\tPass\nTimestamp0: 1000, Timestamp1: 159793270, delta: 159792270 \\(PASS\\)\n" +
+                       kTimes + "\n");
             EXPECT_EQ(D().Text(ostra::IDC_WIZ_STATUS), "Pass");
         } else {
             ExpectText("Timebase " + name + "\tNot Run\n" + kTimes + "\n");
@@ -173,8 +174,9 @@ TEST_F(ResultsPageBenchTest, TimebasePassesWhereTheProbeCarriesCK3AndIsNotRunEls
     // The Tarn module: its clock comes from the deskew test fixture on the first connector.
     ASSERT_TRUE(D().WaitWindow("Verification"));
     ASSERT_NO_FATAL_FAILURE(NextToResults("Verification - Module+Probe Timing A2/A3/C2/C3 Results"));
-    ExpectText("Timebase A2/A3/C2/C3\tPass\nTimestamp0: 1000, Timestamp1: 153601000, delta: 153600000 \\(PASS\\)\n" +
-               std::string(kTimes) + "\n");
+    ExpectText(
+        "Timebase A2/A3/C2/C3\tPass\nTimestamp0: 1000, Timestamp1: 153601000, delta: 153600000 \\(PASS\\)\n" +
+        std::string(kTimes) + "\n");
     ASSERT_NO_FATAL_FAILURE(Press(WizardButton::Next));
     ASSERT_NO_FATAL_FAILURE(NextToResults("Verification - Module+Probe Timing D0/D1/A0/A1 Results"));
     ExpectText("Timebase D0/D1/A0/A1\tNot Run\n" + std::string(kTimes) + "\n");

@@ -60,10 +60,12 @@ std::string Bench() {
            Probe(OlderFastClock) + M2xx(OlderNeverCompletes, 13) + Probe(OlderNeverCompletes) +
            Fault(1, OlderNeverCompletes, "never") + M2xx(OlderOneSample, 15) + Probe(OlderOneSample) +
            Fault(2, OlderOneSample, "one_sample") + M2xx(OlderWithoutProbe, 17) +
-           Tarn(TarnLow, 19, Delta(152064000)) + DeskewFixture(TarnLow) + Tarn(TarnHigh, 21, Delta(155136000)) +
-           DeskewFixture(TarnHigh) + Tarn(TarnAboveHigh, 23, Delta(155136001)) + DeskewFixture(TarnAboveHigh) +
+           Tarn(TarnLow, 19, Delta(152064000)) + DeskewFixture(TarnLow) +
+           Tarn(TarnHigh, 21, Delta(155136000)) + DeskewFixture(TarnHigh) +
+           Tarn(TarnAboveHigh, 23, Delta(155136001)) + DeskewFixture(TarnAboveHigh) +
            Tarn(TarnWithoutFixture, 25) + Tarn(TarnUncalibratedFixture, 27) +
-           DeskewFixture(TarnUncalibratedFixture, "cal_status.0 = 1\n") + FixtureAndMeter("clock_ppm = 300\n");
+           DeskewFixture(TarnUncalibratedFixture, "cal_status.0 = 1\n") +
+           FixtureAndMeter("clock_ppm = 300\n");
 }
 
 class TimebaseBenchTest : public proctest::ProcedureBenchTest {
@@ -74,15 +76,15 @@ protected:
     }
     bool IsTarn(int module) const { return module >= TarnLow; }
     ProcedureRun TimebaseRun(int module, int section = 0, OperMode mode = ModeVerification) {
-        return MakeRun(module, mode, IsTarn(module) ? MFG_DESKEW_FIXT : QX_41, SetupModuleProbeTiming, section,
-                       Timebase);
+        return MakeRun(module, mode, IsTarn(module) ? MFG_DESKEW_FIXT : QX_41, SetupModuleProbeTiming,
+                       section, Timebase);
     }
     std::string Summary(int module, const char* status) {
         return "Timebase " + std::string(m_modules->GetAt(module)->ProbeName(0).GetString()) + "\t" + status;
     }
     static std::string Stamps(long long delta, const char* verdict) {
-        return "Timestamp0: 1000, Timestamp1: " + std::to_string(1000 + delta) + ", delta: " + std::to_string(delta) +
-               " " + verdict;
+        return "Timestamp0: 1000, Timestamp1: " + std::to_string(1000 + delta) +
+               ", delta: " + std::to_string(delta) + " " + verdict;
     }
     std::string Resource(int module) {
         CString name = m_modules->GetAt(module)->ResourceName();
@@ -97,7 +99,7 @@ TEST_F(TimebaseBenchTest, TheWindowsLimitsToTheTick) {
         bool passes;
     };
     const Case cases[] = {
-        {OlderLow, 159760310, true},     {OlderBelowLow, 159760309, false}, {OlderHigh, 159824230, true},
+        {OlderLow, 159760310, true},        {OlderBelowLow, 159760309, false}, {OlderHigh, 159824230, true},
         {OlderAboveHigh, 159824231, false}, {TarnLow, 152064000, true},        {TarnHigh, 155136000, true},
         {TarnAboveHigh, 155136001, false},
     };
@@ -139,9 +141,10 @@ TEST_F(TimebaseBenchTest, AnAcquisitionThatNeverCompletesIsStoppedAfterTenPolls)
 TEST_F(TimebaseBenchTest, ASingleSampleIsReportedWithTheCounter) {
     ProcedureRun run = TimebaseRun(OlderOneSample);
     EXPECT_EQ(run.Launch(), StatusFail);
-    EXPECT_EQ(run.Messages(), (std::vector<std::string>{
-                                  "Failed acquiring two samples. (FAIL)",
-                                  "acquired 1 samples; counter 1 final value is 0 after stopping the acquisition"}));
+    EXPECT_EQ(run.Messages(),
+              (std::vector<std::string>{
+                  "Failed acquiring two samples. (FAIL)",
+                  "acquired 1 samples; counter 1 final value is 0 after stopping the acquisition"}));
 }
 
 TEST_F(TimebaseBenchTest, WhatTheModuleMustSeeBeforeItAcquires) {
