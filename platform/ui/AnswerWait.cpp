@@ -55,6 +55,10 @@ std::vector<CWnd*> DisableThreadWindows() {
 }  // namespace
 
 unsigned long long NewRequest() {
+    // The asking thread gets its queue before any display sees the request: an answer given at
+    // once is posted to that queue, and a driver waiting for the thread to take it sees the
+    // thread busy until it has. A worker thread without a queue looked idle until then.
+    CurrentQueue();
     unsigned long long id = g_nextRequest++;
     std::lock_guard<std::mutex> lock(RequestMutex());
     Requests()[id].thread = GetCurrentThreadId();

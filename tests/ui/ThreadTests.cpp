@@ -11,6 +11,7 @@
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CProgressCtrl.h"
 #include "platform/ui/CWinThread.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
@@ -147,6 +148,55 @@ TEST(Threads, MessageBoxFromAWorkerThreadLeavesTheDialogWorking) {
     ASSERT_UI(d.WaitExit(&code));
     worker.join();
     EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(workerAnswer.load(), IDCANCEL);
+}
+
+// Passes everything on to the driver's display, but keeps the thread that shows a box inside the
+// display until the box is answered: the answer then comes before the thread waits for it.
+class AnswerBeforeTheWait : public plat::Display {
+public:
+    explicit AnswerBeforeTheWait(plat::scripted::ScriptedDisplay& inner) : m_inner(inner) {
+        plat::SetDisplay(this);
+    }
+    ~AnswerBeforeTheWait() override { plat::SetDisplay(&m_inner); }
+    plat::DialogUnitMetrics Metrics() override { return m_inner.Metrics(); }
+    void WindowCreated(const plat::WindowState& state) override { m_inner.WindowCreated(state); }
+    void WindowChanged(const plat::WindowState& state, unsigned changed) override {
+        m_inner.WindowChanged(state, changed);
+    }
+    void WindowDestroyed(plat::WindowId id) override { m_inner.WindowDestroyed(id); }
+    void ShowMessageBox(const plat::MessageBoxRequest& request) override {
+        m_inner.ShowMessageBox(request);
+        m_inner.WaitFor(
+            [&] {
+                for (const plat::scripted::BoxInfo& box : m_inner.OpenBoxes())
+                    if (box.id == request.id)
+                        return false;
+                return true;
+            },
+            10000);
+    }
+    void MessageBoxClosed(unsigned long long id) override { m_inner.MessageBoxClosed(id); }
+    void ShowFileDialog(const plat::FileDialogRequest& request) override { m_inner.ShowFileDialog(request); }
+    void FileDialogClosed(unsigned long long id) override { m_inner.FileDialogClosed(id); }
+    void SetWaitCursor(bool on) override { m_inner.SetWaitCursor(on); }
+    void Beep(UINT type) override { m_inner.Beep(type); }
+
+private:
+    plat::scripted::ScriptedDisplay& m_inner;
+};
+
+TEST(Threads, ABoxAnsweredBeforeItsWorkerWaitsIsTakenBeforeTheAnswerReturns) {
+    Driver d(10000);
+    AnswerBeforeTheWait display(d.Display());
+    std::atomic<int> workerAnswer{0};
+    std::thread worker([&] { workerAnswer = AfxMessageBox("Meter lost", MB_OKCANCEL); });
+    plat::scripted::BoxInfo box;
+    EXPECT_UI(d.WaitBox(&box, "Meter lost"));
+    EXPECT_UI(d.AnswerBox(IDCANCEL));
+    // The driver's answer returns once the thread has taken it, as for the program thread.
+    EXPECT_EQ(workerAnswer.load(), IDCANCEL);
+    worker.join();
     EXPECT_EQ(workerAnswer.load(), IDCANCEL);
 }
 
