@@ -185,6 +185,15 @@ WindowId Driver::TopWindow() const {
     return 0;
 }
 
+WindowId Driver::TopInputWindow() const {
+    for (WindowId id : TopLevelWindows()) {
+        WindowState s;
+        if (Snapshot(id, s) && s.visible && s.enabled)
+            return id;
+    }
+    return 0;
+}
+
 Result Driver::WaitWindow(UINT templateId, WindowId* found, DWORD timeoutMs) {
     WindowId id = 0;
     Result r = WaitUntil([&] { return (id = FindWindowByTemplate(templateId)) != 0; }, timeoutMs,
@@ -210,6 +219,17 @@ Result Driver::WaitWindow(const char* caption, WindowId* found, DWORD timeoutMs)
 Result Driver::WaitWindowGone(WindowId window, DWORD timeoutMs) {
     return WaitUntil([&] { return !EffectivelyVisible(window); }, timeoutMs,
                      "end of window " + std::to_string(window));
+}
+
+Result Driver::WaitGone(UINT templateId, DWORD timeoutMs) {
+    // A program that has ended shows no window.
+    return WaitUntil([&] { return m_program.HasEnded() || FindWindowByTemplate(templateId) == 0; }, timeoutMs,
+                     "end of the window with template " + std::to_string(templateId));
+}
+
+Result Driver::WaitGone(const char* caption, DWORD timeoutMs) {
+    return WaitUntil([&] { return m_program.HasEnded() || FindWindowByCaption(caption) == 0; }, timeoutMs,
+                     std::string("end of the window \"") + caption + "\"");
 }
 
 WindowId Driver::FindControlIn(WindowId window, int controlId) const {
@@ -409,15 +429,16 @@ Result Driver::Key(UINT virtualKey, UINT modifiers, int controlId) {
         if (Result r = PrepareInput(controlId, target); !r)
             return r;
     } else {
-        if (Result r = WaitIdle(); !r)
+        // Only that window's thread needs to wait for input: a progress window takes Escape while
+        // the thread that opened it is busy.
+        Result r = WaitUntil(
+            [&] {
+                target = TopInputWindow();
+                return target && IsThreadIdle(StateOf(target).thread);
+            },
+            0, "a window that takes a key, with its thread waiting for input");
+        if (!r)
             return r;
-        target = TopWindow();
-        if (!target)
-            return Result::Fail("no window to press a key in");
-        std::string disabled;
-        if (!EffectivelyEnabled(target, &disabled))
-            return Result::Fail("the top window cannot take input: " + disabled + " is disabled; " +
-                                BlockingInfo());
     }
     return Act(
         target, [&] { return PostKeyInput(target, virtualKey, modifiers); }, "press a key");

@@ -27,28 +27,10 @@
 
 #include "platform/ui/Input.h"
 #include "platform/ui/ProgramThread.h"
+#include "platform/ui_scripted/Result.h"
 #include "platform/ui_scripted/ScriptedDisplay.h"
 
 namespace plat::scripted {
-
-// The outcome of a driver step: true, or false with the reason.
-class [[nodiscard]] Result {
-public:
-    Result() = default;
-    static Result Fail(std::string error) {
-        Result r;
-        r.m_ok = false;
-        r.m_error = std::move(error);
-        return r;
-    }
-    explicit operator bool() const { return m_ok; }
-    bool ok() const { return m_ok; }
-    const std::string& error() const { return m_error; }
-
-private:
-    bool m_ok = true;
-    std::string m_error;
-};
 
 class Driver {
 public:
@@ -79,9 +61,14 @@ public:
     Result WaitWindow(UINT templateId, WindowId* found = nullptr, DWORD timeoutMs = 0);
     Result WaitWindow(const char* caption, WindowId* found = nullptr, DWORD timeoutMs = 0);
     Result WaitWindowGone(WindowId window, DWORD timeoutMs = 0);
+    // Until no shown window has this template (or caption).
+    Result WaitGone(UINT templateId, DWORD timeoutMs = 0);
+    Result WaitGone(const char* caption, DWORD timeoutMs = 0);
     WindowId FindWindowByTemplate(UINT templateId) const;  // visible top-level or page; 0 if none
     WindowId FindWindowByCaption(const char* caption) const;
     WindowId TopWindow() const;  // the front visible top-level window, 0 if none
+    // The front visible top-level window that is not disabled (by a modal dialog or box above it).
+    WindowId TopInputWindow() const;
     // A control of the top-level windows (see above); 0 when there is none.
     WindowId FindControl(int controlId, bool forInput = false) const;
     // A control inside `window` (any depth).
@@ -101,7 +88,8 @@ public:
     Result Check(int controlId, int state);
     Result Spin(int controlId, int step);
     Result Focus(int controlId);
-    // Key to the focused control of the top window (or to controlId when not 0).
+    // Key to controlId, or without one (0) to the focused control of the front window that takes
+    // input, once that window's thread waits for input (other threads may be busy).
     Result Key(UINT virtualKey, UINT modifiers = 0, int controlId = 0);
     Result Wizard(WizardButton button);
     Result Close(WindowId window = 0);  // the top window when 0

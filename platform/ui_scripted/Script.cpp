@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/ui/WindowState.h"
+
 namespace plat::scripted {
 namespace {
 
@@ -126,7 +128,8 @@ const Verb kVerbs[] = {{"wait", 1, 2},    {"answer", 1, 1},  {"click", 1, 1},  {
                        {"select", 2, 2},  {"check", 2, 2},   {"spin", 2, 2},   {"focus", 1, 1},
                        {"key", 1, 2},     {"next", 0, 0},    {"back", 0, 0},   {"finish", 0, 0},
                        {"cancel", 0, 0},  {"close", 0, 0},   {"expect", 2, 4}, {"save-as", 1, 1},
-                       {"timeout", 1, 1}, {"sysmenu", 1, 1}, {"menu", 1, 1},   {"sleep", 1, 1}};
+                       {"timeout", 1, 1}, {"sysmenu", 1, 1}, {"menu", 1, 1},   {"sleep", 1, 1},
+                       {"on", 4, 4}};
 
 Result Fail(const std::string& message) {
     return Result::Fail(message);
@@ -145,29 +148,40 @@ Result Flag(const ScriptStep& step, size_t index, int& value) {
     return {};
 }
 
-Result RunWait(Driver& driver, const ScriptStep& step, DWORD timeoutMs) {
+// "wait window 129", "wait gone \"Please wait.\"": a template id, or a caption when quoted or
+// not a number.
+Result WindowArgument(const ScriptStep& step, WindowMatch& window) {
+    if (step.words.size() < 2)
+        return Fail("wait " + step.words[0] + " needs a caption or a template id");
+    int templateId = 0;
+    if (!step.quoted[1] && ParseInt(step.words[1], templateId) && templateId > 0)
+        window.templateId = static_cast<UINT>(templateId);
+    else
+        window.caption = step.words[1];
+    return {};
+}
+
+Result RunWait(ScriptTarget& target, const ScriptStep& step, DWORD timeoutMs) {
     const std::string& what = step.words[0];
-    if (what == "window") {
-        if (step.words.size() < 2)
-            return Fail("wait window needs a caption or a template id");
-        int templateId = 0;
-        if (!step.quoted[1] && ParseInt(step.words[1], templateId))
-            return driver.WaitWindow(static_cast<UINT>(templateId), nullptr, timeoutMs);
-        return driver.WaitWindow(step.words[1].c_str(), nullptr, timeoutMs);
+    if (what == "window" || what == "gone") {
+        WindowMatch window;
+        if (Result r = WindowArgument(step, window); !r)
+            return r;
+        return what == "window" ? target.WaitWindow(window, timeoutMs) : target.WaitGone(window, timeoutMs);
     }
     if (what == "box")
-        return driver.WaitBox(nullptr, step.words.size() > 1 ? step.words[1].c_str() : nullptr, timeoutMs);
+        return target.WaitBox(step.words.size() > 1 ? step.words[1] : std::string(), timeoutMs);
     if (what == "idle")
-        return driver.WaitIdle(timeoutMs);
+        return target.WaitIdle(timeoutMs);
     if (what == "exit")
-        return driver.WaitExit(nullptr, timeoutMs);
+        return target.WaitExit(timeoutMs);
     if (what == "save-as")
-        return driver.WaitFileDialog(nullptr, timeoutMs);
-    return Fail("unknown wait \"" + what + "\" (window, box, idle, exit, save-as)");
+        return target.WaitFileDialog(timeoutMs);
+    return Fail("unknown wait \"" + what + "\" (window, gone, box, idle, exit, save-as)");
 }
 
 // expect item <id> <index> "<text>": one entry of a list or combo box.
-Result ExpectItem(const WindowState& s, const ScriptStep& step, const std::string& control) {
+Result ExpectItem(const ControlReading& s, const ScriptStep& step, const std::string& control) {
     if (step.words.size() < 4)
         return Fail("expect item needs a control id, an index and a text");
     int index = 0;
@@ -183,24 +197,23 @@ Result ExpectItem(const WindowState& s, const ScriptStep& step, const std::strin
     return {};
 }
 
-Result RunExpect(Driver& driver, const ScriptStep& step) {
+Result RunExpect(ScriptTarget& target, const ScriptStep& step) {
     const std::string& what = step.words[0];
     if (what == "exit") {
         int code = 0;
         if (Result r = Flag(step, 1, code); !r)
             return r;
-        if (!driver.Ended())
+        if (!target.Ended())
             return Fail("the program has not ended");
-        if (driver.ExitCode() != code)
-            return Fail("exit code is " + std::to_string(driver.ExitCode()) + ", not " +
+        if (target.ExitCode() != code)
+            return Fail("exit code is " + std::to_string(target.ExitCode()) + ", not " +
                         std::to_string(code));
         return {};
     }
     if (what == "caption") {
-        if (Result r = driver.WaitIdle(); !r)
+        CString caption;
+        if (Result r = target.ReadCaption(caption); !r)
             return r;
-        WindowId top = driver.TopWindow();
-        CString caption = top ? driver.Caption(top) : CString();
         if (caption != step.words[1].c_str())
             return Fail("the top window's caption is \"" + caption.str() + "\", not \"" + step.words[1] +
                         "\"");
@@ -211,21 +224,21 @@ Result RunExpect(Driver& driver, const ScriptStep& step) {
     int id = 0;
     if (Result r = ControlId(step, 1, id); !r)
         return r;
-    if (Result r = driver.WaitControlIdle(id); !r)
+    ControlReading s;
+    if (Result r = target.ReadControl(id, s); !r)
         return r;
-    WindowState s;
-    if (Result r = driver.State(id, s); !r)
-        return r;
-    const std::string& want = step.words[2];
+    const CString want =
+        s.textWithoutMnemonics ? DisplayTextOf(step.words[2].c_str()) : CString(step.words[2].c_str());
     std::string control = "control " + std::to_string(id);
     if (what == "text") {
-        if (s.text != want.c_str())
-            return Fail(control + " shows \"" + s.text.str() + "\", not \"" + want + "\"");
+        if (s.text != want)
+            return Fail(control + " shows \"" + s.text.str() + "\", not \"" + want.str() + "\"");
         return {};
     }
     if (what == "contains") {
-        if (s.text.Find(want.c_str()) < 0)
-            return Fail(control + " shows \"" + s.text.str() + "\", which does not contain \"" + want + "\"");
+        if (s.text.Find(want.GetString()) < 0)
+            return Fail(control + " shows \"" + s.text.str() + "\", which does not contain \"" + want.str() +
+                        "\"");
         return {};
     }
     if (what == "item")
@@ -237,7 +250,7 @@ Result RunExpect(Driver& driver, const ScriptStep& step) {
     if (what == "enabled")
         actual = s.enabled ? 1 : 0;
     else if (what == "visible")
-        actual = driver.IsVisible(id) ? 1 : 0;
+        actual = s.visible ? 1 : 0;
     else if (what == "checked")
         actual = s.check;
     else if (what == "selection")
@@ -253,13 +266,37 @@ Result RunExpect(Driver& driver, const ScriptStep& step) {
     return {};
 }
 
+// on box "<text>" answer <button>: checked when the script loads.
+bool ParseStandingAnswer(const ScriptStep& step, StandingAnswer& out, std::string& why) {
+    if (step.words[0] != "box" || step.words[2] != "answer") {
+        why = "on needs the form: on box \"<text>\" answer <button>";
+        return false;
+    }
+    if (!step.quoted[1] || step.words[1].empty()) {
+        why = "on box needs the text of the box in quotes";
+        return false;
+    }
+    out.containing = step.words[1];
+    out.answer = AnswerFromName(step.words[3]);
+    if (!out.answer) {
+        why = "\"" + step.words[3] + "\" is not an answer (OK Cancel Yes No Retry Abort Ignore)";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-bool Script::Parse(const std::string& text, std::string& error) {
+bool Script::Parse(const std::string& text, ScriptError& error) {
     m_steps.clear();
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    auto fail = [&](const std::string& why) {
+        error.line = number;
+        error.reason = why;
+        return false;
+    };
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r')
@@ -269,10 +306,8 @@ bool Script::Parse(const std::string& text, std::string& error) {
         std::vector<std::string> words;
         std::vector<bool> quoted;
         std::string why;
-        if (!Tokenize(line, words, quoted, why)) {
-            error = "line " + std::to_string(number) + ": " + why;
-            return false;
-        }
+        if (!Tokenize(line, words, quoted, why))
+            return fail(why);
         if (words.empty())
             continue;
         step.verb = words[0];
@@ -282,24 +317,23 @@ bool Script::Parse(const std::string& text, std::string& error) {
         for (const Verb& v : kVerbs)
             if (step.verb == v.name)
                 verb = &v;
-        if (!verb) {
-            error = "line " + std::to_string(number) + ": unknown action \"" + step.verb + "\"";
-            return false;
-        }
-        if (step.words.size() < verb->minArgs || step.words.size() > verb->maxArgs) {
-            error =
-                "line " + std::to_string(number) + ": wrong number of arguments for \"" + step.verb + "\"";
-            return false;
-        }
+        if (!verb)
+            return fail("unknown action \"" + step.verb + "\"");
+        if (step.words.size() < verb->minArgs || step.words.size() > verb->maxArgs)
+            return fail("wrong number of arguments for \"" + step.verb + "\"");
+        StandingAnswer standing;
+        if (step.verb == "on" && !ParseStandingAnswer(step, standing, why))
+            return fail(why);
         m_steps.push_back(std::move(step));
     }
     return true;
 }
 
-bool Script::Load(const char* path, std::string& error) {
+bool Script::Load(const char* path, ScriptError& error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        error = std::string("cannot read the script ") + path;
+        error.line = 0;
+        error.reason = std::string("cannot read the script ") + path;
         return false;
     }
     std::stringstream text;
@@ -307,7 +341,7 @@ bool Script::Load(const char* path, std::string& error) {
     return Parse(text.str(), error);
 }
 
-Result Script::RunStep(Driver& driver, const ScriptStep& step, DWORD& timeoutMs) {
+Result Script::RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& timeoutMs) {
     const std::string& v = step.verb;
     int id = 0;
     int value = 0;
@@ -315,7 +349,7 @@ Result Script::RunStep(Driver& driver, const ScriptStep& step, DWORD& timeoutMs)
         if (!ParseInt(step.words[0], value) || value <= 0)
             return Fail("timeout needs a number of seconds");
         timeoutMs = static_cast<DWORD>(value) * 1000;
-        driver.SetDefaultTimeout(timeoutMs);
+        target.SetDefaultTimeout(timeoutMs);
         return {};
     }
     if (v == "sleep") {
@@ -325,35 +359,43 @@ Result Script::RunStep(Driver& driver, const ScriptStep& step, DWORD& timeoutMs)
         return {};
     }
     if (v == "wait")
-        return RunWait(driver, step, timeoutMs);
+        return RunWait(target, step, timeoutMs);
     if (v == "expect")
-        return RunExpect(driver, step);
+        return RunExpect(target, step);
+    if (v == "on") {
+        StandingAnswer standing;
+        std::string why;
+        if (!ParseStandingAnswer(step, standing, why))
+            return Fail(why);
+        target.AddStandingAnswer(standing);
+        return {};
+    }
     if (v == "answer") {
         int answer = AnswerFromName(step.words[0]);
         if (!answer)
             return Fail("\"" + step.words[0] + "\" is not an answer (OK Cancel Yes No Retry Abort Ignore)");
-        return driver.AnswerBox(answer);
+        return target.AnswerBox(answer);
     }
     if (v == "next")
-        return driver.Wizard(WizardButton::Next);
+        return target.Wizard(WizardButton::Next);
     if (v == "back")
-        return driver.Wizard(WizardButton::Back);
+        return target.Wizard(WizardButton::Back);
     if (v == "finish")
-        return driver.Wizard(WizardButton::Finish);
+        return target.Wizard(WizardButton::Finish);
     if (v == "cancel")
-        return driver.Wizard(WizardButton::Cancel);
+        return target.Wizard(WizardButton::Cancel);
     if (v == "close")
-        return driver.Close();
+        return target.Close();
     if (v == "save-as") {
         if (!step.quoted[0] && step.words[0] == "cancel")
-            return driver.CancelSaveAs();
-        return driver.AnswerSaveAs(step.words[0].c_str());
+            return target.CancelSaveAs();
+        return target.AnswerSaveAs(step.words[0].c_str());
     }
     if (v == "sysmenu" || v == "menu") {
         if (!ParseInt(step.words[0], value))
             return Fail("\"" + step.words[0] + "\" is not a command id");
-        return v == "menu" ? driver.Menu(static_cast<UINT>(value))
-                           : driver.SystemMenu(static_cast<UINT>(value));
+        return v == "menu" ? target.Menu(static_cast<UINT>(value))
+                           : target.SystemMenu(static_cast<UINT>(value));
     }
     if (v == "key") {
         UINT key = 0, modifiers = 0;
@@ -362,44 +404,43 @@ Result Script::RunStep(Driver& driver, const ScriptStep& step, DWORD& timeoutMs)
         if (step.words.size() > 1)
             if (Result r = ControlId(step, 1, id); !r)
                 return r;
-        return driver.Key(key, modifiers, id);
+        return target.Key(key, modifiers, id);
     }
     if (Result r = ControlId(step, 0, id); !r)
         return r;
     if (v == "click")
-        return driver.Click(id);
+        return target.Click(id);
     if (v == "focus")
-        return driver.Focus(id);
+        return target.Focus(id);
     if (v == "type")
-        return driver.Type(id, step.words[1].c_str());
+        return target.Type(id, step.words[1].c_str());
     if (Result r = Flag(step, 1, value); !r)
         return r;
     if (v == "select")
-        return driver.Select(id, value);
+        return target.Select(id, value);
     if (v == "check")
-        return driver.Check(id, value);
+        return target.Check(id, value);
     if (v == "spin")
-        return driver.Spin(id, value);
+        return target.Spin(id, value);
     return Fail("unknown action \"" + v + "\"");
 }
 
-Result Script::Run(Driver& driver, int* failedLine) const {
-    DWORD timeoutMs = driver.DefaultTimeout();
+bool Script::Run(ScriptTarget& target, ScriptError& error) const {
+    DWORD timeoutMs = target.DefaultTimeout();
     for (const ScriptStep& step : m_steps) {
-        if (step.verb != "wait" && step.verb != "timeout" && step.verb != "sleep" && driver.Ended() &&
-            !(step.verb == "expect" && !step.words.empty() && step.words[0] == "exit")) {
-            if (failedLine)
-                *failedLine = step.line;
-            return Fail("the program has ended (exit code " + std::to_string(driver.ExitCode()) + ")");
-        }
-        Result r = RunStep(driver, step, timeoutMs);
+        Result r;
+        if (step.verb != "wait" && step.verb != "timeout" && step.verb != "sleep" && step.verb != "on" &&
+            target.Ended() && !(step.verb == "expect" && !step.words.empty() && step.words[0] == "exit"))
+            r = Fail("the program has ended (exit code " + std::to_string(target.ExitCode()) + ")");
+        else
+            r = RunStep(target, step, timeoutMs);
         if (!r) {
-            if (failedLine)
-                *failedLine = step.line;
-            return r;
+            error.line = step.line;
+            error.reason = r.error();
+            return false;
         }
     }
-    return {};
+    return true;
 }
 
 }  // namespace plat::scripted

@@ -1,11 +1,12 @@
 #pragma once
-// The script language of the scripted display (see README, "Driving the programs by script"):
-// one action per line, '#' starts a comment outside quotes, strings in double quotes with \" and
-// \\ escapes.
+// The script language of the scripted run (see README, "Driving the programs by script"): one
+// action per line, '#' starts a comment outside quotes, strings in double quotes with the
+// escapes \" and \\. A script plays on a ScriptTarget, so the same script drives the scripted display and
+// the real windows of the Qt display.
 #include <string>
 #include <vector>
 
-#include "platform/ui_scripted/Driver.h"
+#include "platform/ui_scripted/ScriptTarget.h"
 
 namespace plat::scripted {
 
@@ -16,16 +17,23 @@ struct ScriptStep {
     std::vector<bool> quoted;        // which arguments were quoted strings
 };
 
+// Why a script did not load or a step failed: the line (0 when the script could not be read)
+// and the reason.
+struct ScriptError {
+    int line = 0;
+    std::string reason;
+};
+
 class Script {
 public:
-    // False with the line's error when a line does not parse.
-    bool Parse(const std::string& text, std::string& error);
-    bool Load(const char* path, std::string& error);
+    // False when a line does not parse; `error` names the line and the reason.
+    bool Parse(const std::string& text, ScriptError& error);
+    bool Load(const char* path, ScriptError& error);
     const std::vector<ScriptStep>& Steps() const { return m_steps; }
 
-    // Plays the steps through `driver`; on failure *failedLine is the step's line.
-    Result Run(Driver& driver, int* failedLine) const;
-    static Result RunStep(Driver& driver, const ScriptStep& step, DWORD& timeoutMs);
+    // Plays the steps on `target`; on failure `error` names the step's line and the reason.
+    bool Run(ScriptTarget& target, ScriptError& error) const;
+    static Result RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& timeoutMs);
 
 private:
     std::vector<ScriptStep> m_steps;

@@ -8,63 +8,13 @@
 #include "platform/ui_scripted/TraceWriter.h"
 
 namespace plat::scripted {
-namespace {
-
-struct AnswerNameEntry {
-    const char* name;
-    int code;
-};
-const AnswerNameEntry kAnswers[] = {{"OK", IDOK},       {"Cancel", IDCANCEL}, {"Abort", IDABORT},
-                                    {"Retry", IDRETRY}, {"Ignore", IDIGNORE}, {"Yes", IDYES},
-                                    {"No", IDNO}};
-
-std::string Number(unsigned long long n) {
-    return std::to_string(n);
-}
-
-}  // namespace
-
-int AnswerFromName(const std::string& name) {
-    for (const AnswerNameEntry& a : kAnswers)
-        if (CString(name.c_str()).CompareNoCase(a.name) == 0)
-            return a.code;
-    return 0;
-}
-
-void TraceBox(TraceWriter& trace, const BoxInfo& box, const char* answer) {
-    trace.Write("\"event\":\"box\",\"text\":" + TraceWriter::Quote(box.text) + ",\"caption\":" +
-                TraceWriter::Quote(box.caption) + ",\"buttons\":\"" + box.Buttons().str() + "\",\"icon\":\"" +
-                box.Icon().str() + "\",\"systemModal\":" + (box.SystemModal() ? "true" : "false") +
-                ",\"answer\":" + (answer ? "\"" + std::string(answer) + "\"" : std::string("null")));
-}
-
-const char* AnswerName(int answer) {
-    for (const AnswerNameEntry& a : kAnswers)
-        if (a.code == answer)
-            return a.name;
-    return "";
-}
 
 CString BoxInfo::Buttons() const {
-    static const char* const names[] = {"OK",          "OKCancel", "AbortRetryIgnore",
-                                        "YesNoCancel", "YesNo",    "RetryCancel"};
-    UINT type = style & MB_TYPEMASK;
-    return type <= MB_RETRYCANCEL ? names[type] : "OK";
+    return BoxButtonsName(style);
 }
 
 CString BoxInfo::Icon() const {
-    switch (style & MB_ICONMASK) {
-    case MB_ICONSTOP:
-        return "stop";
-    case MB_ICONQUESTION:
-        return "question";
-    case MB_ICONEXCLAMATION:
-        return "exclamation";
-    case MB_ICONINFORMATION:
-        return "information";
-    default:
-        return "none";
-    }
+    return BoxIconName(style);
 }
 
 bool BoxInfo::SystemModal() const {
@@ -76,16 +26,7 @@ int BoxInfo::DefaultAnswer() const {
 }
 
 bool BoxInfo::Offers(int answer) const {
-    static const int offered[][3] = {
-        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},   {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
-        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
-    UINT type = style & MB_TYPEMASK;
-    if (type > MB_RETRYCANCEL)
-        type = MB_OK;
-    for (int code : offered[type])
-        if (code && code == answer)
-            return true;
-    return false;
+    return BoxOffers(style, answer);
 }
 
 ScriptedDisplay::ScriptedDisplay(DialogUnitMetrics metrics) : m_metrics(metrics) {}
@@ -93,8 +34,7 @@ ScriptedDisplay::ScriptedDisplay(DialogUnitMetrics metrics) : m_metrics(metrics)
 ScriptedDisplay::~ScriptedDisplay() = default;
 
 void ScriptedDisplay::SetTrace(TraceWriter* trace) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_trace = trace;
+    m_recorder.SetTrace(trace);
 }
 
 void ScriptedDisplay::SetAutoAnswer(bool on) {
@@ -114,82 +54,50 @@ void ScriptedDisplay::SetAutoAnswer(bool on) {
         AnswerFile(file.id, false, CString());
 }
 
+void ScriptedDisplay::AddStandingAnswer(const StandingAnswer& answer) {
+    std::vector<std::pair<unsigned long long, int>> due;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_standing.push_back(answer);
+        for (const BoxInfo& box : m_boxes) {
+            if (int given = OwnAnswerLocked(box))
+                due.emplace_back(box.id, given);
+        }
+    }
+    for (const auto& [id, given] : due)
+        Answer(id, given);
+}
+
+void ScriptedDisplay::ClearStandingAnswers() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_standing.clear();
+}
+
+int ScriptedDisplay::OwnAnswerLocked(const BoxInfo& box) const {
+    if (m_autoAnswer)
+        return box.DefaultAnswer();
+    return StandingAnswerFor(m_standing, box.text, box.style);
+}
+
 DialogUnitMetrics ScriptedDisplay::Metrics() {
     return m_metrics;
 }
 
-std::string ScriptedDisplay::TopCaptionLocked(WindowId id) const {
-    for (int depth = 0; depth < 64; ++depth) {
-        auto it = m_windows.find(id);
-        if (it == m_windows.end())
-            return "";
-        if (!it->second.parent)
-            return it->second.caption.str();
-        id = it->second.parent;
-    }
-    return "";
-}
-
-void ScriptedDisplay::TraceWindowLocked(const Tracked& w) {
-    if (!m_trace)
-        return;
-    m_trace->Write("\"event\":\"window\",\"caption\":" + TraceWriter::Quote(w.caption) +
-                   ",\"template\":" + Number(w.templateId) + ",\"window\":" + Number(w.id) + ",\"kind\":\"" +
-                   WindowKindName(w.kind) + "\"");
-}
-
 void ScriptedDisplay::WindowCreated(const WindowState& state) {
+    m_recorder.WindowCreated(state);
     std::lock_guard<std::mutex> lock(m_mutex);
-    Tracked& w = m_windows[state.id];
-    w.id = state.id;
-    w.parent = state.parent;
-    w.kind = state.kind;
-    w.templateId = state.templateId;
-    w.controlId = state.controlId;
-    w.caption = state.text;
-    w.text = state.text;
-    if (!state.parent && state.visible) {
-        w.announced = true;
-        TraceWindowLocked(w);
-    }
     m_changed.notify_all();
 }
 
-void ScriptedDisplay::WindowChanged(const WindowState& state, unsigned changed) {
+void ScriptedDisplay::WindowChanged(const WindowState& state, unsigned) {
+    m_recorder.WindowChanged(state);
     std::lock_guard<std::mutex> lock(m_mutex);
-    Tracked& w = m_windows[state.id];
-    w.id = state.id;
-    w.parent = state.parent;
-    w.kind = state.kind;
-    w.templateId = state.templateId;
-    w.controlId = state.controlId;
-    if (!state.parent) {
-        bool captionChanged = w.caption != state.text;
-        w.caption = state.text;
-        if (state.visible && (!w.announced || captionChanged)) {
-            w.announced = true;
-            TraceWindowLocked(w);
-        }
-    } else if ((changed & ChangeText) && w.text != state.text &&
-               (state.kind == WindowKind::Static || state.kind == WindowKind::Edit)) {
-        if (m_trace)
-            m_trace->Write(
-                "\"event\":\"text\",\"window\":" + TraceWriter::Quote(TopCaptionLocked(state.id).c_str()) +
-                ",\"id\":" + std::to_string(state.controlId) + ",\"text\":" + TraceWriter::Quote(state.text));
-    }
-    w.text = state.text;
     m_changed.notify_all();
 }
 
 void ScriptedDisplay::WindowDestroyed(WindowId id) {
+    m_recorder.WindowDestroyed(id);
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_windows.find(id);
-    if (it == m_windows.end())
-        return;
-    if (!it->second.parent && it->second.announced && m_trace)
-        m_trace->Write("\"event\":\"closed\",\"caption\":" + TraceWriter::Quote(it->second.caption) +
-                       ",\"template\":" + Number(it->second.templateId) + ",\"window\":" + Number(id));
-    m_windows.erase(it);
     m_changed.notify_all();
 }
 
@@ -200,32 +108,31 @@ void ScriptedDisplay::ShowMessageBox(const MessageBoxRequest& request) {
     box.caption = request.caption;
     box.style = request.style;
     box.thread = request.thread;
-    bool autoAnswer = false;
+    m_recorder.BoxShown(request);
+    int ownAnswer = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_boxes.push_back(box);
-        autoAnswer = m_autoAnswer;
+        ownAnswer = OwnAnswerLocked(box);
         m_changed.notify_all();
     }
-    if (autoAnswer)
-        Answer(box.id, box.DefaultAnswer());
+    if (ownAnswer)
+        Answer(box.id, ownAnswer);
 }
 
 void ScriptedDisplay::MessageBoxClosed(unsigned long long id) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_boxes.begin(); it != m_boxes.end(); ++it) {
-        if (it->id != id)
-            continue;
-        if (m_trace)
-            TraceBox(*m_trace, *it, nullptr);
-        m_boxes.erase(it);
-        break;
+        if (it->id == id) {
+            m_boxes.erase(it);
+            break;
+        }
     }
+    m_recorder.BoxClosed(id);
     m_changed.notify_all();
 }
 
 bool ScriptedDisplay::Answer(unsigned long long id, int answer) {
-    BoxInfo box;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_boxes.begin();
@@ -233,10 +140,8 @@ bool ScriptedDisplay::Answer(unsigned long long id, int answer) {
             ++it;
         if (it == m_boxes.end())
             return false;
-        box = *it;
         m_boxes.erase(it);
-        if (m_trace)
-            TraceBox(*m_trace, box, AnswerName(answer));
+        m_recorder.BoxAnswered(id, answer);
         m_changed.notify_all();
     }
     return AnswerMessageBox(id, answer);
@@ -246,6 +151,7 @@ void ScriptedDisplay::ShowFileDialog(const FileDialogRequest& request) {
     FileDialogInfo info;
     info.id = request.id;
     info.request = request;
+    m_recorder.FileDialogShown(request);
     bool autoAnswer = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -265,6 +171,7 @@ void ScriptedDisplay::FileDialogClosed(unsigned long long id) {
             break;
         }
     }
+    m_recorder.FileDialogClosed(id);
     m_changed.notify_all();
 }
 
@@ -276,11 +183,8 @@ bool ScriptedDisplay::AnswerFile(unsigned long long id, bool ok, const CString& 
             ++it;
         if (it == m_files.end())
             return false;
-        if (m_trace)
-            m_trace->Write(std::string("\"event\":\"") + (it->request.open ? "open" : "save-as") +
-                           "\",\"name\":" + TraceWriter::Quote(it->request.fileName) +
-                           ",\"answer\":" + (ok ? TraceWriter::Quote(path) : std::string("null")));
         m_files.erase(it);
+        m_recorder.FileDialogAnswered(id, ok, path);
         m_changed.notify_all();
     }
     return AnswerFileDialog(id, ok, path);
@@ -294,8 +198,7 @@ void ScriptedDisplay::SetWaitCursor(bool on) {
 void ScriptedDisplay::Beep(UINT) {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_beeps;
-    if (m_trace)
-        m_trace->Write("\"event\":\"beep\"");
+    m_recorder.Beep();
 }
 
 std::vector<BoxInfo> ScriptedDisplay::OpenBoxes() const {

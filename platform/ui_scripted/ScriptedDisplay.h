@@ -1,16 +1,18 @@
 #pragma once
 // The scripted display: keeps no widgets; it records what the program shows (for the driver
 // and the trace) and holds open message boxes and file dialogs until someone answers them.
-// With auto-answer on (after a script has ended), boxes get their default answer and file
-// dialogs are cancelled as soon as they appear.
+// A standing answer (a script's "on box") answers the boxes it fits as soon as they open. With
+// auto-answer on (after a script has ended), boxes get their default answer and file dialogs are
+// cancelled as soon as they appear.
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 
 #include "platform/ui/Display.h"
+#include "platform/ui_scripted/BoxStyle.h"
+#include "platform/ui_scripted/TraceRecorder.h"
 
 namespace plat::scripted {
 
@@ -37,14 +39,6 @@ struct FileDialogInfo {
     FileDialogRequest request;
 };
 
-// "OK" -> IDOK and back; 0 / "" for unknown names and codes.
-int AnswerFromName(const std::string& name);
-const char* AnswerName(int answer);
-
-// The trace line of a box that went: `answer` names the button that answered it; null when the
-// box closed unanswered.
-void TraceBox(TraceWriter& trace, const BoxInfo& box, const char* answer);
-
 class ScriptedDisplay : public Display {
 public:
     explicit ScriptedDisplay(DialogUnitMetrics metrics = {});
@@ -53,6 +47,9 @@ public:
     // The trace is written as things happen (not owned; null: none).
     void SetTrace(TraceWriter* trace);
     void SetAutoAnswer(bool on);
+    // From now on (and for the boxes open now) boxes it fits get its answer; traced as answers.
+    void AddStandingAnswer(const StandingAnswer& answer);
+    void ClearStandingAnswers();
 
     DialogUnitMetrics Metrics() override;
     void WindowCreated(const WindowState& state) override;
@@ -78,26 +75,17 @@ public:
     int BeepCount() const;
 
 private:
-    // What the trace needs to know of each window.
-    struct Tracked {
-        WindowId id = 0;
-        WindowId parent = 0;
-        WindowKind kind = WindowKind::Window;
-        UINT templateId = 0;
-        int controlId = 0;
-        CString caption;
-        CString text;
-        bool announced = false;
-    };
-    std::string TopCaptionLocked(WindowId id) const;
-    void TraceWindowLocked(const Tracked& w);
+    // The request of a box whose answer `answer` is given by the display itself (auto-answer or
+    // a standing answer), 0 when it is left to the driver.
+    int OwnAnswerLocked(const BoxInfo& box) const;
+
     DialogUnitMetrics m_metrics;
-    std::map<WindowId, Tracked> m_windows;
+    TraceRecorder m_recorder;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<BoxInfo> m_boxes;
     std::deque<FileDialogInfo> m_files;
-    TraceWriter* m_trace = nullptr;
+    std::vector<StandingAnswer> m_standing;
     bool m_autoAnswer = false;
     bool m_waitCursor = false;
     int m_beeps = 0;

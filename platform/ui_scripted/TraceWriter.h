@@ -1,6 +1,7 @@
 #pragma once
 // The trace: one JSON object per line, written and flushed as things happen.
-//   {"event":"window","caption":"OSTRACAL","template":129,"window":3}
+//   {"event":"window","caption":"OSTRACAL","template":129,"window":3,"kind":"dialog"}
+//   {"event":"hidden","caption":"OSTRACAL","template":129,"window":3}
 //   {"event":"text","window":"OSTRACAL","id":1011,"text":"Pass"}
 //   {"event":"box","text":"...","caption":"OSTRACAL","buttons":"OKCancel","icon":"exclamation",
 //    "systemModal":false,"answer":"OK"}

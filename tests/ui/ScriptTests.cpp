@@ -9,16 +9,22 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/ui/CDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui_scripted/Driver.h"
+#include "platform/ui_scripted/ModelScriptTarget.h"
 #include "platform/ui_scripted/Script.h"
 #include "platform/ui_scripted/TraceWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/Wait.h"
+#include "tests/ui/UiTestSupport.h"
 
 extern char** environ;
 
@@ -169,21 +175,165 @@ TEST(Script, OnceUnattendedBoxesGetTheirDefaultAnswerAndAreTraced) {
 TEST(Script, ParseErrorsNameTheLine) {
     struct Case {
         const char* text;
-        const char* error;
+        int line;
+        const char* reason;
     } cases[] = {
-        {"click 1\nfrobnicate 3\n", "line 2: unknown action \"frobnicate\""},
-        {"type 1046 \"3\n", "line 1: unterminated string"},
-        {"wait\n", "line 1: wrong number of arguments for \"wait\""},
-        {"# only a comment\n\nclick 1002 # a comment after the action\n", ""},
+        {"click 1\nfrobnicate 3\n", 2, "unknown action \"frobnicate\""},
+        {"type 1046 \"3\n", 1, "unterminated string"},
+        {"wait\n", 1, "wrong number of arguments for \"wait\""},
+        {"click 1\non box \"thirty\" answer Maybe\n", 2,
+         "\"Maybe\" is not an answer (OK Cancel Yes No Retry Abort Ignore)"},
+        {"on box thirty answer OK\n", 1, "on box needs the text of the box in quotes"},
+        {"on window \"x\" answer OK\n", 1, "on needs the form: on box \"<text>\" answer <button>"},
+        {"# only a comment\n\nclick 1002 # a comment after the action\non box \"minutes\" answer ok\n", 0,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         plat::scripted::Script script;
-        std::string error;
+        plat::scripted::ScriptError error;
         bool ok = script.Parse(c.text, error);
-        EXPECT_EQ(ok, *c.error == '\0');
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(ok, *c.reason == '\0');
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.reason, c.reason);
     }
+}
+
+TEST(Script, AScriptThatDoesNotParseIsReportedLikeAFailedStep) {
+    RunResult r = RunGallery("wait window \"Gallery\"\nfrobnicate 3\nclick 1\n");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.stderrText.find("/script.txt:2: unknown action \"frobnicate\"\n"), std::string::npos) << r.stderrText;
+    EXPECT_EQ(r.stderrText.rfind("OSTRA_UI_SCRIPT /", 0), 0u) << r.stderrText;
+    EXPECT_EQ(r.trace, (std::vector<std::string>{
+                           R"({"event":"error","line":2,"message":"unknown action \"frobnicate\""})",
+                           R"({"event":"exit","code":3})"}));
+}
+
+TEST(Script, WaitGoneWaitsUntilNoShownWindowFits) {
+    RunResult r = RunGallery(R"(wait window "Gallery"
+wait gone 601
+click 1601
+wait window "Controls"
+click 2
+wait gone 601
+wait gone "Controls"
+click 1
+wait gone "Gallery"
+wait exit
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+
+    RunResult stays = RunGallery("wait window \"Gallery\"\ntimeout 1\nwait gone \"Gallery\"\n");
+    EXPECT_EQ(stays.exitCode, 3);
+    EXPECT_NE(stays.stderrText.find(":3: no end of the window \"Gallery\" within 1000 ms"), std::string::npos)
+        << stays.stderrText;
+}
+
+// A window's trace: it is shown, then what it shows; hiding and showing again are traced, and a
+// text changed while it is hidden is traced (as it then is) once it shows again.
+TEST(Trace, AWindowsTextsFollowItsShowingAndItsHidingAndShowingAgainAreTraced) {
+    uitest::TestResources resources;
+    testsupport::TempDir dir;
+    const std::string tracePath = dir.File("window-trace.jsonl");
+    {
+        plat::scripted::TraceWriter trace;
+        std::string error;
+        ASSERT_TRUE(trace.Open(tracePath.c_str(), error)) << error;
+        plat::scripted::Driver d(10000, &trace);
+        ASSERT_TRUE(d.Start([](int, char**) {
+                         CDialog dialog(uitest::kControlsDialog);
+                         if (!dialog.Create(uitest::kControlsDialog))
+                             return 1;
+                         dialog.SetDlgItemText(uitest::kStatic, "set before showing");
+                         dialog.ShowWindow(SW_SHOW);
+                         dialog.SetDlgItemText(uitest::kStatic, "shown");
+                         dialog.ShowWindow(SW_HIDE);
+                         dialog.SetDlgItemText(uitest::kStatic, "nobody saw this");
+                         dialog.SetDlgItemText(uitest::kStatic, "set while hidden");
+                         dialog.ShowWindow(SW_SHOW);
+                         dialog.DestroyWindow();
+                         return 0;
+                     }).ok());
+        int code = -1;
+        ASSERT_TRUE(d.WaitExit(&code).ok());
+        EXPECT_EQ(code, 0);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : testsupport::ReadLines(tracePath))
+        lines.push_back(std::regex_replace(line, std::regex("\"window\":[0-9]+"), "\"window\":N"));
+    const std::string shown =
+        R"({"event":"window","caption":"Controls","template":500,"window":N,"kind":"dialog"})";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         shown,
+                         R"({"event":"text","window":"Controls","id":1001,"text":"set before showing"})",
+                         R"({"event":"text","window":"Controls","id":1001,"text":"shown"})",
+                         R"({"event":"hidden","caption":"Controls","template":500,"window":N})",
+                         shown,
+                         R"({"event":"text","window":"Controls","id":1001,"text":"set while hidden"})",
+                         R"({"event":"closed","caption":"Controls","template":500,"window":N})",
+                     }));
+}
+
+// on box: in force from its line to the script's end, for a box open already and for boxes that
+// open later; a box without the answer's button is left to the script; after the script, boxes
+// get their default answer again.
+TEST(Script, OnBoxAnswersTheBoxesItFitsUntilTheScriptEnds) {
+    static std::mutex answersLock;
+    static std::vector<int> answers;
+    answers.clear();
+    testsupport::TempDir dir;
+    const std::string tracePath = dir.File("on-box.jsonl");
+    {
+        plat::scripted::TraceWriter trace;
+        std::string error;
+        ASSERT_TRUE(trace.Open(tracePath.c_str(), error)) << error;
+        plat::scripted::Driver d(10000, &trace);
+        ASSERT_TRUE(d.Start([](int, char**) {
+                         const char* const texts[] = {
+                             "open before: thirty minutes", "opens later: thirty minutes",
+                             "thirty minutes, but OK only", "after the script: thirty minutes"};
+                         const UINT styles[] = {MB_OKCANCEL, MB_OKCANCEL, MB_OK, MB_OKCANCEL};
+                         for (int i = 0; i < 4; ++i) {
+                             // The last box opens once the script has ended: the box before it
+                             // stays open until then.
+                             if (i == 3)
+                                 AfxMessageBox("The script ends here.");
+                             int answer = AfxMessageBox(texts[i], styles[i] | MB_ICONEXCLAMATION);
+                             std::lock_guard<std::mutex> lock(answersLock);
+                             answers.push_back(answer);
+                         }
+                         return 0;
+                     }).ok());
+        plat::scripted::Script script;
+        plat::scripted::ScriptError error2;
+        ASSERT_TRUE(script.Parse(R"(wait box "open before"
+on box "thirty minutes" answer Cancel
+wait box "OK only"
+answer OK
+)",
+                                 error2))
+            << error2.reason;
+        plat::scripted::ModelScriptTarget target(d);
+        plat::scripted::ScriptError failed;
+        EXPECT_TRUE(script.Run(target, failed)) << failed.line << ": " << failed.reason;
+        target.RunUnattended();
+        int code = -1;
+        ASSERT_TRUE(d.WaitExit(&code).ok());
+    }
+    {
+        std::lock_guard<std::mutex> lock(answersLock);
+        EXPECT_EQ(answers, (std::vector<int>{IDCANCEL, IDCANCEL, IDOK, IDOK}));
+    }
+    std::vector<std::string> answered;
+    for (const std::string& line : testsupport::ReadLines(tracePath)) {
+        std::smatch m;
+        if (std::regex_search(line, m, std::regex(R"re("text":"([^"]*)".*"answer":"([A-Za-z]+)")re")))
+            answered.push_back(m[1].str() + " -> " + m[2].str());
+    }
+    EXPECT_EQ(answered, (std::vector<std::string>{
+                            "open before: thirty minutes -> Cancel", "opens later: thirty minutes -> Cancel",
+                            "thirty minutes, but OK only -> OK", "The script ends here. -> OK",
+                            "after the script: thirty minutes -> OK"}));
 }
 
 }  // namespace

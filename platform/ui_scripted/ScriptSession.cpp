@@ -1,0 +1,72 @@
+#include "platform/ui_scripted/ScriptSession.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/os/Process.h"
+
+namespace plat::scripted {
+namespace {
+
+constexpr DWORD kDefaultStepLimitMs = 60000;
+
+DWORD StepLimitFromEnvironment() {
+    const char* text = std::getenv("OSTRA_UI_TIMEOUT");
+    long seconds = text ? std::strtol(text, nullptr, 10) : 0;
+    return seconds > 0 ? static_cast<DWORD>(seconds) * 1000 : kDefaultStepLimitMs;
+}
+
+}  // namespace
+
+bool ScriptSession::Open() {
+    m_stepLimitMs = StepLimitFromEnvironment();
+    const char* tracePath = std::getenv("OSTRA_UI_TRACE");
+    std::string error;
+    if (tracePath && *tracePath && !m_trace.Open(tracePath, error)) {
+        std::fprintf(stderr, "OSTRA_UI_TRACE: %s\n", error.c_str());
+        return false;
+    }
+    // The fatal internal error ends the process at once; the trace still ends with its code.
+    m_trace.WriteExitOnProcessExit();
+    const char* scriptPath = std::getenv("OSTRA_UI_SCRIPT");
+    if (!scriptPath || !*scriptPath)
+        return true;
+    m_scriptPath = scriptPath;
+    ScriptError failure;
+    if (m_script.Load(scriptPath, failure))
+        return true;
+    Report(failure);
+    WriteExit(3);
+    m_trace.Close();
+    return false;
+}
+
+void ScriptSession::Report(const ScriptError& error) {
+    if (error.line > 0)
+        std::fprintf(stderr, "OSTRA_UI_SCRIPT %s:%d: %s\n", m_scriptPath.c_str(), error.line,
+                     error.reason.c_str());
+    else
+        std::fprintf(stderr, "OSTRA_UI_SCRIPT %s: %s\n", m_scriptPath.c_str(), error.reason.c_str());
+    m_trace.Write("\"event\":\"error\",\"line\":" + std::to_string(error.line) +
+                  ",\"message\":" + TraceWriter::Quote(error.reason.c_str()));
+}
+
+void ScriptSession::Play(ScriptTarget& target) {
+    if (!Scripted())
+        return;
+    ScriptError failure;
+    if (!m_script.Run(target, failure)) {
+        Report(failure);
+        WriteExit(3);
+        m_trace.Close();
+        // The program thread may be anywhere (a box, an instrument wait): end the process.
+        ExitProcessNow(3);
+    }
+    target.RunUnattended();
+}
+
+void ScriptSession::WriteExit(int code) {
+    m_trace.Write("\"event\":\"exit\",\"code\":" + std::to_string(code));
+}
+
+}  // namespace plat::scripted

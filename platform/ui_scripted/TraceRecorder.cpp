@@ -1,0 +1,201 @@
+#include "platform/ui_scripted/TraceRecorder.h"
+
+#include <algorithm>
+
+#include "platform/ui_scripted/BoxStyle.h"
+#include "platform/ui_scripted/TraceWriter.h"
+
+namespace plat::scripted {
+namespace {
+
+bool TracesText(WindowKind kind) {
+    return kind == WindowKind::Static || kind == WindowKind::Edit;
+}
+
+std::string BoxMembers(const MessageBoxRequest& box) {
+    return "\"event\":\"box\",\"text\":" + TraceWriter::Quote(box.text) +
+           ",\"caption\":" + TraceWriter::Quote(box.caption) + ",\"buttons\":\"" + BoxButtonsName(box.style) +
+           "\",\"icon\":\"" + BoxIconName(box.style) +
+           "\",\"systemModal\":" + ((box.style & MB_SYSTEMMODAL) ? "true" : "false");
+}
+
+std::string FileMembers(const FileDialogRequest& file) {
+    return std::string("\"event\":\"") + (file.open ? "open" : "save-as") +
+           "\",\"name\":" + TraceWriter::Quote(file.fileName);
+}
+
+}  // namespace
+
+void TraceRecorder::SetTrace(TraceWriter* trace) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_trace = trace;
+}
+
+void TraceRecorder::Write(const std::string& members) {
+    if (m_trace)
+        m_trace->Write(members);
+}
+
+TraceRecorder::Tracked* TraceRecorder::FindLocked(WindowId id) {
+    auto it = m_windows.find(id);
+    return it == m_windows.end() ? nullptr : &it->second;
+}
+
+WindowId TraceRecorder::TopLevelOfLocked(WindowId id) const {
+    // The parent chain is short; the bound only guards against a broken one.
+    for (int depth = 0; depth < 64; ++depth) {
+        auto it = m_windows.find(id);
+        if (it == m_windows.end())
+            return 0;
+        if (!it->second.parent)
+            return id;
+        id = it->second.parent;
+    }
+    return 0;
+}
+
+void TraceRecorder::TraceWindowLocked(WindowId id, const Tracked& w, const char* event) {
+    std::string members =
+        std::string("\"event\":\"") + event + "\",\"caption\":" + TraceWriter::Quote(w.text) +
+        ",\"template\":" + std::to_string(w.templateId) + ",\"window\":" + std::to_string(id);
+    if (std::string(event) == "window")
+        members += std::string(",\"kind\":\"") + WindowKindName(w.kind) + "\"";
+    Write(members);
+}
+
+void TraceRecorder::TraceTextLocked(WindowId control, Tracked& w) {
+    WindowId top = TopLevelOfLocked(control);
+    Tracked* topWindow = top ? FindLocked(top) : nullptr;
+    if (!topWindow)
+        return;
+    if (!topWindow->shown) {
+        // Traced once the window shows, as the text it has then.
+        auto& pending = topWindow->pendingTexts;
+        if (std::find(pending.begin(), pending.end(), control) == pending.end())
+            pending.push_back(control);
+        return;
+    }
+    if (w.text == w.tracedText)
+        return;
+    w.tracedText = w.text;
+    Write("\"event\":\"text\",\"window\":" + TraceWriter::Quote(topWindow->text) +
+          ",\"id\":" + std::to_string(w.controlId) + ",\"text\":" + TraceWriter::Quote(w.text));
+}
+
+void TraceRecorder::FlushTextsLocked(Tracked& top) {
+    std::vector<WindowId> pending;
+    pending.swap(top.pendingTexts);
+    for (WindowId control : pending) {
+        if (Tracked* w = FindLocked(control))
+            TraceTextLocked(control, *w);
+    }
+}
+
+void TraceRecorder::WindowCreated(const WindowState& state) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Tracked& w = m_windows[state.id];
+    w = Tracked{};
+    w.parent = state.parent;
+    w.kind = state.kind;
+    w.templateId = state.templateId;
+    w.controlId = state.controlId;
+    w.text = state.text;
+    w.tracedText = state.text;
+    if (!state.parent && state.visible) {
+        w.shown = w.everShown = true;
+        TraceWindowLocked(state.id, w, "window");
+    }
+}
+
+void TraceRecorder::WindowChanged(const WindowState& state) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Tracked* found = FindLocked(state.id);
+    if (!found) {
+        m_windows[state.id].tracedText = state.text;
+        found = FindLocked(state.id);
+    }
+    Tracked& w = *found;
+    w.parent = state.parent;
+    w.kind = state.kind;
+    w.templateId = state.templateId;
+    w.controlId = state.controlId;
+    if (state.parent) {
+        w.text = state.text;
+        if (TracesText(state.kind))
+            TraceTextLocked(state.id, w);
+        return;
+    }
+    const bool captionChanged = w.text != state.text;
+    w.text = state.text;
+    if (state.visible && (!w.shown || captionChanged)) {
+        w.shown = w.everShown = true;
+        TraceWindowLocked(state.id, w, "window");
+        FlushTextsLocked(w);
+    } else if (!state.visible && w.shown) {
+        w.shown = false;
+        TraceWindowLocked(state.id, w, "hidden");
+    }
+}
+
+void TraceRecorder::WindowDestroyed(WindowId id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_windows.find(id);
+    if (it == m_windows.end())
+        return;
+    if (!it->second.parent && it->second.everShown)
+        TraceWindowLocked(id, it->second, "closed");
+    m_windows.erase(it);
+}
+
+void TraceRecorder::BoxShown(const MessageBoxRequest& request) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_boxes[request.id] = request;
+}
+
+void TraceRecorder::BoxAnswered(unsigned long long id, int answer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_boxes.find(id);
+    if (it == m_boxes.end())
+        return;
+    Write(BoxMembers(it->second) + ",\"answer\":\"" + AnswerName(answer) + "\"");
+    m_boxes.erase(it);
+}
+
+void TraceRecorder::BoxClosed(unsigned long long id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_boxes.find(id);
+    if (it == m_boxes.end())
+        return;
+    Write(BoxMembers(it->second) + ",\"answer\":null");
+    m_boxes.erase(it);
+}
+
+void TraceRecorder::FileDialogShown(const FileDialogRequest& request) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_files[request.id] = request;
+}
+
+void TraceRecorder::FileDialogAnswered(unsigned long long id, bool ok, const CString& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_files.find(id);
+    if (it == m_files.end())
+        return;
+    Write(FileMembers(it->second) + ",\"answer\":" + (ok ? TraceWriter::Quote(path) : std::string("null")));
+    m_files.erase(it);
+}
+
+void TraceRecorder::FileDialogClosed(unsigned long long id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_files.find(id);
+    if (it == m_files.end())
+        return;
+    Write(FileMembers(it->second) + ",\"answer\":null");
+    m_files.erase(it);
+}
+
+void TraceRecorder::Beep() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Write("\"event\":\"beep\"");
+}
+
+}  // namespace plat::scripted
