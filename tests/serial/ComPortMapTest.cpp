@@ -36,3 +36,27 @@ TEST(ComPortMap, OverrideReplacesOrRemovesTheDevice) {
         EXPECT_EQ(plat::ComDevicePath(c.com), c.path);
     }
 }
+
+TEST(ComPortMap, TheDefaultEntryRulesThePortsNotNamed) {
+    struct Case {
+        const char* rule;
+        int com;
+        const char* path;
+    } cases[] = {
+        {"Default = none", 1, ""},
+        {"Default =", 4, ""},
+        {"default = NONE", 6, ""},
+        {"Default = /dev/ttyUSB", 1, "/dev/ttyUSB0"},
+        {"Default = /dev/ttyUSB", 3, "/dev/ttyUSB2"},
+        // A port the section names keeps its entry; COM0 and lower never have a device.
+        {"Default = none", 2, "/dev/pts/42"},
+        {"Default = /dev/ttyUSB", 0, ""},
+        {"Default = /dev/ttyUSB", -2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rule) + ", COM" + std::to_string(c.com));
+        ConfigSandbox sandbox;
+        sandbox.WriteIni("OstraPlatform.ini", std::string("[Serial]\nCOM2 = /dev/pts/42\n") + c.rule + "\n");
+        EXPECT_EQ(plat::ComDevicePath(c.com), c.path);
+    }
+}

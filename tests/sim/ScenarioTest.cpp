@@ -5,12 +5,14 @@
 #include <thread>
 #include <utility>
 
+#include "platform/serial/ComPortMap.h"
 #include "sim/Bench.h"
 #include "sim/core/BenchConfig.h"
 #include "sim/core/Scenario.h"
 #include "sim/frame/SimMessageSplitter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
+#include "tests/support/ScopedBench.h"
 
 namespace {
 
@@ -270,3 +272,18 @@ TEST(BenchTranscript, StampsEachLineInTheFileAndLeavesTheLinesAlone) {
 }
 
 }  // namespace
+
+// Under the bench only the fixture's port has a device: a port search finds no real device and
+// opens none of the machine's ports.
+TEST(BenchConfig, OnlyTheFixturesComPortHasADevice) {
+    testsupport::ScopedBench bench("[fixture]\ncom = 3\nmodel = 2\n");
+    ASSERT_TRUE(bench.Started());
+    for (int com = 0; com <= 9; ++com) {
+        SCOPED_TRACE(com);
+        const std::string path = plat::ComDevicePath(com);
+        if (com == 3)
+            EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+        else
+            EXPECT_EQ(path, "");
+    }
+}
