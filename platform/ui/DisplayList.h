@@ -3,6 +3,7 @@
 // owner-draw handlers draw through a CDC, which appends operations to the window's display
 // list; the display replays the list (in order, over the window's background and under its
 // child windows), and tests read it.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct BitmapData {
     int width = 0;
     int height = 0;
     std::vector<COLORREF> pixels;
+    // One opacity per pixel (0 transparent, 255 opaque), for pictures with smooth edges such as
+    // icons; empty for an opaque bitmap.
+    std::vector<uint8_t> alpha;
 };
 
 struct PaintOp {

@@ -1,6 +1,8 @@
 #include "platform/ui_qt/DisplayListPainter.h"
 
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QPalette>
 #include <QRect>
 
@@ -104,15 +106,22 @@ QImage ToQImage(const BitmapData& bitmap, bool transparent, COLORREF key) {
     if (bitmap.width <= 0 || bitmap.height <= 0 ||
         bitmap.pixels.size() < static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height))
         return {};
+    const bool hasAlpha = bitmap.alpha.size() == bitmap.pixels.size();
     QImage image(bitmap.width, bitmap.height, QImage::Format_ARGB32);
     for (int y = 0; y < bitmap.height; ++y) {
         for (int x = 0; x < bitmap.width; ++x) {
-            const COLORREF pixel = bitmap.pixels[static_cast<size_t>(y) * bitmap.width + x];
-            const int alpha = transparent && pixel == key ? 0 : 255;
+            const size_t i = static_cast<size_t>(y) * bitmap.width + x;
+            const COLORREF pixel = bitmap.pixels[i];
+            const int alpha = transparent && pixel == key ? 0 : hasAlpha ? bitmap.alpha[i] : 255;
             image.setPixel(x, y, qRgba(GetRValue(pixel), GetGValue(pixel), GetBValue(pixel), alpha));
         }
     }
     return image;
+}
+
+QIcon ProgramWindowIcon() {
+    const std::shared_ptr<const BitmapData> icon = ProgramIcon();
+    return icon ? QIcon(QPixmap::fromImage(ToQImage(*icon, false, 0))) : QIcon();
 }
 
 void PaintDisplayList(QPainter& painter, const DisplayList& list) {

@@ -3,6 +3,7 @@
 // coordinates. Bitmaps drawn with a colour key leave the key colour's pixels unpainted, so the
 // background shows through them.
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 
 #include "platform/ui/DisplayList.h"
@@ -12,8 +13,11 @@ class QPainter;
 namespace plat {
 
 QColor ToQColor(COLORREF color);
-// The bitmap as an image; with `transparent`, pixels equal to `key` become fully transparent.
+// The bitmap as an image, with its own opacity when it has one; with `transparent`, pixels equal
+// to `key` become fully transparent.
 QImage ToQImage(const BitmapData& bitmap, bool transparent, COLORREF key);
+// The program's icon for its windows' frames (null when the program has none).
+QIcon ProgramWindowIcon();
 
 void PaintDisplayList(QPainter& painter, const DisplayList& list);
 

@@ -59,6 +59,10 @@ public:
     // Runs the work queued so far (Qt thread).
     void RunQueuedWork();
 
+    // Runs `work` on the Qt thread after everything the display was told so far (any thread).
+    // Work still queued when the display goes is dropped.
+    void RunOnQtThread(std::function<void()> work) { OnQtThread(std::move(work)); }
+
 private:
     void OnQtThread(std::function<void()> work);
 

@@ -8,8 +8,11 @@
 #include <map>
 #include <vector>
 
+#include "platform/os/MessageBoxHook.h"
 #include "platform/ui/Input.h"
+#include "platform/ui_qt/DisplayListPainter.h"
 #include "platform/ui_qt/QtText.h"
+#include "platform/ui_qt/QtUserInput.h"
 #include "platform/ui_qt/SnapshotWriter.h"
 
 namespace plat {
@@ -36,6 +39,27 @@ struct BoxButton {
     QMessageBox::StandardButton button;
     int answer;
 };
+
+QMessageBox::StandardButton StandardButtonOf(int answer) {
+    switch (answer) {
+    case IDOK:
+        return QMessageBox::Ok;
+    case IDCANCEL:
+        return QMessageBox::Cancel;
+    case IDABORT:
+        return QMessageBox::Abort;
+    case IDRETRY:
+        return QMessageBox::Retry;
+    case IDIGNORE:
+        return QMessageBox::Ignore;
+    case IDYES:
+        return QMessageBox::Yes;
+    case IDNO:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
 
 std::vector<BoxButton> ButtonsOf(UINT style) {
     switch (style & MB_TYPEMASK) {
@@ -129,6 +153,7 @@ void QtRequestPresenter::ShowMessageBox(const MessageBoxRequest& request) {
     auto* box = new QMessageBox();
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->setWindowTitle(ToQString(request.caption));
+    box->setWindowIcon(ProgramWindowIcon());
     box->setText(ToQString(request.text));
     box->setIcon(IconOf(request.style));
     const std::vector<BoxButton> buttons = ButtonsOf(request.style);
@@ -165,19 +190,99 @@ void QtRequestPresenter::ShowMessageBox(const MessageBoxRequest& request) {
             box->show();
     });
     m_boxes[id] = box;
+    m_boxRequests[id] = request;
     box->show();
     box->activateWindow();
     if (m_snapshots)
         m_snapshots->Save(*box, QStringLiteral("box-") + ToQString(request.caption), QStringLiteral("shown"));
+    AnswerOwnBox(id);
 }
 
 void QtRequestPresenter::Answered(unsigned long long id, int answer) {
-    if (Dismiss(m_boxes, id))
-        AnswerMessageBox(id, answer);
+    m_boxRequests.erase(id);
+    m_answering.erase(id);
+    if (!Dismiss(m_boxes, id))
+        return;
+    if (m_boxAnswered)
+        m_boxAnswered(id, answer);
+    AnswerMessageBox(id, answer);
 }
 
 void QtRequestPresenter::MessageBoxClosed(unsigned long long id) {
+    m_boxRequests.erase(id);
+    m_answering.erase(id);
     Dismiss(m_boxes, id);
+}
+
+QAbstractButton* QtRequestPresenter::ButtonFor(QMessageBox& box, int answer) {
+    const QMessageBox::StandardButton standard = StandardButtonOf(answer);
+    return standard == QMessageBox::NoButton ? nullptr : box.button(standard);
+}
+
+void QtRequestPresenter::AnswerOwnBox(unsigned long long id) {
+    const auto request = m_boxRequests.find(id);
+    QMessageBox* box = BoxFor(id);
+    if (request == m_boxRequests.end() || !box)
+        return;
+    const UINT style = request->second.style;
+    const int answer = m_autoAnswer ? DefaultMessageBoxAnswer(style)
+                                    : scripted::StandingAnswerFor(m_standing, request->second.text, style);
+    if (QAbstractButton* button = answer ? ButtonFor(*box, answer) : nullptr) {
+        m_answering.insert(id);
+        PostMouseClick(*button, ClickPoint(*button));
+    }
+}
+
+void QtRequestPresenter::CancelOwnFileDialog(unsigned long long id) {
+    if (QFileDialog* dialog = m_autoAnswer ? FileDialogFor(id) : nullptr)
+        PostKeyClick(*dialog, Qt::Key_Escape);
+}
+
+std::vector<QtRequestPresenter::OpenBox> QtRequestPresenter::OpenBoxes() const {
+    std::vector<OpenBox> open;
+    for (const auto& [id, box] : m_boxes) {
+        const auto request = m_boxRequests.find(id);
+        if (box && request != m_boxRequests.end())
+            open.push_back({request->second, box.data()});
+    }
+    return open;
+}
+
+std::vector<std::pair<FileDialogRequest, QFileDialog*>> QtRequestPresenter::OpenFileDialogs() const {
+    std::vector<std::pair<FileDialogRequest, QFileDialog*>> open;
+    for (const auto& [id, dialog] : m_fileDialogs) {
+        const auto request = m_fileRequests.find(id);
+        if (dialog && request != m_fileRequests.end())
+            open.emplace_back(request->second, dialog.data());
+    }
+    return open;
+}
+
+void QtRequestPresenter::SetAnswerObservers(
+    std::function<void(unsigned long long, int)> boxAnswered,
+    std::function<void(unsigned long long, bool, const CString&)> fileAnswered) {
+    m_boxAnswered = std::move(boxAnswered);
+    m_fileAnswered = std::move(fileAnswered);
+}
+
+void QtRequestPresenter::AddStandingAnswer(const scripted::StandingAnswer& answer) {
+    m_standing.push_back(answer);
+    for (const auto& [id, box] : m_boxes)
+        AnswerOwnBox(id);
+}
+
+void QtRequestPresenter::ClearStandingAnswers() {
+    m_standing.clear();
+}
+
+void QtRequestPresenter::SetAutoAnswer(bool on) {
+    m_autoAnswer = on;
+    if (!on)
+        return;
+    for (const auto& [id, box] : m_boxes)
+        AnswerOwnBox(id);
+    for (const auto& [id, dialog] : m_fileDialogs)
+        CancelOwnFileDialog(id);
 }
 
 void QtRequestPresenter::ShowFileDialog(const FileDialogRequest& request) {
@@ -186,6 +291,7 @@ void QtRequestPresenter::ShowFileDialog(const FileDialogRequest& request) {
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     // Qt's own dialog: it opens without a nested loop and works on every platform plugin.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowIcon(ProgramWindowIcon());
     dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog->setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog->setWindowTitle(request.title.IsEmpty()
@@ -201,20 +307,27 @@ void QtRequestPresenter::ShowFileDialog(const FileDialogRequest& request) {
     if (!request.fileName.IsEmpty())
         dialog->selectFile(ToQString(request.fileName));
     QObject::connect(dialog, &QFileDialog::finished, this, [this, id, dialog](int result) {
+        m_fileRequests.erase(id);
         if (m_fileDialogs.erase(id) == 0)
             return;
         const QStringList files = dialog->selectedFiles();
         const bool ok = result == QDialog::Accepted && !files.isEmpty();
+        const CString path = ok ? FromQString(files.first()) : CString();
         dialog->deleteLater();
-        AnswerFileDialog(id, ok, ok ? FromQString(files.first()) : CString());
+        if (m_fileAnswered)
+            m_fileAnswered(id, ok, path);
+        AnswerFileDialog(id, ok, path);
     });
     m_fileDialogs[id] = dialog;
+    m_fileRequests[id] = request;
     dialog->open();
     if (m_snapshots)
         m_snapshots->Save(*dialog, QStringLiteral("file-") + dialog->windowTitle(), QStringLiteral("shown"));
+    CancelOwnFileDialog(id);
 }
 
 void QtRequestPresenter::FileDialogClosed(unsigned long long id) {
+    m_fileRequests.erase(id);
     Dismiss(m_fileDialogs, id);
 }
 

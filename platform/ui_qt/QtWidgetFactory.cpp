@@ -2,11 +2,9 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,8 +79,7 @@ QWidget* QtWidgetFactory::MakeTopLevel(MirroredWindow& window) const {
     if (window.state.minimizeBox)
         flags |= Qt::WindowMinimizeButtonHint;
     top->setWindowFlags(flags);
-    if (std::shared_ptr<const BitmapData> icon = ProgramIcon())
-        top->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(*icon, false, 0))));
+    top->setWindowIcon(ProgramWindowIcon());
     if (window.state.kind == WindowKind::Frame) {
         window.menuBar = new QMenuBar(top);
         auto* client = new PaintedWidget(top);

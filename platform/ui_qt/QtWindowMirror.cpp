@@ -100,6 +100,22 @@ const WindowState* QtWindowMirror::StateOf(WindowId id) const {
     return window ? &window->state : nullptr;
 }
 
+std::vector<const MirroredWindow*> QtWindowMirror::Windows() const {
+    std::vector<const MirroredWindow*> windows;
+    for (const auto& [id, window] : m_windows)
+        windows.push_back(&window);
+    std::sort(windows.begin(), windows.end(),
+              [](const MirroredWindow* a, const MirroredWindow* b) { return a->state.id < b->state.id; });
+    return windows;
+}
+
+WindowId QtWindowMirror::TopLevelOfWindow(WindowId id) const {
+    const MirroredWindow* window = Find(id);
+    for (int depth = 0; window && window->state.parent != 0 && depth < 64; ++depth)
+        window = Find(window->state.parent);
+    return window && window->state.parent == 0 ? window->state.id : 0;
+}
+
 MirroredWindow* QtWindowMirror::TopLevelOf(WindowId id) {
     MirroredWindow* window = Find(id);
     // The parent chain is short; the bound only guards against a broken chain.
@@ -294,6 +310,11 @@ bool QtWindowMirror::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const WindowId top = TopLevelIdOf(watched);
         if (top == 0)
+            return false;
+        // A popup's keys are its own: Enter in a combo box's open list chooses the item, Escape
+        // closes the list, not the dialog.
+        if (const auto* widget = qobject_cast<const QWidget*>(watched);
+            widget && widget->window()->windowType() == Qt::Popup)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         UINT virtualKey = 0;

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ui_qt/MirroredWindow.h"
 #include "platform/ui_qt/QtWidgetFactory.h"
@@ -42,6 +43,10 @@ public:
     QWidget* WidgetFor(WindowId id) const;
     const WindowState* StateOf(WindowId id) const;
     size_t WindowCount() const { return m_windows.size(); }
+    // Every mirrored window, in the order the windows were made (by id).
+    std::vector<const MirroredWindow*> Windows() const;
+    // The top-level window a window lies in (itself for a top-level one); 0 when unknown.
+    WindowId TopLevelOfWindow(WindowId id) const;
 
     // Runs the display's work queued so far; the shown picture uses it to catch up with the
     // program once it is idle.

@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyleOptionTitleBar>
 #include <QWidget>
 
 #include <cstdio>
@@ -32,10 +36,45 @@ QString SnapshotWriter::Save(QWidget& window, const QString& name, const QString
     return SavePicture(Picture(window), name, event);
 }
 
+namespace {
+
+// The caption bar as the style draws a window's title: caption, icon, and the buttons its flags
+// ask for.
+void PaintCaptionBar(QPainter& painter, QWidget& window, const QRect& rect) {
+    QStyleOptionTitleBar bar;
+    bar.initFrom(&window);
+    bar.rect = rect;
+    bar.text = window.windowTitle();
+    bar.icon = window.windowIcon();
+    bar.titleBarFlags = window.windowFlags();
+    bar.titleBarState = Qt::WindowActive;
+    bar.state |= QStyle::State_Active;
+    bar.subControls = QStyle::SC_TitleBarLabel;
+    if (window.windowFlags() & Qt::WindowSystemMenuHint)
+        bar.subControls |= QStyle::SC_TitleBarSysMenu | QStyle::SC_TitleBarCloseButton;
+    if (window.windowFlags() & Qt::WindowMinimizeButtonHint)
+        bar.subControls |= QStyle::SC_TitleBarMinButton;
+    window.style()->drawComplexControl(QStyle::CC_TitleBar, &bar, &painter, &window);
+}
+
+}  // namespace
+
 QImage SnapshotWriter::Picture(QWidget& window) {
-    QImage picture(window.size(), QImage::Format_RGB32);
+    const QPoint origin = ClientOrigin();
+    const QSize size(window.width() + 2 * kFrameWidth, window.height() + origin.y() + kFrameWidth);
+    QImage picture(size, QImage::Format_RGB32);
     picture.fill(window.palette().color(QPalette::Window));
-    window.render(&picture);
+    {
+        QPainter painter(&picture);
+        QStyleOptionFrame frame;
+        frame.initFrom(&window);
+        frame.rect = QRect(QPoint(0, 0), size);
+        frame.lineWidth = kFrameWidth;
+        frame.state |= QStyle::State_Active;
+        window.style()->drawPrimitive(QStyle::PE_FrameWindow, &frame, &painter, &window);
+        PaintCaptionBar(painter, window, QRect(kFrameWidth, kFrameWidth, window.width(), kCaptionHeight));
+    }
+    window.render(&picture, origin);
     return picture;
 }
 

@@ -10,6 +10,7 @@
 #include "procedures/CProcedureDispatch.h"
 #include "resources/OstracalStrings.h"
 #include "resources/bitmaps/OstracalBitmaps.h"
+#include "resources/bitmaps/OstracalIcon.h"
 #include "resources/dialogs/OstracalDialogs.h"
 #include "wizard/CProcedureLauncher.h"
 
@@ -33,6 +34,8 @@ void RegisterOstracalResources() {
     OstracalStrings::Register();
     OstracalBitmaps::Register();
     plat::SetDialogTemplates(&DialogTable());
+    static const std::shared_ptr<const plat::BitmapData> icon = OstracalIcon(32);
+    plat::SetProgramIcon(icon);
 }
 
 int OstracalProgramMain(int argc, char** argv) {

@@ -4,8 +4,8 @@
 
 namespace ostra {
 
-// Registers the string table and the dialog templates (the program's and the host-selection
-// component's). Once per process, before the first window.
+// Registers the string table, the dialog templates (the program's and the host-selection
+// component's) and the program icon. Once per process, before the first window.
 void RegisterOstracalResources();
 
 // Registers the string table and the dialog templates, builds the application object (which

@@ -22,7 +22,8 @@ constexpr const char* kStepLimitSeconds = "10";
 
 bool Inherited(const std::string& entry) {
     // The bench sets the configuration variables itself; the display is chosen here.
-    for (const char* prefix : {"OSTRA_UI_", "OSTRA_DISPLAY=", "OSTRA_WINDIR=", "OSTRA_REGISTRY="}) {
+    for (const char* prefix :
+         {"OSTRA_UI_", "OSTRA_DISPLAY=", "OSTRA_WINDIR=", "OSTRA_REGISTRY=", "QT_QPA_PLATFORM="}) {
         if (entry.rfind(prefix, 0) == 0)
             return false;
     }
@@ -32,7 +33,7 @@ bool Inherited(const std::string& entry) {
 }  // namespace
 
 RunOutcome RunOstracal(const std::string& workDir, const std::string& scenarioPath, const std::string& script,
-                       const std::vector<std::string>& args) {
+                       const std::vector<std::string>& args, const RunOptions& options) {
     RunOutcome outcome;
     outcome.benchDir = workDir + "/bench";
     const std::string scriptPath = workDir + "/run.script";
@@ -40,9 +41,14 @@ RunOutcome RunOstracal(const std::string& workDir, const std::string& scenarioPa
     const std::string outputPath = workDir + "/output.txt";
     testsupport::WriteFile(scriptPath, script);
 
-    std::vector<std::string> env = {"OSTRA_DISPLAY=scripted", "OSTRA_UI_SCRIPT=" + scriptPath,
-                                    "OSTRA_UI_TRACE=" + tracePath,
+    std::vector<std::string> env = {options.realWindows ? "OSTRA_DISPLAY=qt" : "OSTRA_DISPLAY=scripted",
+                                    "OSTRA_UI_SCRIPT=" + scriptPath, "OSTRA_UI_TRACE=" + tracePath,
                                     std::string("OSTRA_UI_TIMEOUT=") + kStepLimitSeconds};
+    if (options.realWindows) {
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        if (!options.snapshotDir.empty())
+            env.push_back("OSTRA_UI_SNAPSHOTS=" + options.snapshotDir);
+    }
     for (char** e = environ; *e; ++e) {
         if (Inherited(*e))
             env.emplace_back(*e);

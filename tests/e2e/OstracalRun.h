@@ -1,7 +1,8 @@
 #pragma once
 // One run of the real OSTRACAL program on the virtual bench, as a user would start it:
 //     ostra-bench run <scenario> --keep <dir>/bench -- ostracal <args>
-// with the scripted display, a script of user actions and a trace of what the program showed.
+// with the scripted display (or the Qt display offscreen), a script of user actions and a trace of
+// what the program showed.
 // The run is bounded: at the limit the bench and the program are killed.
 #include <optional>
 #include <string>
@@ -18,9 +19,17 @@ struct RunOutcome {
     std::string systemDir() const { return benchDir + "/system/"; }
 };
 
+struct RunOptions {
+    // In real windows: the Qt display, offscreen; the same script drives its widgets.
+    bool realWindows = false;
+    // With realWindows: where the windows' pictures go (none when empty).
+    std::string snapshotDir;
+};
+
 // Runs the program in `workDir` (an existing, empty directory the caller owns).
 RunOutcome RunOstracal(const std::string& workDir, const std::string& scenarioPath, const std::string& script,
-                       const std::vector<std::string>& args = {"Manufacturing"});
+                       const std::vector<std::string>& args = {"Manufacturing"},
+                       const RunOptions& options = {});
 
 // The decoded value of the string field `key` of one trace line; nullopt when there is none.
 std::optional<std::string> TraceString(const std::string& line, const std::string& key);

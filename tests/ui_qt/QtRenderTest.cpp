@@ -17,6 +17,7 @@
 #include "platform/ui_qt/DialogUnits.h"
 #include "platform/ui_qt/DisplayListPainter.h"
 #include "platform/ui_qt/QtWindowMirror.h"
+#include "platform/ui_qt/SnapshotWriter.h"
 
 namespace qttest {
 namespace {
@@ -44,7 +45,14 @@ TEST_F(QtDisplayTest, GallerySnapshotsShowEveryControlWhenShownAndWhenClosed) {
 
     const QImage shown = WaitForSnapshot(QStringLiteral("9001-Qt_Gallery-shown-1.png"));
     ASSERT_FALSE(shown.isNull()) << "no snapshot in " << qPrintable(SnapshotDir());
-    EXPECT_EQ(shown.size(), window->size());
+    // The whole window: its frame and caption bar around the client area.
+    using plat::SnapshotWriter;
+    EXPECT_EQ(shown.size(),
+              window->size() + QSize(2 * SnapshotWriter::kFrameWidth,
+                                     SnapshotWriter::kCaptionHeight + 2 * SnapshotWriter::kFrameWidth));
+    const QRect captionBar(SnapshotWriter::kFrameWidth, SnapshotWriter::kFrameWidth, window->width(),
+                           SnapshotWriter::kCaptionHeight);
+    EXPECT_TRUE(HasSeveralColours(shown, captionBar)) << "no caption drawn";
     std::map<int, QRect> areas;
     for (int id :
          {kAmpersandStatic, kNameEdit, kLogEdit, IDOK, IDCANCEL, kCounterButton, kCheck, kGroup, kRadioOne,

@@ -11,6 +11,7 @@
 
 #include "platform/ui/Display.h"
 #include "platform/ui_qt/QtWindowMirror.h"
+#include "platform/ui_qt/SnapshotWriter.h"
 #include "tests/support/Wait.h"
 
 namespace qttest {
@@ -183,7 +184,8 @@ QRect RectInTopLevel(plat::WindowId id) {
         rect.translate(parentState.rect.left, parentState.rect.top);
         parent = parentState.parent;
     }
-    return rect;
+    // Pictures show the window's frame and caption bar around its client area.
+    return rect.translated(plat::SnapshotWriter::ClientOrigin());
 }
 
 }  // namespace qttest

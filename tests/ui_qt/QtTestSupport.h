@@ -75,7 +75,7 @@ private:
 
 // More than one colour inside `area` of the picture.
 bool HasSeveralColours(const QImage& image, const QRect& area);
-// The rectangle of a window in its top-level window's client pixels.
+// The rectangle of a window in the picture of its top-level window (inside the frame).
 QRect RectInTopLevel(plat::WindowId id);
 
 }  // namespace qttest

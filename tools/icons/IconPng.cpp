@@ -76,23 +76,28 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
 std::vector<uint8_t> IconPng(const plat::BitmapData& bitmap, int factor) {
     const int width = bitmap.width * factor;
     const int height = bitmap.height * factor;
-    // Each row: filter type 0, then RGB triples.
+    const bool alpha = bitmap.alpha.size() == bitmap.pixels.size();
+    const size_t channels = alpha ? 4 : 3;
+    // Each row: filter type 0, then RGB triples (RGBA quadruples).
     std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));
+    raw.reserve(static_cast<size_t>(height) * (1 + channels * static_cast<size_t>(width)));
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
         for (int x = 0; x < width; ++x) {
-            const COLORREF pixel =
-                bitmap.pixels[static_cast<size_t>((y / factor) * bitmap.width + x / factor)];
+            const size_t i = static_cast<size_t>((y / factor) * bitmap.width + x / factor);
+            const COLORREF pixel = bitmap.pixels[i];
             raw.push_back(GetRValue(pixel));
             raw.push_back(GetGValue(pixel));
             raw.push_back(GetBValue(pixel));
+            if (alpha)
+                raw.push_back(bitmap.alpha[i]);
         }
     }
     std::vector<uint8_t> header;
     PutBigEndian(header, static_cast<uint32_t>(width));
     PutBigEndian(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit depth, RGB, deflate, no filter, no interlace
+    // 8-bit depth, RGB (2) or RGBA (6), deflate, no filter, no interlace.
+    header.insert(header.end(), {8, static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0});
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(png, "IHDR", header);

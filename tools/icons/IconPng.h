@@ -1,7 +1,8 @@
 #pragma once
 // A program icon as a PNG file, for the desktop's icon themes: the bitmap's pixels, each scaled up
-// by a whole factor (every pixel a square of factor x factor), as 8-bit RGB. The image data is
-// stored uncompressed, so nothing beyond the C++ library is needed.
+// by a whole factor (every pixel a square of factor x factor), as 8-bit RGB, or RGBA when the
+// bitmap has an opacity per pixel. The image data is stored uncompressed, so nothing beyond the
+// C++ library is needed.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #pragma once
 // The program icons the desktop entries show, by program name ("ostracal"); null for a name
-// without one.
+// without one. An icon drawn from shapes comes at the size asked for; a pixel bitmap at its own
+// size (the caller scales it up).
 #include <memory>
 #include <string>
 
@@ -8,6 +9,6 @@
 
 namespace ostra_tools {
 
-std::shared_ptr<const plat::BitmapData> ProgramIconByName(const std::string& program);
+std::shared_ptr<const plat::BitmapData> ProgramIconByName(const std::string& program, int size);
 
 }  // namespace ostra_tools
