@@ -1,7 +1,7 @@
 // OSTRACAL in real windows: the Qt display (offscreen) plays the same scripts on its widgets as
-// the scripted display does on the model. The main dialog, its About box, the progress dialog and
-// a message box, traced and pictured with their frames; and the program's end ends the process
-// every time.
+// the scripted display does on the model. The main dialog, its About box, the progress dialog, a
+// message box and the wizard, traced and pictured with their frames; and the program's end ends
+// the process every time.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -99,7 +99,7 @@ int BadgePixels(const QImage& picture) {
     return count;
 }
 
-TEST_F(RealWindows, TheMainDialogItsAboutBoxTheProgressDialogAndABoxAreDrivenTracedAndPictured) {
+TEST_F(RealWindows, TheMainDialogItsAboutBoxTheProgressDialogABoxAndTheWizardAreDrivenTracedAndPictured) {
     const std::string dir = NewRunDir();
     const std::string scenario = dir + "/old-board.scenario";
     // The demo's bench with an old board revision: its version warning is the message box.
@@ -124,8 +124,13 @@ click 1002
 wait window 129
 wait box "Unsupported board version"
 answer OK
-wait gone 129
-wait idle
+wait window "Adjustment"
+expect text 1006 "Adjustment - Module+MIC Instructions"
+next
+cancel
+wait box "Are you sure you want to cancel?"
+answer Yes
+wait gone "Adjustment"
 click 1
 wait exit
 expect exit 0

@@ -202,7 +202,8 @@ TEST(Script, ParseErrorsNameTheLine) {
 TEST(Script, AScriptThatDoesNotParseIsReportedLikeAFailedStep) {
     RunResult r = RunGallery("wait window \"Gallery\"\nfrobnicate 3\nclick 1\n");
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_NE(r.stderrText.find("/script.txt:2: unknown action \"frobnicate\"\n"), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("/script.txt:2: unknown action \"frobnicate\"\n"), std::string::npos)
+        << r.stderrText;
     EXPECT_EQ(r.stderrText.rfind("OSTRA_UI_SCRIPT /", 0), 0u) << r.stderrText;
     EXPECT_EQ(r.trace, (std::vector<std::string>{
                            R"({"event":"error","line":2,"message":"unknown action \"frobnicate\""})",

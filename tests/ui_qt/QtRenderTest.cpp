@@ -47,9 +47,7 @@ TEST_F(QtDisplayTest, GallerySnapshotsShowEveryControlWhenShownAndWhenClosed) {
     ASSERT_FALSE(shown.isNull()) << "no snapshot in " << qPrintable(SnapshotDir());
     // The whole window: its frame and caption bar around the client area.
     using plat::SnapshotWriter;
-    EXPECT_EQ(shown.size(),
-              window->size() + QSize(2 * SnapshotWriter::kFrameWidth,
-                                     SnapshotWriter::kCaptionHeight + 2 * SnapshotWriter::kFrameWidth));
+    EXPECT_EQ(shown.size(), PictureSizeFor(window->size()));
     const QRect captionBar(SnapshotWriter::kFrameWidth, SnapshotWriter::kFrameWidth, window->width(),
                            SnapshotWriter::kCaptionHeight);
     EXPECT_TRUE(HasSeveralColours(shown, captionBar)) << "no caption drawn";

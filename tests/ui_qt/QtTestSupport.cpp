@@ -171,6 +171,12 @@ bool HasSeveralColours(const QImage& image, const QRect& area) {
     return false;
 }
 
+QSize PictureSizeFor(const QSize& window) {
+    using plat::SnapshotWriter;
+    return window + QSize(2 * SnapshotWriter::kFrameWidth,
+                          SnapshotWriter::kCaptionHeight + 2 * SnapshotWriter::kFrameWidth);
+}
+
 QRect RectInTopLevel(plat::WindowId id) {
     plat::WindowState state;
     if (!plat::SnapshotWindow(id, state))

@@ -77,5 +77,8 @@ private:
 bool HasSeveralColours(const QImage& image, const QRect& area);
 // The rectangle of a window in the picture of its top-level window (inside the frame).
 QRect RectInTopLevel(plat::WindowId id);
+// The size of the picture of a top-level window whose widget has this size: the frame and the
+// caption bar lie around it.
+QSize PictureSizeFor(const QSize& window);
 
 }  // namespace qttest

@@ -50,7 +50,7 @@ TEST(RunWithDisplay, QtRunsTheEntryWithoutQtsOptionsAndWithCNumbers) {
 }
 #else
 TEST(RunWithDisplay, QtIsRefusedInABuildWithoutQt) {
-    ScopedEnvironment display("OSTRA_DISPLAY", "qt");
+    ScopedEnv display("OSTRA_DISPLAY", "qt");
     g_seenArguments.clear();
     EXPECT_EQ(RunMain({"ostracal"}), 2);
     EXPECT_TRUE(g_seenArguments.empty());
@@ -74,9 +74,9 @@ int ShowAWindowThenEnd(int, char**) {
 }
 
 TEST(RunWithDisplay, QtEndsEveryTimeTheProgramEnds) {
-    ScopedEnvironment display("OSTRA_DISPLAY", "qt");
-    ScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
-    ScopedEnvironment script("OSTRA_UI_SCRIPT", nullptr);
+    ScopedEnv display("OSTRA_DISPLAY", "qt");
+    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    ScopedEnv script("OSTRA_UI_SCRIPT", nullptr);
     plat::DialogTemplateTable table;
     plat::DialogTemplate window(kEndTemplate, "Ending", 120, 50, WS_CAPTION | WS_SYSMENU);
     window.DefButton(IDOK, "OK", 7, 30, 50, 14);

@@ -95,7 +95,7 @@ TEST_F(QtDisplayTest, AnInstructionPageIsReadableInItsSnapshot) {
     })) << plat::DescribeUiActivity();
     const QImage picture = WaitForSnapshot(QStringLiteral("Adjustment-shown-1.png"));
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), ShownWidget(sheet)->size());
+    EXPECT_EQ(picture.size(), PictureSizeFor(ShownWidget(sheet)->size()));
 
     EXPECT_EQ(ModelOf(FindControl(sheet, ostra::IDC_WIZ_SLOT_MODULE)).text, "Slot 3-4 - OstraM230");
     EXPECT_EQ(ModelOf(FindControl(sheet, ostra::IDC_WIZ_TITLE)).text,
