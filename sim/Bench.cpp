@@ -94,8 +94,6 @@ void Bench::AddBaseConfig() {
     if (scenario.Flag("bench", "system_path", true))
         config.SetRegistryString(BenchConfig::kOstraKey, "SystemPath", dirs.systemDir + "/");
     config.SetIni(BenchConfig::kOstraCalIni, "SaveDirectory", "Default", dirs.root + "/results");
-    // The COM ports the bench does not name have no device: a run never opens the machine's own.
-    config.SetIni(BenchConfig::kPlatformIni, "Serial", "Default", "");
     // [ostracal.<Section>] key = value lands in OSTRACAL.ini as [<Section>] key=value, and
     // [ostracaladjust.<Section>] in OstraCalAdjust's profile file.
     const std::pair<const char*, const char*> files[] = {{"ostracal.", BenchConfig::kOstraCalIni},

@@ -273,17 +273,24 @@ TEST(BenchTranscript, StampsEachLineInTheFileAndLeavesTheLinesAlone) {
 
 }  // namespace
 
-// Under the bench only the fixture's port has a device: a port search finds no real device and
-// opens none of the machine's ports.
+// Under the bench only the fixture's port has a device, whatever the port's number: a port
+// search finds no real device and opens none of the machine's ports.
 TEST(BenchConfig, OnlyTheFixturesComPortHasADevice) {
-    testsupport::ScopedBench bench("[fixture]\ncom = 3\nmodel = 2\n");
-    ASSERT_TRUE(bench.Started());
-    for (int com = 0; com <= 9; ++com) {
-        SCOPED_TRACE(com);
-        const std::string path = plat::ComDevicePath(com);
-        if (com == 3)
-            EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
-        else
-            EXPECT_EQ(path, "");
+    struct Case {
+        const char* scenario;
+        int fixtureCom;  // -1: no board
+    } cases[] = {{"[fixture]\ncom = 3\nmodel = 2\n", 3}, {"[frame.0]\n", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        testsupport::ScopedBench bench(c.scenario);
+        ASSERT_TRUE(bench.Started());
+        for (int com = 0; com <= 40; ++com) {
+            SCOPED_TRACE(com);
+            const std::string path = plat::ComDevicePath(com);
+            if (com == c.fixtureCom)
+                EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+            else
+                EXPECT_EQ(path, "");
+        }
     }
 }
