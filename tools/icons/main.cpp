@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     const int factor = std::atoi(argv[2]);
     // The icon at the size the factor gives a 32-pixel icon: drawn at that size when it is drawn
     // from shapes, else its bitmap scaled up.
-    const auto icon = factor >= 1 && factor <= 16 ? ostra_tools::ProgramIconByName(argv[1], 32 * factor) : nullptr;
+    const auto icon =
+        factor >= 1 && factor <= 16 ? ostra_tools::ProgramIconByName(argv[1], 32 * factor) : nullptr;
     if (!icon || icon->width < 1 || (32 * factor) % icon->width != 0) {
         std::fprintf(stderr, "ostra-icon-png: no icon '%s' or a factor '%s' outside 1 to 16\n", argv[1],
                      argv[2]);
