@@ -47,6 +47,13 @@ BOOL CPropertyPage::OnApply() {
 }
 void CPropertyPage::SetModified(BOOL) {}
 
+void CPropertyPage::CancelToClose() {
+    if (!m_sheet)
+        return;
+    if (CWnd* cancel = m_sheet->GetDlgItem(IDCANCEL))
+        cancel->SetWindowText("Close");
+}
+
 void CPropertyPage::SetTitle(const char* title) {
     m_title = title ? title : "";
     if (m_sheet && m_sheet->GetActivePage() == this)

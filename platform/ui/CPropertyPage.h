@@ -32,6 +32,9 @@ public:
     virtual void OnReset();
     virtual BOOL OnApply();
     void SetModified(BOOL changed = TRUE);
+    // The sheet's Cancel button reads Close from now on: what was done can no longer be undone
+    // by cancelling. It still cancels (OnQueryCancel decides).
+    void CancelToClose();
 
     void SetTitle(const char* title);
     const CString& GetTitle() const { return m_title; }

@@ -1,0 +1,16 @@
+#pragma once
+// The wizard's last page: every result of the run with the date and the operator's name, and the
+// button that saves them to a text file.
+#include "platform/ui/DialogTemplate.h"
+
+namespace ostra {
+
+constexpr UINT IDD_WIZ_FINISH_PAGE = 131;
+
+constexpr int IDC_FINISH_DATE = 1023;
+constexpr int IDC_FINISH_BY = 1021;
+constexpr int IDC_FINISH_SAVE_AS = 1017;
+
+void AddWizardFinishPage(plat::DialogTemplateTable& table);
+
+}  // namespace ostra

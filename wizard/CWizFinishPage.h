@@ -1,0 +1,38 @@
+#pragma once
+// The last page of every wizard run: all results of the run in one text box, with the date of the
+// last procedure cycle and the operator's name, which may be corrected here for this run. Save
+// As appends them to a text file; an unattended run appends to "PvaSave.txt" in the configured
+// save directory by itself and then finishes. Leaving with results not saved since the page was
+// entered asks whether to save first.
+#include "platform/os/CString.h"
+#include "wizard/CWizBasePage.h"
+
+class CWizFinishPage : public CWizBasePage {
+public:
+    explicit CWizFinishPage(CWizData* wizData);
+
+    // "Verification - Results": the first line of a saved block and the page's title.
+    void GetPurpose(CString& text);
+    // The block a save writes now.
+    CString ResultBlock();
+    // Whether the results were written since the page was last entered.
+    BOOL Saved() const { return m_saved; }
+
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnSetActive() override;
+    void OnSaveButton();
+    void OnTimer(UINT_PTR id) override;
+    BOOL OnWizardFinish() override;
+    BOOL OnQueryCancel() override;
+
+private:
+    // Saves as the Save As button does; true when the file was written.
+    bool Save();
+    // Where to save: the unattended file, or the one the operator picks (empty when cancelled).
+    CString ChooseFile();
+    // Asks to save results not yet saved; true when the wizard may end.
+    bool MayLeave();
+
+    CString m_resultsText;
+    int m_saved = 0;
+};
