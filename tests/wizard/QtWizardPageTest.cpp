@@ -1,6 +1,7 @@
-// An instruction page in real windows: the Qt display, offscreen, against the bench. The snapshot
-// taken when the wizard appears shows the header texts, the instruction text on the highlight of
-// a page that waits, the status line and the wizard's buttons; Cancel asks in a real box.
+// Wizard pages in real windows: the Qt display, offscreen, against the bench. The snapshot of an
+// instruction page shows the header texts, the instruction text on the highlight of a page that
+// waits, the status line and the wizard's buttons; Cancel asks in a real box. The selection page
+// shows every heading and box it offers, none over another, and the finish page its results.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -21,6 +22,10 @@
 #include "tests/ui_qt/QtTestSupport.h"
 #include "wizard/CWizBasePage.h"
 #include "wizard/CWizData.h"
+#include "resources/dialogs/WizardFinishPage.h"
+#include "resources/dialogs/WizardProcsPage.h"
+#include "wizard/CWizFinishPage.h"
+#include "wizard/CWizProcsPage.h"
 #include "wizard/CWizSheet.h"
 #include "wizard/WizGroupPages.h"
 
@@ -127,6 +132,103 @@ TEST_F(QtDisplayTest, AnInstructionPageIsReadableInItsSnapshot) {
     })) << plat::DescribeUiActivity();
     EXPECT_TRUE(box->text().contains(QStringLiteral("Are you sure you want to cancel?")));
     box->button(QMessageBox::Yes)->click();
+    ASSERT_TRUE(WaitForProgramEnd()) << plat::DescribeUiActivity();
+    EXPECT_EQ(ExitCode(), IDCANCEL);
+}
+
+// The selection page of a Verification with characterization on the module in slot 3: the page
+// with the most procedures. Next leads to the finish page (no procedure is chosen).
+int RunSelectionWizard() {
+    ostra::OstracalStrings::Register();
+    ostra::OstracalDialogs::Register();
+    ostra::OstracalBitmaps::Register();
+    CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
+    if (CciBrinVISASupport::OstraFrameOpenSession(nullptr) != 1)
+        return 2;
+    INT_PTR result = 0;
+    {
+        CAcqModuleArray modules;
+        CKalder fixture(TRUE);
+        if (fixture.KalderConnected())
+            fixture.StartCustMon();
+        CWizData data(modules.GetAt(0), &modules, &fixture, nullptr);
+        data.Mode(ModeVerification);
+        data.User(UserManufacturing);
+        data.Characterize(1);
+        data.ProbeFlavor(QX_21);
+        for (int proc = 0; proc < kNumProcTypes; ++proc)
+            data.SelectProcedure(proc, 0);
+        CWizSheet sheet(nullptr, ModeVerification, UserManufacturing);
+        CWizProcsPage procs(&data);
+        sheet.AddPage(&procs);
+        sheet.SetWizardMode();
+        result = sheet.DoModal();
+        procs.DeleteLaterPages();
+        sheet.RemovePage(0);
+    }
+    CciBrinVISASupport::OstraFrameCloseSession();
+    plat::SelectVisaFrameServer("");
+    return static_cast<int>(result);
+}
+
+TEST_F(QtDisplayTest, TheSelectionPageShowsEveryBoxItOffersApartAndTheFinishPageItsResults) {
+    testsupport::ScopedBench bench(kScenario);
+    ASSERT_TRUE(bench.Started());
+    StartProgram(RunSelectionWizard);
+    plat::WindowId sheet = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        sheet = FindTopLevelByCaption("Verification");
+        return sheet && ShownWidget(sheet);
+    })) << plat::DescribeUiActivity();
+    const QImage picture = WaitForSnapshot(QStringLiteral("Verification-shown-1.png"));
+    ASSERT_FALSE(picture.isNull());
+
+    std::vector<QRect> drawn;
+    std::vector<int> ids(std::begin(ostra::kProcedureCheckBoxIds), std::end(ostra::kProcedureCheckBoxIds));
+    ids.insert(ids.end(), std::begin(ostra::kGroupHeadingIds), std::end(ostra::kGroupHeadingIds));
+    ids.push_back(ostra::IDC_PROBE_LIST);
+    ids.push_back(ostra::IDC_LOOPING_GROUP);
+    for (int id : ids) {
+        const plat::WindowId control = FindControl(sheet, id);
+        ASSERT_NE(control, 0u) << id;
+        if (!ModelOf(control).visible)
+            continue;
+        SCOPED_TRACE(testing::Message() << "control " << id);
+        const QRect area = RectInTopLevel(control);
+        EXPECT_GT(CountPixels(picture, area, Dark), 20);
+        for (const QRect& other : drawn)
+            EXPECT_FALSE(area.intersects(other));
+        drawn.push_back(area);
+    }
+    // Fourteen procedures under five headings, the list and the looping box.
+    EXPECT_EQ(drawn.size(), 14u + 5u + 2u);
+
+    Click(m_display->Mirror().WidgetFor(FindControl(sheet, ID_WIZNEXT)));
+    plat::WindowId saveAs = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        saveAs = FindControl(sheet, ostra::IDC_FINISH_SAVE_AS);
+        return saveAs && ShownWidget(saveAs);
+    })) << plat::DescribeUiActivity();
+    PumpFor(200);
+    // The date of the run and the Save As button, drawn.
+    const QImage finish = ShownWidget(sheet)->grab().toImage();
+    const plat::WindowId page = ModelOf(saveAs).parent;
+    for (int id : {ostra::IDC_FINISH_DATE, ostra::IDC_FINISH_SAVE_AS, ostra::IDC_WIZ_TITLE}) {
+        const plat::WindowId control = FindControl(page, id);
+        ASSERT_NE(control, 0u) << id;
+        EXPECT_GT(CountPixels(finish, RectInTopLevel(control), Dark), 20) << id;
+    }
+    Click(m_display->Mirror().WidgetFor(FindControl(sheet, IDCANCEL)));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* b = dynamic_cast<QMessageBox*>(widget); b && b->isVisible())
+                box = b;
+        }
+        return box != nullptr;
+    })) << plat::DescribeUiActivity();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("Results have not been saved.")));
+    box->button(QMessageBox::No)->click();
     ASSERT_TRUE(WaitForProgramEnd()) << plat::DescribeUiActivity();
     EXPECT_EQ(ExitCode(), IDCANCEL);
 }
