@@ -16,10 +16,9 @@
 #include "resources/ResourceIds.h"
 #include "resources/dialogs/AppDialogTemplates.h"
 #include "wizard/CProgressDlg.h"
-#include "wizard/CWizBasePage.h"
 #include "wizard/CWizData.h"
+#include "wizard/CWizProcsPage.h"
 #include "wizard/CWizSheet.h"
-#include "wizard/WizGroupPages.h"
 
 namespace {
 
@@ -254,21 +253,17 @@ void CAppDlg::ApplyLaunchSettings(CWizData& data, const WizardLaunchSettings& se
     data.ConciseInstructions(settings.conciseInstructions);
 }
 
-// FIXME: the procedure selection page becomes the sheet's only page at launch and builds the
-// rest itself; until it exists, the steps of the selected procedures are built here by its rule.
+// The procedure selection page is the sheet's only page at launch; it builds the rest itself.
 void CAppDlg::RunWizard(CWizData& data, OperMode mode) {
     CWizSheet sheet(this, mode, m_userType);
-    std::vector<std::unique_ptr<CWizBasePage>> pages = BuildStandInPages(data);
-    for (const std::unique_ptr<CWizBasePage>& page : pages)
-        sheet.AddPage(page.get());
+    CWizProcsPage procs(&data);
+    sheet.AddPage(&procs);
     sheet.SetWizardMode();
     sheet.DoModal();
     HideProgressCompletely();
-    // The pages are the dialog's: out of the sheet, last first, before they go.
-    while (sheet.GetPageCount() > 0)
-        sheet.RemovePage(sheet.GetPageCount() - 1);
-    while (!pages.empty())
-        pages.pop_back();
+    // Out of the sheet before they go: the pages it built, last first, then the selection page.
+    procs.DeleteLaterPages();
+    sheet.RemovePage(&procs);
 }
 
 void CAppDlg::FillLaunchSettings(WizardLaunchSettings& settings, OperMode mode, CAcqModule* module,

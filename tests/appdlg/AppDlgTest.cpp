@@ -21,6 +21,7 @@
 #include "tests/os/FakeClock.h"
 #include "tests/progress/ThreadQueueGone.h"
 #include "resources/dialogs/WizardPageTemplates.h"
+#include "resources/dialogs/WizardProcsPage.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/wizard/ScriptedLauncher.h"
 #include "wizard/CProgressDlg.h"
@@ -127,15 +128,15 @@ protected:
         ASSERT_TRUE(idle) << idle.error();
         EXPECT_TRUE(m_driver.Display().OpenBoxes().empty());
     }
-    // The wizard a launch opened: its sheet is captioned with the mode's name. Cancel asks first.
+    // The wizard a launch opened: its sheet is captioned with the mode's name, and it opens on the
+    // procedure selection page, which cancels without asking.
     void CancelWizard(const char* caption) {
         plat::WindowId sheet = 0;
         auto shown = m_driver.WaitWindow(caption, &sheet);
         ASSERT_TRUE(shown) << shown.error();
+        ASSERT_TRUE(m_driver.WaitIdle());
+        EXPECT_EQ(m_driver.Text(ostra::IDC_WIZ_TITLE), CString(caption) + " Procedures");
         ASSERT_TRUE(m_driver.Wizard(plat::WizardButton::Cancel));
-        auto asked = m_driver.WaitBox(nullptr, "Are you sure you want to cancel?");
-        ASSERT_TRUE(asked) << asked.error();
-        ASSERT_TRUE(m_driver.AnswerBox(IDYES));
         auto gone = m_driver.WaitWindowGone(sheet);
         ASSERT_TRUE(gone) << gone.error();
         ASSERT_TRUE(m_driver.WaitIdle());
@@ -244,10 +245,12 @@ TEST_F(AppDlgTest, TheWizardOpensFromEachModeButtonWithTheModulesHeader) {
         plat::WindowId sheet = 0;
         ASSERT_TRUE(m_driver.WaitWindow(launch.mode, &sheet));
         ASSERT_TRUE(m_driver.WaitIdle());
-        EXPECT_EQ(m_driver.Text(ostra::IDC_WIZ_TITLE),
-                  CString(launch.mode) + " - Module+Probe Timing C0/C1/C2/C3 Instructions");
         EXPECT_EQ(m_driver.Text(ostra::IDC_WIZ_SLOT_MODULE), "Slot 3-4 - OstraM230");
         EXPECT_EQ(m_driver.Text(ostra::IDC_WIZ_SERIAL), "Serial #: B030117");
+        // The command line's choice, where the selection page offers it.
+        const bool adjustment = std::string(launch.mode) == "Adjustment";
+        EXPECT_EQ(m_driver.IsVisible(ostra::kProcedureCheckBoxIds[Deskew]), adjustment);
+        EXPECT_EQ(m_driver.CheckState(ostra::kProcedureCheckBoxIds[Deskew]), adjustment ? 1 : 0);
         CancelWizard(launch.mode);
     }
     CloseAndWait();
@@ -484,9 +487,11 @@ TEST_F(AutoRunTest, AutoVerifyAloneRunsVerificationWithTheDefaultSelection) {
         dialog.SetNoWait();  // no effect without automatic advance
         dialog.SetAutoAdvances(0, 1, 0);
     };
-    ASSERT_TRUE(Start(Frame() + Module(0, 3, kM2xx, kM2xxId) + Fixture(2), UserManufacturing, options));
+    // The thresholds need the multimeter.
+    ASSERT_TRUE(Start(Frame() + Module(0, 3, kM2xx, kM2xxId) + Fixture(2) + "[dmm]\naddress = 22\n",
+                      UserManufacturing, options));
     // The automatic run has started on its timer. Without NoWait every instruction page waits
-    // for the technician; the pages after them go on by themselves, the last one to Finish.
+    // for the technician; the other pages go on by themselves, the last one to Finish.
     int instructionPages = 0;
     for (; instructionPages < 40 && !m_driver.Ended(); ++instructionPages) {
         if (!m_driver.WaitWindow(ostra::IDD_WIZ_INSTRUCTION_PAGE, nullptr, 10000))
@@ -494,8 +499,9 @@ TEST_F(AutoRunTest, AutoVerifyAloneRunsVerificationWithTheDefaultSelection) {
         auto next = m_driver.Wizard(plat::WizardButton::Next);
         ASSERT_TRUE(next) << next.error();
     }
-    // Certification, gain and offset, and timing: four sections each.
-    EXPECT_EQ(instructionPages, 12);
+    // Gain and offset, and timing: four sections each. The selection page offers no certification
+    // in Verification, and the QX-21 leaves out setup and hold.
+    EXPECT_EQ(instructionPages, 8);
     auto exited = m_driver.WaitExit();
     ASSERT_TRUE(exited) << exited.error();
     ASSERT_EQ(m_result.launches.size(), 1u);

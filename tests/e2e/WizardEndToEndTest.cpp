@@ -1,6 +1,6 @@
 // The wizard through the real OSTRACAL program on the bench, driven by a script: a merged set of
-// three modules, the merged-deskew steps naming the master and each slave, and the unwelding the
-// bench saw.
+// three Tarn modules, the selection page with merged deskew chosen on the command line, the
+// merged-deskew steps naming the master and each slave, and the unwelding the bench saw.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,15 +34,19 @@ TEST_F(WizardEndToEnd, MergedDeskewStepsNameTheMasterAndEachSlave) {
 wait window 102
 click 1002
 wait window "Adjustment"
-expect text 1006 "Adjustment - Merged Deskew C0/C1/C2/C3 Instructions"
-expect text 1007 "Slot 3-4 - OstraM230"
-expect text 1008 "Serial #: B030117"
-expect contains 1009 "1. Connect a probe from CK3 on the Slot 5-6 module to the fixture's appropriate DESKEW REF connector"
-expect contains 1009 "2. Connect another probe from Slot 7-8 CK3 to any remaining"
+expect text 1006 "Adjustment Procedures"
+expect checked 1067 1
 next
-expect text 1006 "Adjustment - Merged Deskew Slave 1 Results"
+expect text 1006 "Adjustment - Merged Deskew A2/A3/C2/C3 Instructions"
+expect text 1007 "Slot 3-4 - Tarn-A"
+expect text 1008 "Serial #: C030117"
+expect contains 1009 "1. Connect the MFG_DESKEW_FIXT to the Slot 5-6 module A2/A3/C2/C3 probe input."
+expect contains 1009 "2. Connect the deskew fixture clock cable to the Slot 5-6 module CAL OUT connector."
 next
-expect contains 1009 "2. Connect another probe from Slot 3-4 CK3 to any remaining"
+expect text 1006 "Adjustment - Merged Deskew Slave 0 Results"
+next
+expect contains 1009 "1. Connect the MFG_DESKEW_FIXT to the Slot 7-8 module A2/A3/C2/C3 probe input."
+expect contains 1009 "2. Leave the deskew fixture clock cable connected to the Slot 5-6 module CAL OUT connector."
 cancel
 wait box "Are you sure you want to cancel?"
 answer Yes
@@ -51,13 +55,12 @@ wait exit
 expect exit 0
 )";
     const e2etest::RunOutcome run =
-        e2etest::RunOstracal(m_dir.Path(), std::string(OSTRA_SCENARIO_DIR) + "/merged-set.scenario", script,
-                             {"Manufacturing", "NoWarmupCheck", "MergeDeskew"});
+        e2etest::RunOstracal(m_dir.Path(), std::string(OSTRA_SCENARIO_DIR) + "/merged-tarn-set.scenario",
+                             script, {"Manufacturing", "NoWarmupCheck", "MergeDeskew"});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     // What the page showed is in the trace too.
-    EXPECT_TRUE(
-        TraceHasText(run.trace, 1009, "on the Slot 5-6 module to the fixture's appropriate DESKEW REF"));
+    EXPECT_TRUE(TraceHasText(run.trace, 1009, "to the Slot 7-8 module A2/A3/C2/C3 probe input."));
     // Every module of the set was told to leave weld mode: when the wizard opened, on the first
     // merged-deskew step and when it ended. (The file's lines begin with their time stamps.)
     const std::vector<std::string> transcript =

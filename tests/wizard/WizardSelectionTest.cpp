@@ -72,7 +72,17 @@ std::string BenchScenario(int fixtureModel, const std::string& more = "") {
            more;
 }
 
-enum ModuleAt { M2xxSlot3, M2xxSlot5, M2xxSlot7, M1xSlot9, TarnSlot11, TarnSlot13, B5xSlot15, TarnSlot17, NoModule };
+enum ModuleAt {
+    M2xxSlot3,
+    M2xxSlot5,
+    M2xxSlot7,
+    M1xSlot9,
+    TarnSlot11,
+    TarnSlot13,
+    B5xSlot15,
+    TarnSlot17,
+    NoModule
+};
 
 // One wizard run: the settings of its wizard data, and whether it is the selection page's wizard
 // or a finish page alone over results prepared by the test.
@@ -240,7 +250,9 @@ protected:
     }
     std::string Title() { return D().Text(ostra::IDC_WIZ_TITLE).GetString(); }
     static const char* ModeCaption(OperMode mode) {
-        return mode == ModeAdjustment ? "Adjustment" : mode == ModeCertification ? "Certification" : "Verification";
+        return mode == ModeAdjustment      ? "Adjustment"
+               : mode == ModeCertification ? "Certification"
+                                           : "Verification";
     }
     // The procedures whose boxes are visible, or visible and enabled.
     Procs Visible() {
@@ -287,8 +299,8 @@ struct RuleCase {
     Procs enabled;
     std::vector<int> headings;
     bool looping;
-    int listEntries;    // -1: the list is hidden
-    int shownText;      // the explanatory text shown, 0 for none
+    int listEntries;     // -1: the list is hidden
+    int shownText;       // the explanatory text shown, 0 for none
     Procs checked = {};  // selected boxes that are shown
 };
 
@@ -306,80 +318,147 @@ const std::vector<std::pair<int, std::vector<RuleCase>>>& RuleCases() {
     static const std::vector<std::pair<int, std::vector<RuleCase>>> cases = {
         {2,
          {
-             {"no_module", Case(NoModule, ModeAdjustment, UserManufacturing, QX_21, {ProbeGainAndOffset}),
-              {ProbeGainAndOffset}, {ProbeGainAndOffset}, {SetupProbePIC}, true, 9, 0, {ProbeGainAndOffset}},
+             {"no_module",
+              Case(NoModule, ModeAdjustment, UserManufacturing, QX_21, {ProbeGainAndOffset}),
+              {ProbeGainAndOffset},
+              {ProbeGainAndOffset},
+              {SetupProbePIC},
+              true,
+              9,
+              0,
+              {ProbeGainAndOffset}},
              {"customer_tarn_adjustment",
               Unidentified(Case(TarnSlot11, ModeAdjustment, UserCustomer, QX_31, {Deskew, SetupAndHold})),
-              {Deskew, MergeDeskew, RestoreDefaults}, {Deskew, MergeDeskew, RestoreDefaults},
-              {SetupModuleProbeTiming, SetupMergedDeskew, SetupRestoreDefaults}, false, -1,
-              ostra::IDC_TEXT_TARN_ADJUSTMENT, {Deskew}},
+              {Deskew, MergeDeskew, RestoreDefaults},
+              {Deskew, MergeDeskew, RestoreDefaults},
+              {SetupModuleProbeTiming, SetupMergedDeskew, SetupRestoreDefaults},
+              false,
+              -1,
+              ostra::IDC_TEXT_TARN_ADJUSTMENT,
+              {Deskew}},
              {"customer_tarn_verification",
               Unidentified(Case(TarnSlot11, ModeVerification, UserCustomer, QX_31, {Deskew, SetupAndHold})),
-              {SetupAndHold}, {SetupAndHold}, {SetupSetupHold}, false, -1, ostra::IDC_TEXT_TARN_VERIFICATION,
+              {SetupAndHold},
+              {SetupAndHold},
+              {SetupSetupHold},
+              false,
+              -1,
+              ostra::IDC_TEXT_TARN_VERIFICATION,
               {SetupAndHold}},
              // The QX-21 rule leaves out setup and hold: deselected and disabled.
              {"m2xx_verification",
-              Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_21, {PulseWidth, Timebase, SetupAndHold}),
+              Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_21,
+                   {PulseWidth, Timebase, SetupAndHold}),
               {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Thresholds,
                AnalogDCLevels, PulseWidth, Timebase, AnalogMux, SetupAndHold},
               {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Thresholds,
                AnalogDCLevels, PulseWidth, Timebase, AnalogMux},
-              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeGO, SetupModuleProbeTiming, SetupSetupHold}, true, 9,
-              0, {PulseWidth, Timebase}},
+              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeGO, SetupModuleProbeTiming, SetupSetupHold},
+              true,
+              9,
+              0,
+              {PulseWidth, Timebase}},
              {"m2xx_verification_cable_head",
               Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_41HCD, {Timebase, InputResistance}),
               {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Thresholds,
                AnalogDCLevels, PulseWidth, Timebase, AnalogMux, SetupAndHold},
-              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset}, 
-              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeGO, SetupModuleProbeTiming, SetupSetupHold}, true, 9,
-              0, {InputResistance}},
-             {"tarn_characterization", Characterizing(Case(TarnSlot11, ModeVerification, UserManufacturing, QX_21, {})),
+              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset},
+              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeGO, SetupModuleProbeTiming, SetupSetupHold},
+              true,
+              9,
+              0,
+              {InputResistance}},
+             {"tarn_characterization",
+              Characterizing(Case(TarnSlot11, ModeVerification, UserManufacturing, QX_21, {})),
               {InputResistance, DigitalGainAndOffsetCharacterization, AnalogGainAndOffsetCharacterization,
                DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Thresholds, AnalogDCLevels,
                ThreshCharacterization, AnalogCharacterization, PulseWidth, Timebase, AnalogMux, SetupAndHold},
               {InputResistance, DigitalGainAndOffsetCharacterization, AnalogGainAndOffsetCharacterization,
                DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Thresholds, AnalogDCLevels,
                ThreshCharacterization, AnalogCharacterization},
-              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeGO, SetupModuleProbeTiming, SetupSetupHold}, true, 11,
+              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeGO, SetupModuleProbeTiming, SetupSetupHold},
+              true,
+              11,
               0},
              {"tarn_adjustment_deskew_fixture",
-              Case(TarnSlot11, ModeAdjustment, UserManufacturing, MFG_DESKEW_FIXT, {Deskew, ProbeGainAndOffset}),
-              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Deskew, MergeDeskew,
+              Case(TarnSlot11, ModeAdjustment, UserManufacturing, MFG_DESKEW_FIXT,
+                   {Deskew, ProbeGainAndOffset}),
+              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Deskew,
+               MergeDeskew, RestoreDefaults},
+              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, Deskew, MergeDeskew,
                RestoreDefaults},
-              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, Deskew, MergeDeskew, RestoreDefaults},
-              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeTiming, SetupMergedDeskew, SetupRestoreDefaults},
-              true, 11, 0, {Deskew}},
+              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeTiming, SetupMergedDeskew,
+               SetupRestoreDefaults},
+              true,
+              11,
+              0,
+              {Deskew}},
              // A Tarn module on its own has no merged set to deskew.
-             {"lone_tarn", Case(TarnSlot17, ModeAdjustment, UserManufacturing, MFG_DESKEW_FIXT, {MergeDeskew}),
-              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Deskew, MergeDeskew,
-               RestoreDefaults},
+             {"lone_tarn",
+              Case(TarnSlot17, ModeAdjustment, UserManufacturing, MFG_DESKEW_FIXT, {MergeDeskew}),
+              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Deskew,
+               MergeDeskew, RestoreDefaults},
               {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, Deskew, RestoreDefaults},
-              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeTiming, SetupMergedDeskew, SetupRestoreDefaults},
-              true, 11, 0},
-             {"probe_vendor_without_module", Case(NoModule, ModeVerification, UserProbeVendor, QX_31, {ProbeGainAndOffset}),
-              {ProbeGainAndOffset}, {ProbeGainAndOffset}, {SetupProbePIC}, false, 9, ostra::IDC_TEXT_PROBE_VENDOR,
+              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeTiming, SetupMergedDeskew,
+               SetupRestoreDefaults},
+              true,
+              11,
+              0},
+             {"probe_vendor_without_module",
+              Case(NoModule, ModeVerification, UserProbeVendor, QX_31, {ProbeGainAndOffset}),
+              {ProbeGainAndOffset},
+              {ProbeGainAndOffset},
+              {SetupProbePIC},
+              false,
+              9,
+              ostra::IDC_TEXT_PROBE_VENDOR,
               {ProbeGainAndOffset}},
-             {"m2xx_adjustment", Case(M2xxSlot3, ModeAdjustment, UserManufacturing, QX_21, {Deskew}),
+             {"m2xx_adjustment",
+              Case(M2xxSlot3, ModeAdjustment, UserManufacturing, QX_21, {Deskew}),
               {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Deskew},
               {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Deskew},
-              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeTiming}, true, 9, 0, {Deskew}},
+              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeTiming},
+              true,
+              9,
+              0,
+              {Deskew}},
          }},
         {1,
          {
              // Deskew keeps its selection on a B5x analyzer, but is not the user's choice.
-             {"b5x_adjustment", Case(B5xSlot15, ModeAdjustment, UserManufacturing, QX_12, {Deskew}), {Deskew}, {},
-              {SetupModuleProbeTiming}, true, 2, 0, {Deskew}},
+             {"b5x_adjustment",
+              Case(B5xSlot15, ModeAdjustment, UserManufacturing, QX_12, {Deskew}),
+              {Deskew},
+              {},
+              {SetupModuleProbeTiming},
+              true,
+              2,
+              0,
+              {Deskew}},
          }},
         {3,
          {
-             {"m1x_certification", Case(M1xSlot9, ModeCertification, UserManufacturing, QX_41, {CertifyThresholds}),
-              {CertifyThresholds}, {}, {SetupCertification}, true, 8, 0, {CertifyThresholds}},
-             {"tarn_many_probe_types", Case(TarnSlot11, ModeAdjustment, UserManufacturing, QX_43, {Deskew, InputResistance}),
-              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Deskew, MergeDeskew,
+             {"m1x_certification",
+              Case(M1xSlot9, ModeCertification, UserManufacturing, QX_41, {CertifyThresholds}),
+              {CertifyThresholds},
+              {},
+              {SetupCertification},
+              true,
+              8,
+              0,
+              {CertifyThresholds}},
+             {"tarn_many_probe_types",
+              Case(TarnSlot11, ModeAdjustment, UserManufacturing, QX_43, {Deskew, InputResistance}),
+              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, Deskew,
+               MergeDeskew, RestoreDefaults},
+              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset,
                RestoreDefaults},
-              {InputResistance, DigitalGainAndOffset, AnalogGainAndOffset, ProbeGainAndOffset, RestoreDefaults},
-              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeTiming, SetupMergedDeskew, SetupRestoreDefaults},
-              true, 15, 0, {InputResistance}},
+              {SetupProbePIC, SetupModuleMIC, SetupModuleProbeTiming, SetupMergedDeskew,
+               SetupRestoreDefaults},
+              true,
+              15,
+              0,
+              {InputResistance}},
          }},
     };
     return cases;
@@ -437,7 +516,8 @@ TEST_F(WizardSelectionTest, ShownAndEnabledProceduresFollowTheRules) {
 
 TEST_F(WizardSelectionTest, HeadingsAndBoxesStandOneStepApartAndEmptyGroupsTakeNoRoom) {
     ASSERT_NO_FATAL_FAILURE(
-        Start({Characterizing(Case(TarnSlot11, ModeVerification, UserManufacturing, QX_21, {}))}, BenchScenario(2)));
+        Start({Characterizing(Case(TarnSlot11, ModeVerification, UserManufacturing, QX_21, {}))},
+              BenchScenario(2)));
     plat::WindowId sheet = WaitSheet("Verification");
     const CRect pos1 = Rect(ostra::IDC_POS1);
     const CRect pos2 = Rect(ostra::IDC_POS2);
@@ -476,11 +556,11 @@ TEST_F(WizardSelectionTest, HeadingsAndBoxesStandOneStepApartAndEmptyGroupsTakeN
 }
 
 TEST_F(WizardSelectionTest, ClickRulesUndoAClashWithAMessage) {
-    ASSERT_NO_FATAL_FAILURE(Start(
-        {Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_21, {ProbeGainAndOffset}),
-         Case(TarnSlot11, ModeAdjustment, UserManufacturing, MFG_DESKEW_FIXT, {Deskew, MergeDeskew}),
-         Case(TarnSlot11, ModeAdjustment, UserManufacturing, QX_21, {Deskew, InputResistance})},
-        BenchScenario(2)));
+    ASSERT_NO_FATAL_FAILURE(
+        Start({Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_21, {ProbeGainAndOffset}),
+               Case(TarnSlot11, ModeAdjustment, UserManufacturing, MFG_DESKEW_FIXT, {Deskew, MergeDeskew}),
+               Case(TarnSlot11, ModeAdjustment, UserManufacturing, QX_21, {Deskew, InputResistance})},
+              BenchScenario(2)));
     const int ir = ostra::kProcedureCheckBoxIds[InputResistance];
     const int pgo = ostra::kProcedureCheckBoxIds[ProbeGainAndOffset];
     plat::WindowId sheet = WaitSheet("Verification");
@@ -558,10 +638,10 @@ TEST_F(WizardSelectionTest, TheLoopCountIsCheckedAndTheLoopingModeKept) {
 
 TEST_F(WizardSelectionTest, NextBuildsAStepPairPerConnectionAndRebuildsOnEachPass) {
     RunCase nothing = Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_21, {});
-    ASSERT_NO_FATAL_FAILURE(Start({Case(M2xxSlot3, ModeAdjustment, UserManufacturing, QX_21, {Deskew}),
-                                   Case(M2xxSlot3, ModeVerification, UserManufacturing, LNK3X, {ProbeGainAndOffset}),
-                                   nothing},
-                                  BenchScenario(2)));
+    ASSERT_NO_FATAL_FAILURE(
+        Start({Case(M2xxSlot3, ModeAdjustment, UserManufacturing, QX_21, {Deskew}),
+               Case(M2xxSlot3, ModeVerification, UserManufacturing, LNK3X, {ProbeGainAndOffset}), nothing},
+              BenchScenario(2)));
     // A module of four sections in Adjustment: a step per section and one that saves.
     plat::WindowId sheet = WaitSheet("Adjustment");
     Press(WizardButton::Next);
@@ -586,9 +666,11 @@ TEST_F(WizardSelectionTest, NextBuildsAStepPairPerConnectionAndRebuildsOnEachPas
     WaitGone(sheet);
     WaitEnd();
 
-    const std::vector<std::pair<int, int>> timing = {
-        {SetupModuleProbeTiming, 0}, {SetupModuleProbeTiming, 1}, {SetupModuleProbeTiming, 2},
-        {SetupModuleProbeTiming, 3}, {SetupModuleProbeTiming, 4}};
+    const std::vector<std::pair<int, int>> timing = {{SetupModuleProbeTiming, 0},
+                                                     {SetupModuleProbeTiming, 1},
+                                                     {SetupModuleProbeTiming, 2},
+                                                     {SetupModuleProbeTiming, 3},
+                                                     {SetupModuleProbeTiming, 4}};
     EXPECT_EQ(m_outcomes[0].steps, timing);
     EXPECT_EQ(m_outcomes[0].pages, 1 + 2 * 5 + 1);
     EXPECT_TRUE(m_outcomes[0].endsWithFinishPage);
@@ -598,10 +680,11 @@ TEST_F(WizardSelectionTest, NextBuildsAStepPairPerConnectionAndRebuildsOnEachPas
 }
 
 TEST_F(WizardSelectionTest, AProbeWithFourModuleEndsTakesFourProbeInterfaceSteps) {
-    ASSERT_NO_FATAL_FAILURE(Start({Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_43, {ProbeGainAndOffset}),
-                                   Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_41, {Timebase, SetupAndHold,
-                                                                                                 CertifyThresholds})},
-                                  BenchScenario(3)));
+    ASSERT_NO_FATAL_FAILURE(
+        Start({Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_43, {ProbeGainAndOffset}),
+               Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_41,
+                    {Timebase, SetupAndHold, CertifyThresholds})},
+              BenchScenario(3)));
     plat::WindowId sheet = WaitSheet("Verification");
     Press(WizardButton::Next);
     CancelLater(sheet);
@@ -653,11 +736,14 @@ TEST_F(WizardSelectionTest, MissingBenchInstrumentsKeepThePage) {
 TEST_F(WizardSelectionTest, RearTerminalsWarnUnlessToldNotTo) {
     RunCase quiet = Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_21, {Thresholds});
     quiet.noDmmWarn = 1;
-    ASSERT_NO_FATAL_FAILURE(Start({Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_21, {Thresholds}), quiet},
-                                  BenchScenario(2, "[fault.0]\ntarget = dmm\nkind = rear\n")));
+    ASSERT_NO_FATAL_FAILURE(
+        Start({Case(M2xxSlot3, ModeVerification, UserManufacturing, QX_21, {Thresholds}), quiet},
+              BenchScenario(2, "[fault.0]\ntarget = dmm\nkind = rear\n")));
     plat::WindowId sheet = WaitSheet("Verification");
     Press(WizardButton::Next);
-    Answer("The DMM Terminals switch is set to \"Rear\". Make sure the input leads and switch settings match.", IDOK);
+    Answer(
+        "The DMM Terminals switch is set to \"Rear\". Make sure the input leads and switch settings match.",
+        IDOK);
     ASSERT_TRUE(D().WaitText(ostra::IDC_WIZ_TITLE,
                              "Verification - Module+Probe Gain and Offset C0/C1/C2/C3 Instructions"));
     CancelLater(sheet);
@@ -702,8 +788,8 @@ RunCase FinishOnly(bool autoAdvance = false) {
     return c;
 }
 
-const char* kResultLines =
-    "Probe Gain and Offset A\tPass\r\n\r\nProbe Gain and Offset B\tFail\r\n\r\nInput Resistance\tPass\r\n\r\n";
+const char* kResultLines = "Probe Gain and Offset A\tPass\r\n\r\nProbe Gain and Offset B\tFail\r\n\r\nInput "
+                           "Resistance\tPass\r\n\r\n";
 
 // The block a save writes, the date matched by pattern.
 std::regex BlockPattern(const std::string& by) {
