@@ -1,6 +1,8 @@
-// The demo's script (scripts/demo.script) on the demo's scenario, with the program's clock set to
-// a machine just booted and to one up for hours: the first command a new user runs must pass on
-// both. The program runs in-process, so the clock the unit tests use stands in for the machine's.
+// The demo's script (scripts/demo.script) on the demo's scenario and command line, with the
+// program's clock set to a machine just booted and to one up for hours: the first command a new
+// user runs must pass on both, and leave the verification's results in the result file. The
+// program runs in-process, so the clock the unit tests use stands in for the machine's; the
+// wizard's automatic advance is shortened.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include "tests/support/ScopedBench.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
+#include "wizard/CWizBasePage.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ struct DemoCase {
 };
 
 TEST(DemoScript, PassesOnAMachineJustBootedAndOnOneUpForHours) {
+    CWizBasePage::SetAAPeriodForTests(500);
     const DemoCase cases[] = {
         {"just booted", 4 * kMinute, true},
         {"up for hours", 10 * 60 * kMinute, false},
@@ -76,7 +80,9 @@ TEST(DemoScript, PassesOnAMachineJustBootedAndOnOneUpForHours) {
             std::string error;
             ASSERT_TRUE(trace.Open(tracePath.c_str(), error)) << error;
             plat::scripted::Driver d(60000, &trace);
-            ASSERT_TRUE(d.Start(ostra::OstracalProgramMain, {"Manufacturing"}).ok());
+            ASSERT_TRUE(
+                d.Start(ostra::OstracalProgramMain, {"Manufacturing", "AutoVerify", "NoWait", "Timebase"})
+                    .ok());
             plat::scripted::ModelScriptTarget target(d);
             plat::scripted::ScriptError failed;
             EXPECT_TRUE(script.Run(target, failed)) << "line " << failed.line << ": " << failed.reason;
@@ -84,6 +90,13 @@ TEST(DemoScript, PassesOnAMachineJustBootedAndOnOneUpForHours) {
             int code = -1;
             ASSERT_TRUE(d.WaitExit(&code).ok());
             EXPECT_EQ(code, 0);
+            // One block: the first section's probe carries the clock the timebase is checked on.
+            const std::string results = testsupport::ReadFile(bench.dir() + "/results/PvaSave.txt");
+            EXPECT_EQ(results.rfind("Verification - Results\r\nSlot 3-4 - OstraM230\t\tDate: ", 0), 0u)
+                << results;
+            EXPECT_NE(results.find("\r\nTimebase C0/C1/C2/C3\tPass\r\n"), std::string::npos) << results;
+            EXPECT_NE(results.find("\r\nTimebase E0/E1/E2/E3\tNot Run\r\n"), std::string::npos) << results;
+            EXPECT_EQ(results.find("Verification - Results", 1), std::string::npos) << results;
         }
         ASSERT_TRUE(plat::SetCurrentDirectory(startDirectory));
         const std::vector<std::string> boxes = e2etest::BoxTexts(testsupport::ReadLines(tracePath));
@@ -94,6 +107,7 @@ TEST(DemoScript, PassesOnAMachineJustBootedAndOnOneUpForHours) {
         }
         EXPECT_EQ(warnings, c.warmUpWarning ? 1 : 0);
     }
+    CWizBasePage::SetAAPeriodForTests(0);
 }
 
 }  // namespace

@@ -125,8 +125,9 @@ wait window 129
 wait box "Unsupported board version"
 answer OK
 wait window "Adjustment"
-expect text 1006 "Adjustment - Module+MIC Instructions"
+expect text 1006 "Adjustment Procedures"
 next
+expect text 1006 "Adjustment - Module+MIC Instructions"
 cancel
 wait box "Are you sure you want to cancel?"
 answer Yes

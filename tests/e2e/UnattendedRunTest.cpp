@@ -122,11 +122,13 @@ std::vector<std::string> Titles(const std::vector<std::string>& trace) {
 }
 
 const char* const kDate = "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d";
-const char* const kTimes = "Total \\d+\\.\\d{3}, Kalder \\d+\\.\\d{3}, Mod \\d+\\.\\d{3}, Dmm \\d+\\.\\d{3}, Scope 0\\.000\r\n";
+const char* const kTimes =
+    "Total \\d+\\.\\d{3}, Kalder \\d+\\.\\d{3}, Mod \\d+\\.\\d{3}, Dmm \\d+\\.\\d{3}, Scope 0\\.000\r\n";
 
 // The header of a block: purpose, module and date, serial number and (no configured) operator.
 std::string Header(const std::string& mode, const std::string& module, const std::string& serial) {
-    return mode + " - Results\r\n" + module + "\t\tDate: " + kDate + "\r\nSerial #: " + serial + "\t\tBy: \r\n";
+    return mode + " - Results\r\n" + module + "\t\tDate: " + kDate + "\r\nSerial #: " + serial +
+           "\t\tBy: \r\n";
 }
 
 // The content of a file of `count` blocks that each match `block`.
@@ -139,7 +141,8 @@ std::regex Blocks(const std::string& block, int count) {
 
 TEST_F(UnattendedRunTest, ATimebaseVerificationRunsEveryPageAndAppendsItsResultsRunAfterRun) {
     StartBench(testsupport::ReadFile(std::string(OSTRA_SCENARIO_DIR) + "/timebase.scenario"));
-    const std::vector<std::string> args = {"Manufacturing", "AutoVerify", "NoWait", "NoWarmupCheck", "Timebase"};
+    const std::vector<std::string> args = {"Manufacturing", "AutoVerify", "NoWait", "NoWarmupCheck",
+                                           "Timebase"};
     const std::vector<std::string> trace = Run(args);
     ASSERT_FALSE(HasFatalFailure());
 
@@ -177,12 +180,12 @@ TEST_F(UnattendedRunTest, ATarnTimebaseTakesItsClockFromTheDeskewTestFixture) {
     const std::vector<std::string> trace =
         Run({"Manufacturing", "AutoVerify", "NoWait", "NoWarmupCheck", "Timebase"});
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(Titles(trace), (std::vector<std::string>{"Verification Procedures",
-                                                       "Verification - Module+Probe Timing A2/A3/C2/C3 Instructions",
-                                                       "Verification - Module+Probe Timing A2/A3/C2/C3 Results",
-                                                       "Verification - Module+Probe Timing D0/D1/A0/A1 Instructions",
-                                                       "Verification - Module+Probe Timing D0/D1/A0/A1 Results",
-                                                       "Verification - Results"}));
+    EXPECT_EQ(Titles(trace),
+              (std::vector<std::string>{
+                  "Verification Procedures", "Verification - Module+Probe Timing A2/A3/C2/C3 Instructions",
+                  "Verification - Module+Probe Timing A2/A3/C2/C3 Results",
+                  "Verification - Module+Probe Timing D0/D1/A0/A1 Instructions",
+                  "Verification - Module+Probe Timing D0/D1/A0/A1 Results", "Verification - Results"}));
     const std::string block = Header("Verification", "Slot 5-6 - Tarn-A", "C051203") +
                               "Timebase A2/A3/C2/C3\tPass\r\n"
                               "Timestamp0: 1000, Timestamp1: 153601000, delta: 153600000 \\(PASS\\)\r\n" +

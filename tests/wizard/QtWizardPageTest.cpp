@@ -13,6 +13,7 @@
 #include "module/CAcqModuleArray.h"
 #include "module/CciBrinVISASupport.h"
 #include "platform/ui_qt/QtWindowMirror.h"
+#include "platform/ui_qt/SnapshotWriter.h"
 #include "platform/visa/VisaConfig.h"
 #include "resources/OstracalStrings.h"
 #include "resources/bitmaps/OstracalBitmaps.h"
@@ -209,15 +210,23 @@ TEST_F(QtDisplayTest, TheSelectionPageShowsEveryBoxItOffersApartAndTheFinishPage
         saveAs = FindControl(sheet, ostra::IDC_FINISH_SAVE_AS);
         return saveAs && ShownWidget(saveAs);
     })) << plat::DescribeUiActivity();
-    PumpFor(200);
-    // The date of the run and the Save As button, drawn.
-    const QImage finish = ShownWidget(sheet)->grab().toImage();
+    // The date of the run, the Save As button and the title get drawn.
     const plat::WindowId page = ModelOf(saveAs).parent;
+    std::vector<plat::WindowId> drawnOnFinish;
     for (int id : {ostra::IDC_FINISH_DATE, ostra::IDC_FINISH_SAVE_AS, ostra::IDC_WIZ_TITLE}) {
-        const plat::WindowId control = FindControl(page, id);
-        ASSERT_NE(control, 0u) << id;
-        EXPECT_GT(CountPixels(finish, RectInTopLevel(control), Dark), 20) << id;
+        drawnOnFinish.push_back(FindControl(page, id));
+        ASSERT_NE(drawnOnFinish.back(), 0u) << id;
     }
+    EXPECT_TRUE(PumpUntil([&] {
+        const QImage finish = ShownWidget(sheet)->grab().toImage();
+        for (plat::WindowId control : drawnOnFinish) {
+            // The widget's own picture has no frame.
+            const QRect area = RectInTopLevel(control).translated(-plat::SnapshotWriter::ClientOrigin());
+            if (CountPixels(finish, area, Dark) <= 20)
+                return false;
+        }
+        return true;
+    })) << "the finish page's date, button and title are not drawn";
     Click(m_display->Mirror().WidgetFor(FindControl(sheet, IDCANCEL)));
     QMessageBox* box = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
