@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails, naming the files, when a C++ source of the repository differs from .clang-format.
+# Fails, naming the files, when a C++ source of the repository (tracked, or new and not ignored)
+# differs from .clang-format.
 # The formatter's output changes between versions, so the version is pinned (installed by
 # scripts/install-deps.sh).
 #   scripts/check-format.sh          check
@@ -11,7 +12,7 @@ if ! command -v "$formatter" >/dev/null; then
     echo "check-format: $formatter is not installed (scripts/install-deps.sh installs it)." >&2
     exit 1
 fi
-mapfile -t sources < <(git ls-files -- '*.cpp' '*.h' '*.inc')
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.inc')
 if [ "${1:-}" = "--fix" ]; then
     "$formatter" -i "${sources[@]}"
     exit 0
