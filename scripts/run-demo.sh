@@ -6,13 +6,16 @@
 # result file, which is printed at the end. In real windows when a display is available; without
 # one through the scripted display, which plays scripts/demo.script (it answers the warm-up
 # warning of a machine just booted and follows the wizard's pages to the program's end).
-# Arguments replace OSTRACAL's command line (default: Manufacturing AutoVerify NoWait Timebase);
-# "./demo.sh Manufacturing" opens the main dialog for a session by hand.
+# In real windows the same script plays, so the run can be watched and ends by itself. Arguments
+# replace OSTRACAL's command line (default: Manufacturing AutoVerify NoWait Timebase) and make the
+# session one by hand: "./demo.sh Manufacturing" opens the main dialog for the technician.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/bin
 scenario=sim/scenarios/manufacturing-two-modules.scenario
+by_hand=yes
 if [ "$#" -eq 0 ]; then
+    by_hand=no
     set -- Manufacturing AutoVerify NoWait Timebase
 fi
 
@@ -33,22 +36,34 @@ print_results() {
     fi
 }
 
+print_pages() {
+    echo "The pages OSTRACAL showed (their titles; the whole trace is in $work/trace.jsonl):"
+    grep '"id":1006,' "$work/trace.jsonl" 2>/dev/null | sed 's/.*"text":"\(.*\)"}$/  \1/' || echo "  (no trace)"
+}
+
 status=0
+run_bench() {
+    "$bin/ostra-bench" run "$scenario" --keep "$work/bench" -- "$bin/ostracal" "$@" 2>"$work/bench.log" || status=$?
+    grep -v 'private directory kept' "$work/bench.log" | grep -v '^QStandardPaths:' >&2 || true
+}
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Starting the virtual bench and OSTRACAL in real windows: $*"
-    "$bin/ostra-bench" run "$scenario" --keep "$work/bench" -- "$bin/ostracal" "$@" || status=$?
-    print_results
-    echo "OSTRACAL ended with exit code $status."
-    exit "$status"
+    if [ "$by_hand" = yes ]; then
+        echo "Starting the virtual bench and OSTRACAL in real windows, for you to drive: $*"
+        run_bench "$@"
+        print_results
+        echo "OSTRACAL ended with exit code $status."
+        exit "$status"
+    fi
+    echo "Running OSTRACAL on the virtual bench in real windows, driven by scripts/demo.script: $*"
+    OSTRA_DISPLAY=qt OSTRA_UI_SCRIPT="$PWD/scripts/demo.script" OSTRA_UI_TRACE="$work/trace.jsonl" run_bench "$@"
+else
+    echo "No display: running OSTRACAL on the virtual bench unattended, through the scripted display: $*"
+    OSTRA_DISPLAY=scripted OSTRA_UI_SCRIPT="$PWD/scripts/demo.script" OSTRA_UI_TRACE="$work/trace.jsonl" \
+        run_bench "$@"
 fi
 
-echo "No display: running OSTRACAL on the virtual bench unattended, through the scripted display: $*"
-OSTRA_DISPLAY=scripted OSTRA_UI_SCRIPT="$PWD/scripts/demo.script" OSTRA_UI_TRACE="$work/trace.jsonl" \
-    "$bin/ostra-bench" run "$scenario" --keep "$work/bench" -- "$bin/ostracal" "$@" 2>"$work/bench.log" || status=$?
-grep -v 'private directory kept' "$work/bench.log" >&2 || true
-
-echo "The pages OSTRACAL showed (their titles; the whole trace is in $work/trace.jsonl):"
-grep '"id":1006,' "$work/trace.jsonl" 2>/dev/null | sed 's/.*"text":"\(.*\)"}$/  \1/' || echo "  (no trace)"
+print_pages
 print_results
 transcript="$work/bench/bench-transcript.txt"
 if [ -f "$transcript" ]; then
