@@ -7,21 +7,31 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/os/TranscriptFile.h"
+
 CFile::~CFile() {
     Close();
 }
 
 BOOL CFile::Open(const char* path, UINT flags, CString* error) {
     Close();
-    const char* mode = "rb";
-    if (flags & modeCreate)
-        mode = (flags & modeReadWrite) ? "w+b" : "wb";
-    else if (flags & (modeWrite | modeReadWrite))
-        mode = "r+b";
-    m_file = std::fopen(path, mode);
+    int why = 0;
+    if (flags & (modeCreate | modeWrite | modeReadWrite)) {
+        // Written by the rule for every file written by name: no link followed, nothing but a
+        // regular file of one name.
+        using plat::TranscriptFile;
+        const TranscriptFile::Options options{.mode = (flags & modeCreate) ? TranscriptFile::Mode::Truncate
+                                                                           : TranscriptFile::Mode::Update,
+                                              .permissions = 0666,
+                                              .readToo = (flags & modeReadWrite) != 0};
+        m_file = TranscriptFile::OpenStream(path, options, why);
+    } else {
+        m_file = std::fopen(path, "rb");
+        why = errno;
+    }
     if (!m_file) {
         if (error)
-            *error = std::strerror(errno);
+            *error = plat::TranscriptFile::ErrorText(why).c_str();
         return FALSE;
     }
     // A directory opens for reading here, and every read of it would fail as a short file.

@@ -201,7 +201,7 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
     ASSERT_UI(d.AnswerSaveAs("/dev/full"));
     ASSERT_UI(d.WaitBox(nullptr, "Failed to save document."));
     ASSERT_UI(d.AnswerBox(IDOK));
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // written to, never replaced
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // refused, never replaced
     EXPECT_EQ(FrameCaption(d), "good.doc - DocTest");
     EXPECT_EQ(RecentItems(d), (std::vector<CString>{CString("&1 ") + good.c_str()}));
 
