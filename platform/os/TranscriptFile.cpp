@@ -64,7 +64,7 @@ std::FILE* TranscriptFile::OpenStream(const std::string& path, const Options& op
 std::string TranscriptFile::ErrorText(int error) {
     if (error == kRefused)
         return "not a regular file with a single name (a symbolic link, a device, a pipe or a second "
-               "name of another file is never written)";
+               "name of another file is refused)";
     return std::strerror(error);
 }
 
