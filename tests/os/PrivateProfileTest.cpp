@@ -282,6 +282,17 @@ TEST_F(PrivateProfileTest, AFileThatIsNoRegularFileOrFarTooLargeIsSaidAndReadAsM
     }
 }
 
+TEST_F(PrivateProfileTest, AnIniReachedThroughALinkIsReadButNeverRewrittenThroughIt) {
+    m_sandbox.WriteIni("elsewhere.ini", "[Operator]\nDefault=Ann\n");
+    std::filesystem::create_symlink(m_sandbox.WindowsFile("elsewhere.ini"), m_sandbox.WindowsFile(kIni));
+    EXPECT_EQ("Ann", Read("Operator", "Default"));
+    plat::SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(plat::WritePrivateProfileString("Operator", "Default", "Bob", kIni));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, plat::GetLastError());
+    EXPECT_EQ("[Operator]\nDefault=Ann\n", ReadFile(m_sandbox.WindowsFile("elsewhere.ini")));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_sandbox.WindowsFile(kIni)));
+}
+
 TEST(WindowsDirectoryTest, EnvironmentPrecedence) {
     {
         ScopedEnv windir("OSTRA_WINDIR", "/w\\dir");
