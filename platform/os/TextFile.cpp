@@ -1,7 +1,5 @@
 #include "platform/os/TextFile.h"
 
-#include "platform/os/TranscriptFile.h"
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +11,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/os/TranscriptFile.h"
 
 namespace plat {
 namespace {
