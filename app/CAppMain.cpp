@@ -1,6 +1,8 @@
 #include "app/CAppMain.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/CAppCommandLineInfo.h"
 #include "app/CAppDlg.h"
@@ -8,6 +10,7 @@
 #include "module/CciBrinVISASupport.h"
 #include "platform/frame/OstraFrameDlg.h"
 #include "platform/os/Paths.h"
+#include "platform/os/SystemError.h"
 
 namespace {
 
@@ -20,10 +23,20 @@ constexpr const char* kAppName = "OSTRACAL";
 CAppMain::CAppMain() : CWinApp("OSTRACAL") {
     CString systemPath;
     GblGetSystemPath(systemPath);
-    // Without a system path the program goes on in the directory it was started in; the
-    // reason has been shown.
-    if (!systemPath.IsEmpty())
-        (void)plat::SetCurrentDirectory(static_cast<const char*>(systemPath));
+    // Without its system directory the program goes on in the directory it was started in, as
+    // designed, and says so: the firmware image and the transcripts are then looked for there.
+    if (systemPath.IsEmpty()) {
+        std::fprintf(
+            stderr,
+            "%s: no system directory (registry value \"SystemPath\" missing or empty); working in %s\n",
+            kAppName, plat::GetCurrentDirectory().c_str());
+        return;
+    }
+    if (!plat::SetCurrentDirectory(static_cast<const char*>(systemPath))) {
+        const std::string reason = plat::FormatSystemMessage(plat::GetLastError());
+        std::fprintf(stderr, "%s: the system directory %s cannot be entered (%s); working in %s\n", kAppName,
+                     systemPath.GetString(), reason.c_str(), plat::GetCurrentDirectory().c_str());
+    }
 }
 
 BOOL CAppMain::InitInstance() {

@@ -183,12 +183,10 @@ int CGpib::FindInstrument(const char* identity, int& primary, int& secondary, CS
 
 void CGpib::LogOpen(const char* fileName) {
     LogClose();
-    // Opened as it always was: emptied, wherever the name leads, created as the C library
-    // creates files.
+    // Emptied as it always was and created as the C library creates files; a link or any other
+    // file planted at the name is left alone.
     if (fileName)
-        (void)m_logFile.Open(fileName, {.mode = plat::TranscriptFile::Mode::Truncate,
-                                        .target = plat::TranscriptFile::Target::AnyFile,
-                                        .permissions = 0666});
+        (void)m_logFile.Open(fileName, {.mode = plat::TranscriptFile::Mode::Truncate, .permissions = 0666});
 }
 
 void CGpib::LogClose() {

@@ -326,8 +326,7 @@ void CAcqModule::LogOpen(const char* fileName) {
     if (!fileName)
         return;
     // A symbolic link or any other file planted at the log's name is left alone.
-    (void)m_logFile.Open(fileName, {.mode = plat::TranscriptFile::Mode::Truncate,
-                                    .target = plat::TranscriptFile::Target::RegularFileOnly});
+    (void)m_logFile.Open(fileName, {.mode = plat::TranscriptFile::Mode::Truncate});
 }
 
 void CAcqModule::LogClose() {

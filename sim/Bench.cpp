@@ -41,10 +41,8 @@ bool Bench::Start(const std::string& privateDir, std::string& error) {
         }
     }
     m_context = std::make_unique<BenchContext>(m_scenario, dirs);
-    if (!m_context->transcript().OpenFile(dirs.transcriptFile)) {
-        error = "cannot write '" + dirs.transcriptFile + "'";
+    if (!m_context->transcript().OpenFile(dirs.transcriptFile, error))
         return false;
-    }
     AddBaseConfig();
     m_components = CreateBenchComponents();
     for (const auto& component : m_components) {

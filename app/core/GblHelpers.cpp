@@ -144,7 +144,7 @@ void DebugMessageBox(const char* message) {
     std::lock_guard<std::mutex> lock(DebugLogLock());
     // Opened and closed for each line: nothing is held open between diagnostics, and each line is
     // in the file at once. A diagnostics sink has nobody to report to; a line that cannot be
-    // written is dropped.
+    // written, or a link or other file planted at the name, is dropped.
     plat::TranscriptFile log;
     if (log.Open("OstraDebug.txt", {.mode = plat::TranscriptFile::Mode::Append}))
         log.WriteLine(line);
@@ -154,7 +154,12 @@ BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorM
     int error = 0;
     if (plat::AppendToFile(plat::NativePath(path.str()), plat::WithCrLfLineEnds(text.str()), error))
         return TRUE;
-    if (errorMessage)
+    if (!errorMessage)
+        return FALSE;
+    // A refused name has no text of the system's own: the reason is said in full.
+    if (error == plat::TranscriptFile::kRefused)
+        *errorMessage = (path.str() + ": " + plat::TranscriptFile::ErrorText(error) + ".").c_str();
+    else
         *errorMessage = plat::FormatSystemMessage(plat::ErrorFromErrno(error)).c_str();
     return FALSE;
 }

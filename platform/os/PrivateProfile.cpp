@@ -122,11 +122,14 @@ std::string FileLineEnd(const std::vector<Line>& lines) {
     return "\n";
 }
 
-// Reads the whole file; a missing or unreadable file reads as empty for the readers.
+// Reads the whole file; a missing, unreadable or refused file reads as empty for the readers.
+// A refused one (not a regular file, or far too large) is said on standard error.
 bool LoadLines(const std::string& path, std::vector<Line>& lines, int& error) {
     std::string content;
-    if (!ReadWholeFile(path, content, error))
+    if (!ReadConfigurationFile(path, content, error)) {
+        ReportRefusedConfigurationFile(path, error);
         return false;
+    }
     lines = SplitLines(content);
     return true;
 }
@@ -180,7 +183,9 @@ void AddUnique(std::vector<std::string>& names, const std::string& name) {
     names.push_back(name);
 }
 
-bool FindValue(const std::vector<Line>& lines, const char* section, const char* key, std::string& value) {
+// Names are looked up as the writer stores them: without blanks around them.
+bool FindValue(const std::vector<Line>& lines, std::string_view section, std::string_view key,
+               std::string& value) {
     bool inSection = false;
     for (const Line& line : lines) {
         if (line.kind == Line::Kind::Section)
@@ -202,7 +207,7 @@ std::vector<std::string> SectionNames(const std::vector<Line>& lines) {
     return names;
 }
 
-std::vector<std::string> KeyNames(const std::vector<Line>& lines, const char* section) {
+std::vector<std::string> KeyNames(const std::vector<Line>& lines, std::string_view section) {
     std::vector<std::string> names;
     bool inSection = false;
     for (const Line& line : lines) {
@@ -237,6 +242,14 @@ Line MakeLine(const std::string& body, const std::string& end) {
     line.end = end;
     Classify(line);
     return line;
+}
+
+// Gives a line that has none (a file's last line) its line end. A bare CR ending the body belongs
+// to the value: the end added after it is CR LF, so that the CR is not read as part of it.
+void EndLine(Line& line, const std::string& eol) {
+    if (!line.end.empty())
+        return;
+    line.end = !line.body.empty() && line.body.back() == '\r' ? "\r\n" : eol;
 }
 
 // Applies the write to `lines`; false when nothing changed.
@@ -299,13 +312,12 @@ bool ApplyWrite(std::vector<Line>& lines, const char* section, const char* key, 
 
     std::string entry = keyName + "=" + value;
     if (firstSection >= 0) {
-        if (lines[insertAfter].end.empty())
-            lines[insertAfter].end = eol;
+        EndLine(lines[insertAfter], eol);
         lines.insert(lines.begin() + static_cast<long>(insertAfter) + 1, MakeLine(entry, eol));
         return true;
     }
-    if (!lines.empty() && lines.back().end.empty())
-        lines.back().end = eol;
+    if (!lines.empty())
+        EndLine(lines.back(), eol);
     lines.push_back(MakeLine("[" + sectionName + "]", eol));
     lines.push_back(MakeLine(entry, eol));
     return true;
@@ -359,10 +371,10 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
     if (!section)
         return CopyOutList(SectionNames(lines), buffer, size);
     if (!key)
-        return CopyOutList(KeyNames(lines, section), buffer, size);
+        return CopyOutList(KeyNames(lines, Trim(section)), buffer, size);
 
     std::string value;
-    if (FindValue(lines, section, key, value))
+    if (FindValue(lines, Trim(section), Trim(key), value))
         return CopyOut(value, buffer, size);
     std::string fallback = defaultValue ? defaultValue : "";
     fallback.erase(fallback.find_last_not_of(' ') + 1);

@@ -4,10 +4,13 @@
 //   relative path is taken relative to that directory too, an absolute one as it is. Windows
 //   separators are mapped by NativePath.
 // - Section and key names compare case-insensitively (ASCII). The first matching key wins.
-// - Around a key and a value, blanks and tabs are ignored; one pair of matching quotes ("" or '')
-//   around a value is removed. Lines starting with ';' or '#' are comments, lines without '='
-//   are ignored by readers. Both LF and CR LF line ends are read.
-// - Nothing is cached: each call reads the file anew.
+// - Around a section name, a key and a value, blanks and tabs are ignored, in the names a call
+//   gives as in the file; one pair of matching quotes ("" or '') around a value is removed.
+//   Lines starting with ';' or '#' are comments, lines without '=' are ignored by readers. Both
+//   LF and CR LF line ends are read.
+// - Nothing is cached: each call reads the file anew. Only a regular file of at most
+//   kMaxConfigurationFileBytes is read (TextFile.h); anything else is said on standard error and
+//   taken as a missing file by the readers, and left as it is by the writer.
 // - Writes keep every other line byte for byte, replace a key's line in place, add a new key
 //   after the last key of its section and a new section at the end, in the file's own line end
 //   (LF for a new file). They create the directory, file and section when missing, and replace

@@ -188,8 +188,13 @@ bool IsBelow(const std::string& path, const std::string& key) {
 LONG LoadKey(const std::string& path, OpenKey& key) {
     std::string content;
     int error = 0;
-    if (!ReadWholeFile(RegistryFilePath(), content, error))
+    const std::string file = RegistryFilePath();
+    if (!ReadConfigurationFile(file, content, error)) {
+        // A store that is no regular file, or far too large for one, is said and taken as missing.
+        if (ReportRefusedConfigurationFile(file, error))
+            return ERROR_FILE_NOT_FOUND;
         return static_cast<LONG>(ErrorFromErrno(error));
+    }
 
     bool found = false;
     bool inKey = false;

@@ -16,7 +16,8 @@
 // dword: and qword: take hexadecimal digits with or without 0x; hex: takes comma-separated bytes.
 // A value whose data cannot be read is present with type REG_NONE and no data, so that readers
 // report a wrong type rather than a missing value. The first occurrence of a value wins. The
-// file is read when a key is opened.
+// file is read when a key is opened; one that is not a regular file or is larger than
+// kMaxConfigurationFileBytes (TextFile.h) is said on standard error and taken as missing.
 #include <cstdint>
 
 #include "platform/os/SystemError.h"

@@ -3,12 +3,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/os/TranscriptFile.h"
 
 namespace plat {
 namespace {
@@ -58,29 +62,61 @@ int CreateTempFile(const std::string& prefix, mode_t mode, std::string& name, in
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& content, int& error) {
+bool ReadConfigurationFile(const std::string& path, std::string& content, int& error) {
     content.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO at the name cannot hold the open until its kind is known.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         return false;
     }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = TranscriptFile::kRefused;
+    } else if (static_cast<unsigned long long>(info.st_size) > kMaxConfigurationFileBytes) {
+        error = EFBIG;
+    } else {
+        error = 0;
+    }
+    // One byte beyond the bound shows a file that grew while it was read.
     char chunk[8192];
-    for (;;) {
+    while (error == 0) {
         ssize_t n = read(fd, chunk, sizeof chunk);
         if (n == 0)
             break;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            close(fd);
-            content.clear();
-            return false;
+            if (errno != EINTR)
+                error = errno;
+            continue;
         }
         content.append(chunk, static_cast<size_t>(n));
+        if (content.size() > kMaxConfigurationFileBytes)
+            error = EFBIG;
     }
     close(fd);
+    if (error == 0)
+        return true;
+    content.clear();
+    return false;
+}
+
+bool ReportRefusedConfigurationFile(const std::string& path, int error) {
+    if (error != TranscriptFile::kRefused && error != EFBIG)
+        return false;
+    static std::mutex lock;
+    static std::set<std::pair<std::string, int>> reported;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!reported.insert({path, error}).second)
+        return true;
+    if (error == EFBIG)
+        std::fprintf(stderr,
+                     "%s: not read: larger than %zu bytes, more than any configuration holds; "
+                     "taken as missing\n",
+                     path.c_str(), kMaxConfigurationFileBytes);
+    else
+        std::fprintf(stderr, "%s: not read: not a regular file; taken as missing\n", path.c_str());
     return true;
 }
 
@@ -106,17 +142,19 @@ bool MakeDirectories(const std::string& dir, int& error) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& content, int& error) {
-    std::string target = path;
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved))
-        target = resolved;
-
+    // The rename puts a new file at the name: a link planted there is not followed, and anything
+    // but a regular file is refused rather than replaced. A second name of the old file keeps
+    // the old contents; nothing is written into it.
     struct stat info {};
-    bool existing = stat(target.c_str(), &info) == 0;
+    bool existing = lstat(path.c_str(), &info) == 0;
+    if (existing && !S_ISREG(info.st_mode)) {
+        error = TranscriptFile::kRefused;
+        return false;
+    }
 
-    std::string dir = DirectoryOf(target);
-    size_t slash = target.rfind('/');
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string dir = DirectoryOf(path);
+    size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp;
     // A new file is created as any file is, so the umask (or a default ACL) decides its mode.
     int fd = CreateTempFile((dir == "/" ? "" : dir) + "/." + base, existing ? 0600 : 0666, temp, error);
@@ -135,7 +173,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
         error = errno;
         ok = false;
     }
-    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
         error = errno;
         ok = false;
     }
@@ -152,11 +190,9 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
 }
 
 bool AppendToFile(const std::string& path, const std::string& data, int& error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = errno;
+    int fd = TranscriptFile::OpenForWriting(path, {.mode = TranscriptFile::Mode::Append}, error);
+    if (fd < 0)
         return false;
-    }
     bool ok = WriteAll(fd, data, error);
     if (close(fd) != 0 && ok) {
         error = errno;

@@ -1,11 +1,23 @@
 #pragma once
 // Whole-file helpers shared by the profile functions and the system's text files. Failures
 // return false with the C library's errno value in `error`.
+#include <cstddef>
 #include <string>
 
 namespace plat {
 
-[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& content, int& error);
+// No real configuration file comes near this size; a larger one is refused unread.
+constexpr size_t kMaxConfigurationFileBytes = size_t(1) << 20;
+
+// Reads a configuration file whole: only a regular file (a symbolic link to one is read; a FIFO,
+// a device or a directory is refused without blocking, TranscriptFile::kRefused) of at most
+// kMaxConfigurationFileBytes (EFBIG above).
+[[nodiscard]] bool ReadConfigurationFile(const std::string& path, std::string& content, int& error);
+
+// When `error` from ReadConfigurationFile is a refusal (anything but a missing or unreadable
+// file), says so on standard error, naming the file, once per file and reason in a process, and
+// returns true. The caller goes on as for a missing file.
+bool ReportRefusedConfigurationFile(const std::string& path, int error);
 
 // Creates `dir` and its missing parents (mode 0755 before the umask).
 [[nodiscard]] bool MakeDirectories(const std::string& dir, int& error);
@@ -13,10 +25,12 @@ namespace plat {
 // Replaces the file by writing a temporary file beside it, flushing it to disk and renaming it
 // over the old one: a crash midway leaves either the old or the new contents, never a mix.
 // An existing file keeps its permissions; a new one gets 0666 less the umask, as any created
-// file does. A symbolic link is followed and its target replaced.
+// file does. A symbolic link or anything but a regular file at the name is refused and left as it
+// was (TranscriptFile::kRefused).
 [[nodiscard]] bool ReplaceFileAtomically(const std::string& path, const std::string& content, int& error);
 
-// Appends `data` to the file, creating it (mode 0644 before the umask) when missing.
+// Appends `data` to the file, creating it (mode 0644 before the umask) when missing; opened by
+// TranscriptFile's rule, so a link or anything but a regular file of one name is refused.
 [[nodiscard]] bool AppendToFile(const std::string& path, const std::string& data, int& error);
 
 // The text with every line end written as CR LF: lone LFs become CR LF, existing CR LFs stay.

@@ -1,36 +1,42 @@
 #include "platform/os/TranscriptFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
 
-bool TranscriptFile::Open(const std::string& path, const Options& options) {
-    Close();
-    const int fd = OpenChecked(path, options);
-    if (fd < 0)
-        return false;
-    m_file = ::fdopen(fd, options.mode == Mode::Append ? "a" : "w");
-    if (!m_file)
-        ::close(fd);
-    return m_file != nullptr;
-}
-
-int TranscriptFile::OpenChecked(const std::string& path, const Options& options) const {
-    const int access = O_WRONLY | O_CREAT | O_CLOEXEC | (options.mode == Mode::Append ? O_APPEND : 0);
-    const mode_t permissions = mode_t(options.permissions);
-    if (options.target == Target::AnyFile)
-        return ::open(path.c_str(), access | (options.mode == Mode::Truncate ? O_TRUNC : 0), permissions);
-
-    // A symbolic link planted at the name is not followed, a FIFO does not block the open, and
-    // nothing but a plain file (no device, no second name of another file) is emptied or written.
-    const int fd = ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK, permissions);
-    if (fd < 0)
+int TranscriptFile::OpenForWriting(const std::string& path, const Options& options, int& error) {
+    const bool append = options.mode == Mode::Append;
+    // O_NOFOLLOW leaves a link planted at the name alone, and O_NONBLOCK keeps a FIFO from
+    // blocking the open until the file's kind has been checked.
+    const int access = (options.readToo ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
+                       (options.mode == Mode::Update ? 0 : O_CREAT) | (append ? O_APPEND : 0);
+    const int fd = ::open(path.c_str(), access, mode_t(options.permissions));
+    if (fd < 0) {
+        error = errno;
+        // A link gives ELOOP and a FIFO without a reader ENXIO: both are the rule's refusals.
+        struct stat st {};
+        if ((error == ELOOP || error == ENXIO) && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            error = kRefused;
         return -1;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
-        (options.mode == Mode::Truncate && ::ftruncate(fd, 0) != 0)) {
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    // Only now, with the kind known, is anything emptied.
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        error = kRefused;
+        ::close(fd);
+        return -1;
+    }
+    if (options.mode == Mode::Truncate && ::ftruncate(fd, 0) != 0) {
+        error = errno;
         ::close(fd);
         return -1;
     }
@@ -38,6 +44,37 @@ int TranscriptFile::OpenChecked(const std::string& path, const Options& options)
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+std::FILE* TranscriptFile::OpenStream(const std::string& path, const Options& options, int& error) {
+    const int fd = OpenForWriting(path, options, error);
+    if (fd < 0)
+        return nullptr;
+    // fdopen neither empties nor creates: the stream's mode only has to match the descriptor.
+    const bool append = options.mode == Mode::Append;
+    const char* access = options.readToo ? (append ? "a+" : "r+") : (append ? "a" : "w");
+    std::FILE* file = ::fdopen(fd, access);
+    if (!file) {
+        error = errno;
+        ::close(fd);
+    }
+    return file;
+}
+
+std::string TranscriptFile::ErrorText(int error) {
+    if (error == kRefused)
+        return "not a regular file with a single name (a symbolic link, a device, a pipe or a second "
+               "name of another file is refused)";
+    return std::strerror(error);
+}
+
+bool TranscriptFile::Open(const std::string& path, const Options& options, int* error) {
+    Close();
+    int why = 0;
+    m_file = OpenStream(path, options, why);
+    if (!m_file && error)
+        *error = why;
+    return m_file != nullptr;
 }
 
 bool TranscriptFile::Write(std::string_view text) {

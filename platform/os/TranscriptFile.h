@@ -3,10 +3,12 @@
 // diagnostics log. Text is written exactly as given (no line-end translation) and reaches the
 // file at each Flush or Close. One object is used from one thread at a time.
 //
-// How a file is opened is each user's choice, so that every file keeps the mode it has always
-// had: emptied or appended to, and whether the name may lead anywhere (a symbolic link is
-// followed and any kind of file written, as the C library's fopen does) or must name a regular
-// file. The rules for opening a file safely live here, in OpenChecked.
+// Every file a program writes by name is opened by the one rule kept here, in OpenForWriting:
+// a symbolic link planted at the name is not followed, and only a regular file with no second
+// name is emptied or written. Anything else (a link, a device, a FIFO, a socket, a directory, a
+// second name of another file) is refused and left exactly as it was. Each user keeps the mode
+// its file has always had: emptied or appended to.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,26 +20,34 @@ public:
     enum class Mode {
         Truncate,  // a new file, or the old one emptied
         Append,    // a new file, or written after what the old one holds
-    };
-    enum class Target {
-        AnyFile,          // what the name leads to, following symbolic links
-        RegularFileOnly,  // no symbolic link is followed, and only a regular file with no
-                          // second name is written; anything else is refused and left as it was
+        Update,    // an existing file only, kept and written from its start
     };
     struct Options {
         Mode mode = Mode::Truncate;
-        Target target = Target::AnyFile;
         unsigned permissions = 0644;  // of a file created, before the umask
+        bool readToo = false;         // open for reading as well
     };
+
+    // The errno value of a name the rule refuses.
+    static constexpr int kRefused = EPERM;
+
+    // Opens `path` for writing by the rule above and returns the descriptor (close-on-exec,
+    // blocking). -1 with errno's value in `error` when the file cannot be opened, kRefused when
+    // the rule refuses it.
+    [[nodiscard]] static int OpenForWriting(const std::string& path, const Options& options, int& error);
+    // The same as a C stream, for writers that format their text; null with `error` set.
+    [[nodiscard]] static std::FILE* OpenStream(const std::string& path, const Options& options, int& error);
+    // The reason for an `error` of OpenForWriting, as a message says it.
+    static std::string ErrorText(int error);
 
     TranscriptFile() = default;
     ~TranscriptFile() { Close(); }
     TranscriptFile(const TranscriptFile&) = delete;
     TranscriptFile& operator=(const TranscriptFile&) = delete;
 
-    // Closes what was open, then opens `path`. False when the file cannot be opened or is
-    // refused; the object is closed then.
-    [[nodiscard]] bool Open(const std::string& path, const Options& options);
+    // Closes what was open, then opens `path`. False, with the errno value in `*error` when
+    // given, when the file cannot be opened or is refused; the object is closed then.
+    [[nodiscard]] bool Open(const std::string& path, const Options& options, int* error = nullptr);
     bool IsOpen() const { return m_file != nullptr; }
 
     // False when closed or when the text could not be written.
@@ -49,8 +59,6 @@ public:
     bool Close();
 
 private:
-    int OpenChecked(const std::string& path, const Options& options) const;
-
     std::FILE* m_file = nullptr;
 };
 

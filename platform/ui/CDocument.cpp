@@ -1,7 +1,5 @@
 #include "platform/ui/CDocument.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -17,20 +15,11 @@
 
 namespace {
 
-// A regular file (or a new one) is replaced only once its new contents are all on disk, so a
-// failed write keeps the old file. A device or a pipe is written in place: it has no old contents
-// to keep, and a rename would replace the node itself.
+// The file is replaced only once its new contents are all on disk, so a failed write keeps the
+// old file. A link, a device or a pipe at the name is refused, never written or replaced.
 bool WriteDocumentFile(const char* path, const std::vector<unsigned char>& bytes) {
-    struct stat info {};
-    if (::stat(path, &info) != 0 || S_ISREG(info.st_mode)) {
-        int error = 0;
-        return plat::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()), error);
-    }
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return false;
-    bool written = bytes.empty() || file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-    return file.Flush() && written;
+    int error = 0;
+    return plat::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()), error);
 }
 
 }  // namespace

@@ -1,11 +1,41 @@
 #include "platform/ui/CFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+
+#include "platform/os/TranscriptFile.h"
+
+namespace {
+
+// Only a regular file is read: a directory would read as a short file and a FIFO would hold the
+// open until a writer came, so the open does not wait and the kind is checked first.
+std::FILE* OpenForReading(const char* path, int& error) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : plat::TranscriptFile::kRefused;
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        error = errno;
+        ::close(fd);
+    }
+    return file;
+}
+
+}  // namespace
 
 CFile::~CFile() {
     Close();
@@ -13,23 +43,22 @@ CFile::~CFile() {
 
 BOOL CFile::Open(const char* path, UINT flags, CString* error) {
     Close();
-    const char* mode = "rb";
-    if (flags & modeCreate)
-        mode = (flags & modeReadWrite) ? "w+b" : "wb";
-    else if (flags & (modeWrite | modeReadWrite))
-        mode = "r+b";
-    m_file = std::fopen(path, mode);
+    int why = 0;
+    if (flags & (modeCreate | modeWrite | modeReadWrite)) {
+        // Written by the rule for every file written by name: no link followed, nothing but a
+        // regular file of one name.
+        using plat::TranscriptFile;
+        const TranscriptFile::Options options{.mode = (flags & modeCreate) ? TranscriptFile::Mode::Truncate
+                                                                           : TranscriptFile::Mode::Update,
+                                              .permissions = 0666,
+                                              .readToo = (flags & modeReadWrite) != 0};
+        m_file = TranscriptFile::OpenStream(path, options, why);
+    } else {
+        m_file = OpenForReading(path, why);
+    }
     if (!m_file) {
         if (error)
-            *error = std::strerror(errno);
-        return FALSE;
-    }
-    // A directory opens for reading here, and every read of it would fail as a short file.
-    struct stat info {};
-    if (::fstat(::fileno(m_file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        Close();
-        if (error)
-            *error = std::strerror(EISDIR);
+            *error = plat::TranscriptFile::ErrorText(why).c_str();
         return FALSE;
     }
     m_path = path;

@@ -25,8 +25,8 @@ public:
     CFile& operator=(const CFile&) = delete;
     ~CFile();
 
-    // FALSE, with the reason in *error when given, when the file cannot be opened or is a
-    // directory.
+    // FALSE, with the reason in *error when given, when the file cannot be opened. Only a regular
+    // file is opened; one written follows TranscriptFile's rule (no link followed, no second name).
     BOOL Open(const char* path, UINT flags, CString* error = nullptr);
     void Close();
     UINT Read(void* buffer, UINT count);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/os/Process.h"
+#include "platform/os/TranscriptFile.h"
 
 namespace plat::scripted {
 namespace {
@@ -43,9 +44,11 @@ TraceWriter::~TraceWriter() {
 bool TraceWriter::Open(const char* path, std::string& error) {
     std::lock_guard<std::mutex> lock(m_mutex);
     CloseLocked();
-    m_file = std::fopen(path, "w");
+    int why = 0;
+    m_file = plat::TranscriptFile::OpenStream(path, {.permissions = 0666}, why);
     if (!m_file) {
-        error = std::string("cannot write the trace file ") + path + ": " + std::strerror(errno);
+        error =
+            std::string("cannot write the trace file ") + path + ": " + plat::TranscriptFile::ErrorText(why);
         return false;
     }
     return true;

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/os/Locale.h"
+#include "platform/os/TranscriptFile.h"
 
 namespace sim {
 namespace {
@@ -17,11 +19,18 @@ bool SameName(const std::string& a, const std::string& b) {
            });
 }
 
+// Emptied and written by the rule for every file written by name: a link planted in the
+// private directory is not followed.
 bool WriteFile(const std::string& path, const std::string& contents, std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << contents;
-    file.close();
+    int why = 0;
+    std::FILE* file =
+        plat::TranscriptFile::OpenStream(path, {.mode = plat::TranscriptFile::Mode::Truncate}, why);
     if (!file) {
+        error = "cannot write '" + path + "': " + plat::TranscriptFile::ErrorText(why);
+        return false;
+    }
+    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+    if (std::fclose(file) != 0 || !written) {
         error = "cannot write '" + path + "'";
         return false;
     }
@@ -158,13 +167,15 @@ bool BenchConfig::Write(const BenchDirs& dirs, std::string& error) const {
                 return false;
             continue;
         }
-        std::error_code ec;
-        std::filesystem::copy_file(*file.sourcePath, target,
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) {
-            error = "cannot copy '" + *file.sourcePath + "' to '" + target + "': " + ec.message();
+        std::ifstream source(*file.sourcePath, std::ios::binary);
+        std::ostringstream contents;
+        contents << source.rdbuf();
+        if (!source) {
+            error = "cannot read '" + *file.sourcePath + "'";
             return false;
         }
+        if (!WriteFile(target, contents.str(), error))
+            return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "sim/core/BenchTranscript.h"
 
 #include "platform/os/Locale.h"
+#include "platform/os/TranscriptFile.h"
 
 namespace sim {
 namespace {
@@ -11,13 +12,16 @@ BenchTranscript::~BenchTranscript() {
     CloseFile();
 }
 
-bool BenchTranscript::OpenFile(const std::string& path) {
+bool BenchTranscript::OpenFile(const std::string& path, std::string& error) {
     std::lock_guard lock(m_lock);
     if (m_file)
         std::fclose(m_file);
-    m_file = std::fopen(path.c_str(), "w");
-    if (!m_file)
+    int why = 0;
+    m_file = plat::TranscriptFile::OpenStream(path, {.mode = plat::TranscriptFile::Mode::Truncate}, why);
+    if (!m_file) {
+        error = "cannot write '" + path + "': " + plat::TranscriptFile::ErrorText(why);
         return false;
+    }
     for (const Entry& entry : m_entries)
         std::fprintf(m_file, "%s\n", Stamped(entry).c_str());
     std::fflush(m_file);

@@ -23,8 +23,9 @@ public:
     BenchTranscript(const BenchTranscript&) = delete;
     BenchTranscript& operator=(const BenchTranscript&) = delete;
 
-    // Starts writing to `path` (lines recorded before are written first).
-    [[nodiscard]] bool OpenFile(const std::string& path);
+    // Starts writing to `path`, emptied (lines recorded before are written first). A link or
+    // anything but a regular file at the name is refused, with the reason in `error`.
+    [[nodiscard]] bool OpenFile(const std::string& path, std::string& error);
     void CloseFile();
 
     // direction: "<" what the program sent, ">" what the bench answered, "-" an event.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 #include "platform/os/Locale.h"
+#include "platform/os/TextFile.h"
+#include "platform/os/TranscriptFile.h"
 #include "sim/core/SimText.h"
 
 namespace sim {
@@ -205,14 +207,16 @@ bool Scenario::Parse(std::string_view text, std::string& error) {
 }
 
 bool Scenario::Load(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read scenario file '" + path + "'";
+    std::string content;
+    int why = 0;
+    if (!plat::ReadConfigurationFile(path, content, why)) {
+        error = "cannot read scenario file '" + path + "': " +
+                (why == EFBIG ? "larger than any scenario (" +
+                                    std::to_string(plat::kMaxConfigurationFileBytes) + " bytes at most)"
+                              : plat::TranscriptFile::ErrorText(why));
         return false;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (!Parse(content.str(), error)) {
+    if (!Parse(content, error)) {
         error = path + ": " + error;
         return false;
     }

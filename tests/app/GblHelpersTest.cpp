@@ -19,6 +19,7 @@ namespace {
 using testsupport::ConfigSandbox;
 using testsupport::ReadFile;
 using testsupport::TempDir;
+using testsupport::WriteFile;
 
 std::vector<std::string> Items(const CStringArray& array) {
     std::vector<std::string> items;
@@ -196,6 +197,29 @@ TEST_F(DebugLogTest, DiscardedUnlessTheDebugFlagIsSet) {
     ASSERT_GE(log.size(), 24u);
     EXPECT_EQ('-', log[4]);
     EXPECT_EQ('.', log[19]);
+}
+
+TEST_F(DebugLogTest, ALinkPlantedAtTheLogsNameIsNotFollowed) {
+    m_sandbox.WriteIni("OSTRACAL.ini", "[Operator]\nDebugFlag=1\n");
+    WriteFile(m_cwd.File("victim.txt"), "keep me");
+    std::filesystem::create_symlink(m_cwd.File("victim.txt"), m_cwd.File("OstraDebug.txt"));
+    DebugMessageBox("hWriteBufClear timeout");
+    EXPECT_EQ(ReadFile(m_cwd.File("victim.txt")), "keep me");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_cwd.File("OstraDebug.txt")));
+}
+
+TEST(AppendCrLfTextTest, ALinkOrASecondNameIsRefusedWithTheReason) {
+    TempDir dir;
+    WriteFile(dir.File("victim.txt"), "keep me");
+    std::filesystem::create_symlink(dir.File("victim.txt"), dir.File("symlink.txt"));
+    std::filesystem::create_hard_link(dir.File("victim.txt"), dir.File("hardlink.txt"));
+    for (const char* name : {"symlink.txt", "hardlink.txt"}) {
+        SCOPED_TRACE(name);
+        CString error;
+        EXPECT_FALSE(GblAppendCrLfText(dir.File(name).c_str(), "Deskew\tPass\n", &error));
+        EXPECT_EQ(error.str().rfind(dir.File(name) + ": not a regular file", 0), 0u) << error.str();
+    }
+    EXPECT_EQ(ReadFile(dir.File("victim.txt")), "keep me");
 }
 
 TEST(AppendCrLfTextTest, AppendsWithCrLfLineEnds) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "gpib/CDmm.h"
 #include "platform/gpib/Gpib488.h"
 #include "tests/gpib/GpibBench.h"
@@ -255,6 +257,18 @@ TEST(GpibDevice, TranscriptLogHoldsCommandsRepliesAndTheCleanup) {
         ASSERT_EQ(device.Read(reply), 1);
     }
     EXPECT_EQ(testsupport::ReadFile(path), "*IDN?\nMETER,34401A,1,2\n\nCleanup: \n");
+
+    // A link planted at the transcript's name is not followed: its target keeps what it holds.
+    const std::string victim = dir.File("victim.txt");
+    testsupport::WriteFile(victim, "keep me");
+    std::filesystem::create_symlink(victim, dir.File("planted-log.txt"));
+    {
+        CGpib device(22, 0, plat::T10s, 1, 0);
+        device.LogOpen(dir.File("planted-log.txt").c_str());
+        device.LogEnable(1);
+        ASSERT_EQ(device.Write("*IDN?"), 1);
+    }
+    EXPECT_EQ(testsupport::ReadFile(victim), "keep me");
 }
 
 }  // namespace

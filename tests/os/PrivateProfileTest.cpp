@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -186,6 +189,108 @@ TEST_F(PrivateProfileTest, WriteFailsWithoutTouchingAnUnreadableFile) {
     std::filesystem::create_directories(m_sandbox.WindowsFile(kIni));  // a directory in its place
     EXPECT_FALSE(plat::WritePrivateProfileString("S", "K", "V", kIni));
     EXPECT_TRUE(std::filesystem::is_directory(m_sandbox.WindowsFile(kIni)));
+}
+
+TEST_F(PrivateProfileTest, BlanksAroundSectionAndKeyNamesGoInWritesAndReadsAlike) {
+    struct Case {
+        const char* section;
+        const char* key;
+    } cases[] = {{" xA", " bk"}, {"xA ", "bk\t"}, {"\t xA \t", "  bk  "}, {"xa", "BK"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.section + "] " + c.key);
+        std::filesystem::remove(m_sandbox.WindowsFile(kIni));
+        ASSERT_TRUE(plat::WritePrivateProfileString(c.section, c.key, "v", kIni));
+        EXPECT_EQ(c.section[0] == 'x' && c.key[0] == 'B' ? "[xa]\nBK=v\n" : "[xA]\nbk=v\n",
+                  ReadFile(m_sandbox.WindowsFile(kIni)));
+        for (const Case& other : cases)
+            EXPECT_EQ("v", Read(other.section, other.key)) << other.section << "/" << other.key;
+        char buffer[16];
+        DWORD n = plat::GetPrivateProfileString(c.section, nullptr, "", buffer, sizeof buffer, kIni);
+        EXPECT_EQ(std::string(c.key[0] == 'B' ? "BK" : "bk", 2) + std::string(1, '\0'),
+                  std::string(buffer, n));
+        // A second write finds the key it made.
+        ASSERT_TRUE(plat::WritePrivateProfileString(c.section, c.key, "w", kIni));
+        EXPECT_EQ("w", Read(" xA ", " bk "));
+        const std::string after = ReadFile(m_sandbox.WindowsFile(kIni));
+        EXPECT_EQ(2, std::count(after.begin(), after.end(), '\n')) << after;
+    }
+}
+
+TEST_F(PrivateProfileTest, ABareCrEndingTheLastLineStaysInTheValueWhenALineFollows) {
+    struct Case {
+        const char* before;
+        const char* section;  // where the new line goes
+        const char* expected;
+    } cases[] = {
+        {"[S]\nk=v\r", "S", "[S]\nk=v\r\r\nn=1\n"},
+        {"[S]\r\nk=v\r", "S", "[S]\r\nk=v\r\r\nn=1\r\n"},
+        {"[S]\nk=v\r", "T", "[S]\nk=v\r\r\n[T]\nn=1\n"},
+        {"[S]\nk=v", "S", "[S]\nk=v\nn=1\n"},  // without the CR, the file's own line end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        m_sandbox.WriteIni(kIni, c.before);
+        const std::string value = Read("S", "k");
+        ASSERT_TRUE(plat::WritePrivateProfileString(c.section, "n", "1", kIni));
+        EXPECT_EQ(c.expected, ReadFile(m_sandbox.WindowsFile(kIni)));
+        EXPECT_EQ(value, Read("S", "k"));
+        EXPECT_EQ("1", Read(c.section, "n"));
+    }
+}
+
+TEST_F(PrivateProfileTest, AFileThatIsNoRegularFileOrFarTooLargeIsSaidAndReadAsMissing) {
+    namespace fs = std::filesystem;
+    fs::create_directories(m_sandbox.WindowsFile(""));
+    const uintmax_t huge = uintmax_t(140) << 20;
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string& path);
+        fs::file_type kind;  // what stays at the name
+        const char* said;
+    } cases[] = {
+        {"zero.ini", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, fs::file_type::symlink,
+         "not a regular file"},
+        {"fifo.ini", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         fs::file_type::fifo, "not a regular file"},
+        {"huge.ini",
+         [](const std::string& p) {
+             WriteFile(p, "[Operator]\nDefault=Ann\n");
+             fs::resize_file(p, uintmax_t(140) << 20);  // sparse
+         },
+         fs::file_type::regular, "larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = m_sandbox.WindowsFile(c.name);
+        c.plant(file);
+        testing::internal::CaptureStderr();
+        char buffer[16];
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_EQ(6u, plat::GetPrivateProfileString("Operator", "Default", "nobody", buffer,
+                                                        sizeof buffer, c.name));
+            EXPECT_EQ(90u, plat::GetPrivateProfileInt("Kalder", "MonitorSleep", 90, c.name));
+        }
+        EXPECT_FALSE(plat::WritePrivateProfileString("Operator", "Default", "Bob", c.name));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind(file + ": not read: ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once: " << said;
+        EXPECT_EQ(fs::symlink_status(file).type(), c.kind) << "left as it was";
+        if (c.kind == fs::file_type::regular) {
+            EXPECT_EQ(fs::file_size(file), huge);
+        }
+    }
+}
+
+TEST_F(PrivateProfileTest, AnIniReachedThroughALinkIsReadButNeverRewrittenThroughIt) {
+    m_sandbox.WriteIni("elsewhere.ini", "[Operator]\nDefault=Ann\n");
+    std::filesystem::create_symlink(m_sandbox.WindowsFile("elsewhere.ini"), m_sandbox.WindowsFile(kIni));
+    EXPECT_EQ("Ann", Read("Operator", "Default"));
+    plat::SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(plat::WritePrivateProfileString("Operator", "Default", "Bob", kIni));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, plat::GetLastError());
+    EXPECT_EQ("[Operator]\nDefault=Ann\n", ReadFile(m_sandbox.WindowsFile("elsewhere.ini")));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_sandbox.WindowsFile(kIni)));
 }
 
 TEST(WindowsDirectoryTest, EnvironmentPrecedence) {

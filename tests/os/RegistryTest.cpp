@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "tests/support/ConfigSandbox.h"
 #include "tests/support/ScopedEnv.h"
@@ -121,6 +128,36 @@ TEST_F(RegistryTest, OpenFailuresHaveSystemCodes) {
     EXPECT_EQ("The system cannot find the file specified.", plat::FormatSystemMessage(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ("Access is denied.", plat::FormatSystemMessage(ERROR_ACCESS_DENIED));
     EXPECT_EQ("System error 4242.", plat::FormatSystemMessage(4242));
+}
+
+TEST_F(RegistryTest, AStoreThatIsNoRegularFileIsSaidAndTakenAsMissingWithoutWaiting) {
+    const std::string fifo = m_sandbox.Dir().File("registry.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ScopedEnv store("OSTRA_REGISTRY", fifo);
+    testing::internal::CaptureStderr();
+    std::promise<LONG> opened;
+    std::future<LONG> result = opened.get_future();
+    std::thread reader([&opened] {
+        HKEY key{};
+        opened.set_value(
+            plat::RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", 0, KEY_READ, &key));
+    });
+    const bool answered = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!answered) {
+        // Watchdog: a writer that comes and goes lets a blocked open return.
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        ::close(writer);
+    }
+    reader.join();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(answered) << "the open waited for a writer of the FIFO";
+    EXPECT_EQ(result.get(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(said, fifo + ": not read: not a regular file; taken as missing\n");
+
+    ScopedEnv zero("OSTRA_REGISTRY", "/dev/zero");
+    HKEY key{};
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              plat::RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\OstraR7", 0, KEY_READ, &key));
 }
 
 TEST(RegistryPathTest, DefaultStore) {

@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "platform/os/TranscriptFile.h"
 
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
@@ -73,6 +76,92 @@ TEST(ReplaceFileAtomically, ANewFileGetsTheUmaskAndAnExistingOneKeepsItsMode) {
         // The temporary file is gone.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
     }
+}
+
+TEST(ReplaceFileAtomically, ALinkOrAnythingButARegularFileIsRefusedAndLeftAsItWas) {
+    TempDir dir;
+    WriteFile(dir.File("victim.txt"), "keep me");
+    std::filesystem::create_symlink(dir.File("victim.txt"), dir.File("symlink.ini"));
+    std::filesystem::create_symlink(dir.File("nowhere.txt"), dir.File("dangling.ini"));
+    std::filesystem::create_directory(dir.File("directory.ini"));
+    ASSERT_EQ(mkfifo(dir.File("fifo.ini").c_str(), 0644), 0);
+    for (const std::string& path :
+         {dir.File("symlink.ini"), dir.File("dangling.ini"), dir.File("directory.ini"), dir.File("fifo.ini"),
+          std::string("/dev/full")}) {
+        SCOPED_TRACE(path);
+        int error = 0;
+        EXPECT_FALSE(plat::ReplaceFileAtomically(path, "planted\n", error));
+        EXPECT_EQ(error, plat::TranscriptFile::kRefused);
+    }
+    EXPECT_EQ(ReadFile(dir.File("victim.txt")), "keep me");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("symlink.ini")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.txt")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+    // A second name of the file keeps the old contents: the new file takes only this name.
+    WriteFile(dir.File("first.ini"), "old\n");
+    std::filesystem::create_hard_link(dir.File("first.ini"), dir.File("second.ini"));
+    int error = 0;
+    ASSERT_TRUE(plat::ReplaceFileAtomically(dir.File("second.ini"), "new\n", error)) << error;
+    EXPECT_EQ(ReadFile(dir.File("second.ini")), "new\n");
+    EXPECT_EQ(ReadFile(dir.File("first.ini")), "old\n");
+}
+
+TEST(ReadConfigurationFile, OnlyARegularFileWithinTheBoundIsRead) {
+    TempDir dir;
+    const size_t bound = plat::kMaxConfigurationFileBytes;
+    WriteFile(dir.File("small.ini"), "[S]\nk=v\n");
+    std::filesystem::create_symlink(dir.File("small.ini"), dir.File("linked.ini"));
+    WriteFile(dir.File("full.ini"), std::string(bound, 'x'));
+    // Sparse: the size is what counts, so nothing of it is written to disk.
+    WriteFile(dir.File("huge.ini"), "");
+    std::filesystem::resize_file(dir.File("huge.ini"), 140u << 20);
+    WriteFile(dir.File("over.ini"), std::string(bound + 1, 'x'));
+    std::filesystem::create_symlink("/dev/zero", dir.File("zero.ini"));
+    std::filesystem::create_directory(dir.File("directory.ini"));
+    // No writer: a blocking open of it would never return.
+    ASSERT_EQ(mkfifo(dir.File("fifo.ini").c_str(), 0644), 0);
+
+    struct Case {
+        const char* name;
+        int error;  // 0: read
+        size_t size;
+    } cases[] = {
+        {"small.ini", 0, 8},
+        {"linked.ini", 0, 8},  // reading through a link harms nothing; its target's kind counts
+        {"full.ini", 0, bound},
+        {"huge.ini", EFBIG, 0},
+        {"over.ini", EFBIG, 0},
+        {"zero.ini", plat::TranscriptFile::kRefused, 0},
+        {"directory.ini", plat::TranscriptFile::kRefused, 0},
+        {"fifo.ini", plat::TranscriptFile::kRefused, 0},
+        {"missing.ini", ENOENT, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content = "stale";
+        int error = 0;
+        EXPECT_EQ(plat::ReadConfigurationFile(dir.File(c.name), content, error), c.error == 0);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(content.size(), c.size);
+    }
+}
+
+TEST(ReadConfigurationFile, ARefusalIsSaidOnceNamingTheFileAndAMissingFileNotAtAll) {
+    TempDir dir;
+    const std::string zero = dir.File("zero.ini");
+    const std::string over = dir.File("over.ini");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(plat::ReportRefusedConfigurationFile(zero, plat::TranscriptFile::kRefused));
+        EXPECT_TRUE(plat::ReportRefusedConfigurationFile(over, EFBIG));
+        EXPECT_FALSE(plat::ReportRefusedConfigurationFile(dir.File("missing.ini"), ENOENT));
+        EXPECT_FALSE(plat::ReportRefusedConfigurationFile(dir.File("locked.ini"), EACCES));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, zero + ": not read: not a regular file; taken as missing\n" + over +
+                        ": not read: larger than " + std::to_string(plat::kMaxConfigurationFileBytes) +
+                        " bytes, more than any configuration holds; taken as missing\n");
 }
 
 }  // namespace

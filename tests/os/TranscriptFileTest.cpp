@@ -20,7 +20,6 @@ using testsupport::TempDir;
 
 using plat::TranscriptFile;
 using Mode = TranscriptFile::Mode;
-using Target = TranscriptFile::Target;
 
 class TranscriptFileTest : public ::testing::Test {
 protected:
@@ -29,23 +28,21 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(TranscriptFileTest, TextGoesOutAsGivenInEitherMode) {
+TEST_F(TranscriptFileTest, TextGoesOutAsGivenInEachMode) {
     struct Case {
         Mode mode;
-        Target target;
         const char* expected;
     } cases[] = {
-        {Mode::Truncate, Target::AnyFile, "*IDN?\nreply\r\n\n"},
-        {Mode::Truncate, Target::RegularFileOnly, "*IDN?\nreply\r\n\n"},
-        {Mode::Append, Target::AnyFile, "before\n*IDN?\nreply\r\n\n"},
-        {Mode::Append, Target::RegularFileOnly, "before\n*IDN?\nreply\r\n\n"},
+        {Mode::Truncate, "*IDN?\nreply\r\n\n"},
+        {Mode::Append, "before\n*IDN?\nreply\r\n\n"},
+        {Mode::Update, "*IDN?\nreply\r\n\n"},  // "before\n" is overwritten, no longer than the text
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.mode) * 2 + int(c.target));
+        SCOPED_TRACE(int(c.mode));
         const std::string path = Path("log.txt");
         testsupport::WriteFile(path, "before\n");
         TranscriptFile file;
-        ASSERT_TRUE(file.Open(path, {.mode = c.mode, .target = c.target}));
+        ASSERT_TRUE(file.Open(path, {.mode = c.mode}));
         EXPECT_TRUE(file.WriteLine("*IDN?"));
         EXPECT_TRUE(file.Write("reply\r\n"));  // line ends are not translated
         EXPECT_TRUE(file.WriteLine(""));
@@ -55,6 +52,16 @@ TEST_F(TranscriptFileTest, TextGoesOutAsGivenInEitherMode) {
         EXPECT_FALSE(file.IsOpen());
         EXPECT_EQ(testsupport::ReadFile(path), c.expected);
     }
+    // Update keeps what lies beyond the text and never creates a file.
+    testsupport::WriteFile(Path("kept.txt"), "0123456789");
+    TranscriptFile file;
+    ASSERT_TRUE(file.Open(Path("kept.txt"), {.mode = Mode::Update}));
+    file.Write("ab");
+    file.Close();
+    EXPECT_EQ(testsupport::ReadFile(Path("kept.txt")), "ab23456789");
+    int error = 0;
+    EXPECT_FALSE(file.Open(Path("new.txt"), {.mode = Mode::Update}, &error));
+    EXPECT_EQ(error, ENOENT);
 }
 
 TEST_F(TranscriptFileTest, ClosedFileTakesNothingAndAMissingDirectoryFailsTheOpen) {
@@ -92,32 +99,37 @@ TEST_F(TranscriptFileTest, ANewFileGetsTheGivenPermissionsLessTheUmask) {
     }
 }
 
-TEST_F(TranscriptFileTest, AnyFileFollowsASymbolicLink) {
-    testsupport::WriteFile(Path("target.txt"), "old");
-    std::filesystem::create_symlink(Path("target.txt"), Path("link.txt"));
-    TranscriptFile file;
-    ASSERT_TRUE(file.Open(Path("link.txt"), {.mode = Mode::Truncate, .target = Target::AnyFile}));
-    file.Write("new");
-    file.Close();
-    EXPECT_EQ(testsupport::ReadFile(Path("target.txt")), "new");
-}
-
-TEST_F(TranscriptFileTest, RegularFileOnlyRefusesAnythingElseAndLeavesItAsItWas) {
+TEST_F(TranscriptFileTest, AnythingButARegularFileOfOneNameIsRefusedAndLeftAsItWas) {
     testsupport::WriteFile(Path("victim.txt"), "keep me");
     std::filesystem::create_symlink(Path("victim.txt"), Path("symlink.txt"));
     std::filesystem::create_symlink(Path("nowhere.txt"), Path("dangling.txt"));
+    std::filesystem::create_symlink("/dev/null", Path("devnull.txt"));
     std::filesystem::create_hard_link(Path("victim.txt"), Path("hardlink.txt"));
     std::filesystem::create_directory(Path("directory.txt"));
     ASSERT_EQ(::mkfifo(Path("fifo.txt").c_str(), 0644), 0);
-    // A reader keeps the FIFO open, so that an open that let it through would not hang the test.
+    ASSERT_EQ(::mkfifo(Path("lonely-fifo.txt").c_str(), 0644), 0);
+    // A reader keeps one FIFO open, so that an open that let it through would not hang the test;
+    // the other has none, which a non-blocking open for writing meets as an error of its own.
     const int reader = ::open(Path("fifo.txt").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
 
-    for (const char* name : {"symlink.txt", "dangling.txt", "hardlink.txt", "directory.txt", "fifo.txt"}) {
-        for (Mode mode : {Mode::Truncate, Mode::Append}) {
-            SCOPED_TRACE(std::string(name) + (mode == Mode::Append ? " append" : " truncate"));
+    struct Case {
+        std::string path;
+        int error;
+    } cases[] = {
+        {Path("symlink.txt"), TranscriptFile::kRefused}, {Path("dangling.txt"), TranscriptFile::kRefused},
+        {Path("devnull.txt"), TranscriptFile::kRefused}, {Path("hardlink.txt"), TranscriptFile::kRefused},
+        {Path("fifo.txt"), TranscriptFile::kRefused},    {Path("lonely-fifo.txt"), TranscriptFile::kRefused},
+        {"/dev/null", TranscriptFile::kRefused},         {Path("directory.txt"), EISDIR},
+    };
+    for (const Case& c : cases) {
+        for (Mode mode : {Mode::Truncate, Mode::Append, Mode::Update}) {
+            SCOPED_TRACE(c.path + " mode " + std::to_string(int(mode)));
+            int error = 0;
+            EXPECT_EQ(TranscriptFile::OpenForWriting(c.path, {.mode = mode}, error), -1);
+            EXPECT_EQ(error, c.error) << TranscriptFile::ErrorText(error);
             TranscriptFile file;
-            EXPECT_FALSE(file.Open(Path(name), {.mode = mode, .target = Target::RegularFileOnly}));
+            EXPECT_FALSE(file.Open(c.path, {.mode = mode}));
             EXPECT_FALSE(file.Write("planted"));
         }
     }
@@ -125,6 +137,8 @@ TEST_F(TranscriptFileTest, RegularFileOnlyRefusesAnythingElseAndLeavesItAsItWas)
     EXPECT_EQ(testsupport::ReadFile(Path("victim.txt")), "keep me");
     EXPECT_FALSE(std::filesystem::exists(Path("nowhere.txt")));
     EXPECT_TRUE(std::filesystem::is_symlink(Path("symlink.txt")));
+    EXPECT_NE(TranscriptFile::ErrorText(TranscriptFile::kRefused).find("not a regular file"),
+              std::string::npos);
 }
 
 }  // namespace

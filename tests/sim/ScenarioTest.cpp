@@ -1,6 +1,8 @@
 // The scenario format and the private configuration the bench writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <thread>
 #include <utility>
@@ -131,6 +133,73 @@ TEST(Bench, WritesThePrivateConfiguration) {
     }
 }
 
+TEST(Bench, EveryFileItWritesByNameRefusesALinkPlantedAtTheName) {
+    struct Case {
+        const char* name;  // under the private directory
+        bool starts;       // the bench still starts; the file is written when it stops
+    } cases[] = {
+        {"bench-transcript.txt", false}, {"registry", false},         {"windows/OSTRACAL.ini", false},
+        {"system/OSTRACAL.hex", false},  {"fixture-nvram.txt", true},
+    };
+    sim::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.Parse(sim::Bench::DefaultScenarioText(), error)) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directories(dir.File("windows"));
+        std::filesystem::create_directories(dir.File("system"));
+        const std::string victim = dir.File("victim.txt");
+        testsupport::WriteFile(victim, "keep me");
+        std::filesystem::create_symlink(victim, dir.File(c.name));
+        sim::Bench bench(scenario);
+        error.clear();
+        EXPECT_EQ(bench.Start(dir.Path(), error), c.starts) << error;
+        if (c.starts) {
+            sim::BenchTranscript& transcript = bench.context().transcript();
+            bench.Stop();
+            const std::vector<std::string> errors = transcript.Errors();
+            ASSERT_EQ(errors.size(), 1u);
+            error = errors[0];
+        }
+        EXPECT_NE(error.find(dir.File(c.name)), std::string::npos) << error;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_EQ(ReadFile(victim), "keep me");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.File(c.name)));
+    }
+}
+
+TEST(Scenario, AFileIsReadOnlyWhenRegularAndWithinTheBound) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo.scenario").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.File("zero.scenario"));
+    testsupport::WriteFile(dir.File("huge.scenario"), "[frame.0]\n");
+    std::filesystem::resize_file(dir.File("huge.scenario"), uintmax_t(140) << 20);
+    testsupport::WriteFile(dir.File("good.scenario"), "[frame.0]\nhost = lab2\n");
+    struct Case {
+        const char* name;
+        const char* reason;  // nullptr: read
+    } cases[] = {
+        {"fifo.scenario", "not a regular file"},
+        {"zero.scenario", "not a regular file"},
+        {"huge.scenario", "larger than any scenario"},
+        {"missing.scenario", "No such file or directory"},
+        {"good.scenario", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Scenario scenario;
+        std::string error;
+        EXPECT_EQ(scenario.Load(dir.File(c.name), error), c.reason == nullptr) << error;
+        if (!c.reason) {
+            EXPECT_EQ(scenario.Text("frame.0", "host"), "lab2");
+            continue;
+        }
+        EXPECT_EQ(error.rfind("cannot read scenario file '" + dir.File(c.name) + "': ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
 TEST(BenchConfig, KeepsOneEntryPerKeyAndOneLinePerValue) {
     sim::BenchConfig config;
     config.SetIni("OstraPlatform.ini", "Frame", "Local", "a");
@@ -245,7 +314,8 @@ TEST(BenchTranscript, StampsEachLineInTheFileAndLeavesTheLinesAlone) {
     std::string path = dir.File("transcript.txt");
     sim::BenchTranscript transcript;
     transcript.Event("frame:local", "early");
-    ASSERT_TRUE(transcript.OpenFile(path));
+    std::string error;
+    ASSERT_TRUE(transcript.OpenFile(path, error)) << error;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     transcript.Record("VXI0::3::INSTR", "<", "*IDN?");
     transcript.Error("VXI0::3::INSTR", "unknown query: X?");

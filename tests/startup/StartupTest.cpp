@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "programs/ostracal/OstracalMain.h"
 #include "resources/dialogs/AppDialogTemplates.h"
 #include "tests/support/ScopedBench.h"
+#include "tests/support/TextFiles.h"
 
 namespace {
 
@@ -83,7 +85,9 @@ class Startup : public ::testing::Test {
 protected:
     using Result = plat::scripted::Result;
 
-    void Boot(const std::string& extra, std::vector<std::string> args, bool modal = false) {
+    // `systemPath`, when given, replaces the bench's "SystemPath" in the registry.
+    void Boot(const std::string& extra, std::vector<std::string> args, bool modal = false,
+              const char* systemPath = nullptr) {
         // One program run per driver; a case that boots again ends the previous run first.
         m_driver.reset();
         if (m_startDirectory.empty())
@@ -93,6 +97,15 @@ protected:
         m_bench.reset();
         m_bench = std::make_unique<testsupport::ScopedBench>(std::string(kBench) + extra);
         ASSERT_TRUE(m_bench->Started());
+        if (systemPath) {
+            const std::string file = m_bench->context().dirs().registryFile;
+            const std::string registry =
+                std::regex_replace(testsupport::ReadFile(file), std::regex("\"SystemPath\"=sz:[^\n]*"),
+                                   std::string("\"SystemPath\"=sz:") + systemPath);
+            ASSERT_NE(registry.find(std::string("\"SystemPath\"=sz:") + systemPath + "\n"),
+                      std::string::npos);
+            testsupport::WriteFile(file, registry);
+        }
         ostra::RegisterOstracalResources();
         SeenDialog* seen = &m_seen;
         m_driver = std::make_unique<Driver>();
@@ -266,6 +279,28 @@ TEST_F(Startup, MainDialogRunsUntilClosed) {
     Expect(d().Click(IDOK));
     EXPECT_EQ(ExitCode(), 0);
     EXPECT_EQ(OstraFrameGetActiveSession(), 0);
+}
+
+TEST_F(Startup, AnEmptyOrAbsentSystemDirectoryIsSaidAndTheProgramGoesOnWhereItStarted) {
+    struct Case {
+        const char* systemPath;
+        const char* said;
+    } cases[] = {
+        {"", "OSTRACAL: no system directory"},
+        {"/nonexistent/ostracal-system",
+         "OSTRACAL: the system directory /nonexistent/ostracal-system/ cannot be entered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.systemPath);
+        testing::internal::CaptureStderr();
+        Boot("", {}, false, c.systemPath);
+        const int code = ExitCode();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(m_seen.currentDirectory, m_startDirectory);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("; working in " + m_startDirectory + "\n"), std::string::npos) << said;
+    }
 }
 
 TEST_F(Startup, MissingSystemPathIsShownAndTheProgramGoesOn) {

@@ -171,6 +171,8 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
     WriteFile(good, kChangedFile);
     WriteFile(truncated, kNewFile.substr(0, 10));
     WriteFile(empty, "");
+    const std::string fifo = File("fifo.doc");  // no writer ever comes
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     Driver d;
     ASSERT_UI(d.Start(&RunDocTestProgram, {good}));
     ASSERT_UI(d.WaitWindow("good.doc - DocTest"));
@@ -183,6 +185,7 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
         {empty, "Unexpected file format."},
         {File("missing.doc"), "Failed to open document."},
         {m_config.Dir().Path(), "Failed to open document."},  // a directory
+        {fifo, "Failed to open document."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -201,7 +204,7 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
     ASSERT_UI(d.AnswerSaveAs("/dev/full"));
     ASSERT_UI(d.WaitBox(nullptr, "Failed to save document."));
     ASSERT_UI(d.AnswerBox(IDOK));
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // written to, never replaced
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // refused, never replaced
     EXPECT_EQ(FrameCaption(d), "good.doc - DocTest");
     EXPECT_EQ(RecentItems(d), (std::vector<CString>{CString("&1 ") + good.c_str()}));
 
