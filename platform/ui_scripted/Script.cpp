@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
