@@ -1,5 +1,6 @@
 #include "gpib/CDmm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -16,6 +17,40 @@ constexpr const char* kMicrovoltCommand = "MEAS:VOLT:DC? 1.0000, 0.000001";
 // What the meter reads when the input exceeds the range (+9.90000000E+37, or negative).
 constexpr float kOverloadVolts = 9.9e37f;
 
+// Whether a number too small or too large for a float lies below its range rather than above
+// it: the decimal exponent of its first significant digit is negative. `p`..`end` is the
+// number as std::from_chars took it (digits, a fraction, an exponent; no sign).
+bool BelowOne(const char* p, const char* end) {
+    long long lead = 0;
+    bool significant = false;
+    bool fraction = false;
+    for (; p < end && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+        } else if (fraction) {
+            if (!significant) {
+                --lead;
+                significant = *p != '0';
+            }
+        } else if (significant) {
+            ++lead;
+        } else {
+            significant = *p != '0';
+        }
+    }
+    long long exponent = 0;
+    bool negative = false;
+    if (p < end) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            negative = *p++ == '-';
+        // Far beyond any float: saturating keeps a thousand-digit exponent from overflowing.
+        for (; p < end; ++p)
+            exponent = std::min(exponent * 10 + (*p - '0'), 1000000000LL);
+    }
+    return lead + (negative ? -exponent : exponent) < 0;
+}
+
 // One number at the start of the reply, as the C library's "%E" conversion takes it (leading
 // blanks, a sign, digits, a fraction, an exponent), but in every locale the same.
 bool ParseFloat(const CString& text, float& value) {
@@ -30,11 +65,12 @@ bool ParseFloat(const CString& text, float& value) {
     }
     float parsed = 0.0f;
     const auto result = std::from_chars(p, end, parsed, std::chars_format::general);
-    // Out of range still parses ("%E" gives infinity); the caller rejects what an int cannot hold.
+    // Out of range still parses, as "%E" takes it: a reading below the smallest float is about
+    // zero, one above the largest is infinity (an overload; the caller rejects it).
     if (result.ptr == p)
         return false;
     if (result.ec == std::errc::result_out_of_range)
-        parsed = HUGE_VALF;
+        parsed = BelowOne(p, result.ptr) ? 0.0f : HUGE_VALF;
     value = negative ? -parsed : parsed;
     return true;
 }

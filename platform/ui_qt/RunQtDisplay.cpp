@@ -52,6 +52,7 @@ int RunQtDisplay(int argc, char** argv, ProgramEntry entry) {
     // What the real windows show is traced as the scripted display traces it.
     scripted::TraceRecorder recorder;
     recorder.SetTrace(&session.Trace());
+    session.SetRecorder(&recorder);
     scripted::TracingDisplay traced(display, recorder);
     display.Requests().SetAnswerObservers(
         [&recorder](unsigned long long id, int answer) { recorder.BoxAnswered(id, answer); },
@@ -93,7 +94,8 @@ int RunQtDisplay(int argc, char** argv, ProgramEntry entry) {
     }
     // The script's last steps still look at the windows; each of them is bounded.
     if (scriptThread.joinable()) {
-        if (!PumpUntil([&scriptDone] { return scriptDone.load(); }, session.StepLimit() + kEndLimitMs)) {
+        if (!PumpUntil([&scriptDone] { return scriptDone.load(); },
+                       qint64{session.StepLimit()} + kEndLimitMs)) {
             std::fprintf(stderr, "OSTRA_UI_SCRIPT: the script did not end after the program\n");
             session.WriteExit(3);
             ExitProcessNow(3);
@@ -105,8 +107,7 @@ int RunQtDisplay(int argc, char** argv, ProgramEntry entry) {
         std::fprintf(stderr, "The program did not end within %d ms\n", kEndLimitMs);
         return 1;
     }
-    session.WriteExit(program.ExitCode());
-    return program.ExitCode();
+    return session.Finish(program.ExitCode());
 }
 
 }  // namespace plat

@@ -23,12 +23,12 @@ int RunProgram(int argc, char** argv, ProgramEntry entry) {
         return 3;
     }
     ModelScriptTarget target(driver);
+    session.SetRecorder(&driver.Display().Recorder());
     session.Play(target);
     int code = 0;
     while (!driver.WaitExit(&code, 3600 * 1000))
         ;
-    session.WriteExit(code);
-    return code;
+    return session.Finish(code);
 }
 
 }  // namespace plat::scripted

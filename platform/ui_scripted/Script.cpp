@@ -1,7 +1,10 @@
 #include "platform/ui_scripted/Script.h"
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -58,15 +61,64 @@ bool Tokenize(const std::string& line, std::vector<std::string>& words, std::vec
     return true;
 }
 
-bool ParseInt(const std::string& word, int& out) {
-    if (word.empty())
-        return false;
-    char* end = nullptr;
-    long value = std::strtol(word.c_str(), &end, 0);
-    if (!end || *end != '\0')
-        return false;
+// A number of the language and the range of what it means: ids travel in 16 bits (a command's id
+// is the low word of its message), a time-out in milliseconds must fit a DWORD.
+struct NumberKind {
+    const char* noun;
+    const char* unit;  // "" or " s", " ms"
+    long long low;
+    long long high;
+};
+constexpr NumberKind kControlId{"control id", "", 0, 0xFFFF};
+constexpr NumberKind kTemplateId{"template id", "", 1, 0xFFFF};
+constexpr NumberKind kCommandId{"command id", "", 1, 0xFFFF};
+constexpr NumberKind kTimeout{"time-out", " s", 1, UINT32_MAX / 1000};
+constexpr NumberKind kSleep{"sleep", " ms", 0, INT_MAX};
+constexpr NumberKind kIndex{"index", "", 0, INT_MAX};
+constexpr NumberKind kCheckState{"check state", "", 0, 2};
+constexpr NumberKind kFunctionKey{"function key", "", 1, 12};
+constexpr NumberKind kInteger{"number", "", INT_MIN, INT_MAX};
+
+enum class Reading { NotANumber, OutOfRange, Ok };
+
+// A whole number, decimal or 0x hexadecimal with an optional sign, taken on its full value.
+Reading ReadNumber(const std::string& word, const NumberKind& kind, int& out) {
+    size_t digits = word.size() > 0 && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    int base = 10;
+    if (word.size() > digits + 2 && word[digits] == '0' &&
+        (word[digits + 1] == 'x' || word[digits + 1] == 'X'))
+        base = 16;
+    const size_t first = base == 16 ? digits + 2 : digits;
+    if (first >= word.size())
+        return Reading::NotANumber;
+    for (size_t i = first; i < word.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (!(base == 16 ? std::isxdigit(c) : std::isdigit(c)))
+            return Reading::NotANumber;
+    }
+    errno = 0;
+    const long long value = std::strtoll(word.c_str(), nullptr, base);
+    if (errno == ERANGE || value < kind.low || value > kind.high)
+        return Reading::OutOfRange;
     out = static_cast<int>(value);
-    return true;
+    return Reading::Ok;
+}
+
+Result Fail(const std::string& message) {
+    return Result::Fail(message);
+}
+
+Result Number(const std::string& word, const NumberKind& kind, int& out) {
+    switch (ReadNumber(word, kind, out)) {
+    case Reading::Ok:
+        return {};
+    case Reading::OutOfRange:
+        return Fail(std::string(kind.noun) + " " + word + kind.unit + " is out of range (" +
+                    std::to_string(kind.low) + " to " + std::to_string(kind.high) + kind.unit + ")");
+    case Reading::NotANumber:
+        break;
+    }
+    return Fail(std::string(kind.noun) + " \"" + word + "\" is not a number");
 }
 
 struct KeyName {
@@ -107,7 +159,7 @@ bool ParseKey(const std::string& text, UINT& key, UINT& modifiers) {
     }
     if ((rest[0] == 'F' || rest[0] == 'f') && rest.size() > 1) {
         int n = 0;
-        if (ParseInt(rest.substr(1), n) && n >= 1 && n <= 12) {
+        if (ReadNumber(rest.substr(1), kFunctionKey, n) == Reading::Ok) {
             key = VK_F1 + static_cast<UINT>(n - 1);
             return true;
         }
@@ -119,33 +171,101 @@ bool ParseKey(const std::string& text, UINT& key, UINT& modifiers) {
     return false;
 }
 
+// The arguments that are numbers: one kind for each of the first two (null: not a number).
+// "wait" and "expect" depend on their first word (NumberKindOf).
 struct Verb {
     const char* name;
     size_t minArgs;
     size_t maxArgs;
+    const NumberKind* numbers[2];
 };
-const Verb kVerbs[] = {{"wait", 1, 2},    {"answer", 1, 1},  {"click", 1, 1},  {"type", 2, 2},
-                       {"select", 2, 2},  {"check", 2, 2},   {"spin", 2, 2},   {"focus", 1, 1},
-                       {"key", 1, 2},     {"next", 0, 0},    {"back", 0, 0},   {"finish", 0, 0},
-                       {"cancel", 0, 0},  {"close", 0, 0},   {"expect", 2, 4}, {"save-as", 1, 1},
-                       {"timeout", 1, 1}, {"sysmenu", 1, 1}, {"menu", 1, 1},   {"sleep", 1, 1},
-                       {"on", 4, 4}};
+const Verb kVerbs[] = {{"wait", 1, 2, {}},
+                       {"answer", 1, 1, {}},
+                       {"click", 1, 1, {&kControlId}},
+                       {"type", 2, 2, {&kControlId}},
+                       {"select", 2, 2, {&kControlId, &kIndex}},
+                       {"check", 2, 2, {&kControlId, &kCheckState}},
+                       {"spin", 2, 2, {&kControlId, &kInteger}},
+                       {"focus", 1, 1, {&kControlId}},
+                       {"key", 1, 2, {nullptr, &kControlId}},
+                       {"next", 0, 0, {}},
+                       {"back", 0, 0, {}},
+                       {"finish", 0, 0, {}},
+                       {"cancel", 0, 0, {}},
+                       {"close", 0, 0, {}},
+                       {"expect", 2, 4, {}},
+                       {"save-as", 1, 1, {}},
+                       {"timeout", 1, 1, {&kTimeout}},
+                       {"sysmenu", 1, 1, {&kCommandId}},
+                       {"menu", 1, 1, {&kCommandId}},
+                       {"sleep", 1, 1, {&kSleep}},
+                       {"on", 4, 4, {}}};
 
-Result Fail(const std::string& message) {
-    return Result::Fail(message);
+const Verb* FindVerb(const std::string& name) {
+    for (const Verb& v : kVerbs)
+        if (name == v.name)
+            return &v;
+    return nullptr;
 }
 
-Result ControlId(const ScriptStep& step, size_t index, int& id) {
-    if (index >= step.words.size() || !ParseInt(step.words[index], id))
-        return Fail("\"" + (index < step.words.size() ? step.words[index] : std::string()) +
-                    "\" is not a control id");
-    return {};
+// expect exit <code> | caption "<text>" | text|contains <id> "<text>" | item <id> <index> "<text>"
+// | enabled|visible|checked|selection|count <id> <value>
+const NumberKind* ExpectNumberKind(const std::string& what, size_t index) {
+    if (what == "exit")
+        return index == 1 ? &kInteger : nullptr;
+    if (what == "caption")
+        return nullptr;
+    if (index == 1)
+        return &kControlId;
+    if (what == "item")
+        return index == 2 ? &kIndex : nullptr;
+    if (what == "text" || what == "contains")
+        return nullptr;
+    return index == 2 ? &kInteger : nullptr;
 }
 
-Result Flag(const ScriptStep& step, size_t index, int& value) {
-    if (!ParseInt(step.words[index], value))
-        return Fail("\"" + step.words[index] + "\" is not a number");
-    return {};
+// What the step's argument `index` is as a number; null when it is not one. The template id of
+// "wait window" and "wait gone" is one only when the word is an unquoted number (else a caption).
+const NumberKind* NumberKindOf(const ScriptStep& step, size_t index) {
+    if (step.verb == "wait") {
+        const bool window = step.words[0] == "window" || step.words[0] == "gone";
+        int unused = 0;
+        if (!window || index != 1 || index >= step.words.size() || step.quoted[1] ||
+            ReadNumber(step.words[1], kTemplateId, unused) == Reading::NotANumber)
+            return nullptr;
+        return &kTemplateId;
+    }
+    if (step.verb == "expect")
+        return ExpectNumberKind(step.words[0], index);
+    const Verb* verb = FindVerb(step.verb);
+    return verb && index < 2 ? verb->numbers[index] : nullptr;
+}
+
+// The step's argument `index`, a number of its kind.
+Result Argument(const ScriptStep& step, size_t index, int& out) {
+    const NumberKind* kind = index < step.words.size() ? NumberKindOf(step, index) : nullptr;
+    if (!kind)
+        return Fail(step.verb + " needs a number as its argument " + std::to_string(index + 1));
+    return Number(step.words[index], *kind, out);
+}
+
+// Every number of a step lies within the range of what it means, and a key is a key.
+bool CheckArguments(const ScriptStep& step, std::string& why) {
+    for (size_t i = 0; i < step.words.size(); ++i) {
+        int unused = 0;
+        if (!NumberKindOf(step, i))
+            continue;
+        if (Result r = Argument(step, i, unused); !r) {
+            why = r.error();
+            return false;
+        }
+    }
+    UINT key = 0, modifiers = 0;
+    if (step.verb == "key" && !ParseKey(step.words[0], key, modifiers)) {
+        why = "\"" + step.words[0] + "\" is not a key";
+        return false;
+    }
+    return true;
 }
 
 // "wait window 129", "wait gone \"Please wait.\"": a template id, or a caption when quoted or
@@ -153,11 +273,14 @@ Result Flag(const ScriptStep& step, size_t index, int& value) {
 Result WindowArgument(const ScriptStep& step, WindowMatch& window) {
     if (step.words.size() < 2)
         return Fail("wait " + step.words[0] + " needs a caption or a template id");
-    int templateId = 0;
-    if (!step.quoted[1] && ParseInt(step.words[1], templateId) && templateId > 0)
-        window.templateId = static_cast<UINT>(templateId);
-    else
+    if (!NumberKindOf(step, 1)) {
         window.caption = step.words[1];
+        return {};
+    }
+    int templateId = 0;
+    if (Result r = Argument(step, 1, templateId); !r)
+        return r;
+    window.templateId = static_cast<UINT>(templateId);
     return {};
 }
 
@@ -185,7 +308,7 @@ Result ExpectItem(const ControlReading& s, const ScriptStep& step, const std::st
     if (step.words.size() < 4)
         return Fail("expect item needs a control id, an index and a text");
     int index = 0;
-    if (Result r = Flag(step, 2, index); !r)
+    if (Result r = Argument(step, 2, index); !r)
         return r;
     if (index < 0 || static_cast<size_t>(index) >= s.items.size())
         return Fail(control + " has " + std::to_string(s.items.size()) + " items, none at index " +
@@ -201,7 +324,7 @@ Result RunExpect(ScriptTarget& target, const ScriptStep& step) {
     const std::string& what = step.words[0];
     if (what == "exit") {
         int code = 0;
-        if (Result r = Flag(step, 1, code); !r)
+        if (Result r = Argument(step, 1, code); !r)
             return r;
         if (!target.Ended())
             return Fail("the program has not ended");
@@ -222,7 +345,7 @@ Result RunExpect(ScriptTarget& target, const ScriptStep& step) {
     if (step.words.size() < 3)
         return Fail("expect " + what + " needs a control id and a value");
     int id = 0;
-    if (Result r = ControlId(step, 1, id); !r)
+    if (Result r = Argument(step, 1, id); !r)
         return r;
     ControlReading s;
     if (Result r = target.ReadControl(id, s); !r)
@@ -244,7 +367,7 @@ Result RunExpect(ScriptTarget& target, const ScriptStep& step) {
     if (what == "item")
         return ExpectItem(s, step, control);
     int value = 0;
-    if (Result r = Flag(step, 2, value); !r)
+    if (Result r = Argument(step, 2, value); !r)
         return r;
     int actual = 0;
     if (what == "enabled")
@@ -287,6 +410,16 @@ bool ParseStandingAnswer(const ScriptStep& step, StandingAnswer& out, std::strin
 
 }  // namespace
 
+bool ParseStepLimit(const std::string& seconds, DWORD& ms, std::string& why) {
+    int value = 0;
+    if (Result r = Number(seconds, kTimeout, value); !r) {
+        why = r.error();
+        return false;
+    }
+    ms = static_cast<DWORD>(value) * 1000;
+    return true;
+}
+
 bool Script::Parse(const std::string& text, ScriptError& error) {
     m_steps.clear();
     std::istringstream in(text);
@@ -313,16 +446,15 @@ bool Script::Parse(const std::string& text, ScriptError& error) {
         step.verb = words[0];
         step.words.assign(words.begin() + 1, words.end());
         step.quoted.assign(quoted.begin() + 1, quoted.end());
-        const Verb* verb = nullptr;
-        for (const Verb& v : kVerbs)
-            if (step.verb == v.name)
-                verb = &v;
+        const Verb* verb = FindVerb(step.verb);
         if (!verb)
             return fail("unknown action \"" + step.verb + "\"");
         if (step.words.size() < verb->minArgs || step.words.size() > verb->maxArgs)
             return fail("wrong number of arguments for \"" + step.verb + "\"");
         StandingAnswer standing;
         if (step.verb == "on" && !ParseStandingAnswer(step, standing, why))
+            return fail(why);
+        if (!CheckArguments(step, why))
             return fail(why);
         m_steps.push_back(std::move(step));
     }
@@ -346,15 +478,15 @@ Result Script::RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& time
     int id = 0;
     int value = 0;
     if (v == "timeout") {
-        if (!ParseInt(step.words[0], value) || value <= 0)
-            return Fail("timeout needs a number of seconds");
+        if (Result r = Argument(step, 0, value); !r)
+            return r;
         timeoutMs = static_cast<DWORD>(value) * 1000;
         target.SetDefaultTimeout(timeoutMs);
         return {};
     }
     if (v == "sleep") {
-        if (!ParseInt(step.words[0], value) || value < 0)
-            return Fail("sleep needs a number of milliseconds");
+        if (Result r = Argument(step, 0, value); !r)
+            return r;
         std::this_thread::sleep_for(std::chrono::milliseconds(value));
         return {};
     }
@@ -392,8 +524,8 @@ Result Script::RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& time
         return target.AnswerSaveAs(step.words[0].c_str());
     }
     if (v == "sysmenu" || v == "menu") {
-        if (!ParseInt(step.words[0], value))
-            return Fail("\"" + step.words[0] + "\" is not a command id");
+        if (Result r = Argument(step, 0, value); !r)
+            return r;
         return v == "menu" ? target.Menu(static_cast<UINT>(value))
                            : target.SystemMenu(static_cast<UINT>(value));
     }
@@ -402,11 +534,13 @@ Result Script::RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& time
         if (!ParseKey(step.words[0], key, modifiers))
             return Fail("\"" + step.words[0] + "\" is not a key");
         if (step.words.size() > 1)
-            if (Result r = ControlId(step, 1, id); !r)
+            if (Result r = Argument(step, 1, id); !r)
                 return r;
         return target.Key(key, modifiers, id);
     }
-    if (Result r = ControlId(step, 0, id); !r)
+    if (!FindVerb(v))
+        return Fail("unknown action \"" + v + "\"");
+    if (Result r = Argument(step, 0, id); !r)
         return r;
     if (v == "click")
         return target.Click(id);
@@ -414,7 +548,7 @@ Result Script::RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& time
         return target.Focus(id);
     if (v == "type")
         return target.Type(id, step.words[1].c_str());
-    if (Result r = Flag(step, 1, value); !r)
+    if (Result r = Argument(step, 1, value); !r)
         return r;
     if (v == "select")
         return target.Select(id, value);

@@ -24,6 +24,10 @@ struct ScriptError {
     std::string reason;
 };
 
+// A step limit in seconds, as "timeout" takes it, in milliseconds; false with the reason when
+// it is not a number or out of range.
+bool ParseStepLimit(const std::string& seconds, DWORD& ms, std::string& why);
+
 class Script {
 public:
     // False when a line does not parse; `error` names the line and the reason.

@@ -10,16 +10,25 @@ namespace {
 
 constexpr DWORD kDefaultStepLimitMs = 60000;
 
-DWORD StepLimitFromEnvironment() {
+// Unset or empty: the default. A value that is not a step limit stops the run: a typo must not
+// leave a run with a limit nobody chose.
+bool StepLimitFromEnvironment(DWORD& ms) {
+    ms = kDefaultStepLimitMs;
     const char* text = std::getenv("OSTRA_UI_TIMEOUT");
-    long seconds = text ? std::strtol(text, nullptr, 10) : 0;
-    return seconds > 0 ? static_cast<DWORD>(seconds) * 1000 : kDefaultStepLimitMs;
+    if (!text || !*text)
+        return true;
+    std::string why;
+    if (ParseStepLimit(text, ms, why))
+        return true;
+    std::fprintf(stderr, "OSTRA_UI_TIMEOUT: %s\n", why.c_str());
+    return false;
 }
 
 }  // namespace
 
 bool ScriptSession::Open() {
-    m_stepLimitMs = StepLimitFromEnvironment();
+    if (!StepLimitFromEnvironment(m_stepLimitMs))
+        return false;
     const char* tracePath = std::getenv("OSTRA_UI_TRACE");
     std::string error;
     if (tracePath && *tracePath && !m_trace.Open(tracePath, error)) {
@@ -57,6 +66,9 @@ void ScriptSession::Play(ScriptTarget& target) {
     ScriptError failure;
     if (!m_script.Run(target, failure)) {
         Report(failure);
+        // The process ends with them: they close unanswered.
+        if (m_recorder)
+            m_recorder->CloseOpenRequests();
         WriteExit(3);
         m_trace.Close();
         // The program thread may be anywhere (a box, an instrument wait): end the process.
@@ -67,6 +79,15 @@ void ScriptSession::Play(ScriptTarget& target) {
 
 void ScriptSession::WriteExit(int code) {
     m_trace.Write("\"event\":\"exit\",\"code\":" + std::to_string(code));
+}
+
+int ScriptSession::Finish(int code) {
+    WriteExit(code);
+    if (m_trace.Close())
+        return code;
+    std::fprintf(stderr, "OSTRA_UI_TRACE: the trace is incomplete; the program ended with exit code %d\n",
+                 code);
+    return 3;
 }
 
 }  // namespace plat::scripted

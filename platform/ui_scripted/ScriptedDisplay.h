@@ -46,6 +46,7 @@ public:
 
     // The trace is written as things happen (not owned; null: none).
     void SetTrace(TraceWriter* trace);
+    TraceRecorder& Recorder() { return m_recorder; }
     void SetAutoAnswer(bool on);
     // From now on (and for the boxes open now) boxes it fits get its answer; traced as answers.
     void AddStandingAnswer(const StandingAnswer& answer);

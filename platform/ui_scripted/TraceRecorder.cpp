@@ -193,6 +193,17 @@ void TraceRecorder::FileDialogClosed(unsigned long long id) {
     m_files.erase(it);
 }
 
+void TraceRecorder::CloseOpenRequests() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Requests are numbered as they open: the maps are oldest first.
+    for (const auto& [id, box] : m_boxes)
+        Write(BoxMembers(box) + ",\"answer\":null");
+    for (const auto& [id, file] : m_files)
+        Write(FileMembers(file) + ",\"answer\":null");
+    m_boxes.clear();
+    m_files.clear();
+}
+
 void TraceRecorder::Beep() {
     std::lock_guard<std::mutex> lock(m_mutex);
     Write("\"event\":\"beep\"");

@@ -36,6 +36,9 @@ public:
     void FileDialogShown(const FileDialogRequest& request);
     void FileDialogAnswered(unsigned long long id, bool ok, const CString& path);
     void FileDialogClosed(unsigned long long id);
+    // The process ends now: the boxes and file dialogs still open are traced with a null answer,
+    // oldest first.
+    void CloseOpenRequests();
 
     void Beep();
 

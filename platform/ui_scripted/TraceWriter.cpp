@@ -18,7 +18,8 @@ std::atomic<int> g_exitTraceFd{-1};
 
 // Runs just before the process ends while other threads may be anywhere, so it takes no lock
 // and allocates nothing: the line is made on the stack (snprintf into a buffer takes no stream
-// lock) and written straight to the descriptor. The writer flushed every earlier line.
+// lock) and written straight to the descriptor. The writer flushed every earlier line. The
+// process ends with its own code whatever happens here; a line that cannot be written is said.
 void WriteExitLine(int code) {
     int fd = g_exitTraceFd.exchange(-1);
     if (fd < 0)
@@ -29,8 +30,11 @@ void WriteExitLine(int code) {
         ssize_t written = ::write(fd, line + done, static_cast<size_t>(length - done));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            static const char kLost[] = "OSTRA_UI_TRACE: cannot write the exit line of the trace\n";
+            [[maybe_unused]] ssize_t said = ::write(2, kLost, sizeof kLost - 1);
             return;
+        }
         done += static_cast<int>(written);
     }
 }
@@ -51,6 +55,8 @@ bool TraceWriter::Open(const char* path, std::string& error) {
             std::string("cannot write the trace file ") + path + ": " + plat::TranscriptFile::ErrorText(why);
         return false;
     }
+    m_path = path;
+    m_failed = false;
     return true;
 }
 
@@ -61,10 +67,26 @@ bool TraceWriter::IsOpen() const {
 
 void TraceWriter::Write(const std::string& members) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_file)
+    if (!m_file || m_failed)
         return;
-    std::fprintf(m_file, "{%s}\n", members.c_str());
-    std::fflush(m_file);
+    // Errors show at the flush at the latest (a full disk takes the buffered line, then refuses).
+    if (std::fprintf(m_file, "{%s}\n", members.c_str()) < 0 || std::fflush(m_file) != 0)
+        FailLocked(errno);
+}
+
+bool TraceWriter::Failed() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failed;
+}
+
+// Said at once: the process may end any moment on the fatal path. No line is written after
+// one that was lost (the exit line neither), so the trace never reads as complete.
+void TraceWriter::FailLocked(int error) {
+    m_failed = true;
+    int fd = ::fileno(m_file);
+    g_exitTraceFd.compare_exchange_strong(fd, -1);
+    std::fprintf(stderr, "OSTRA_UI_TRACE: cannot write the trace file %s: %s\n", m_path.c_str(),
+                 std::strerror(error));
 }
 
 void TraceWriter::WriteExitOnProcessExit() {
@@ -75,9 +97,10 @@ void TraceWriter::WriteExitOnProcessExit() {
     plat::SetExitObserver(&WriteExitLine);
 }
 
-void TraceWriter::Close() {
+bool TraceWriter::Close() {
     std::lock_guard<std::mutex> lock(m_mutex);
     CloseLocked();
+    return !m_failed;
 }
 
 void TraceWriter::CloseLocked() {
@@ -85,7 +108,11 @@ void TraceWriter::CloseLocked() {
         return;
     int fd = ::fileno(m_file);
     g_exitTraceFd.compare_exchange_strong(fd, -1);
-    std::fclose(m_file);
+    if (std::fclose(m_file) != 0 && !m_failed) {
+        m_failed = true;
+        std::fprintf(stderr, "OSTRA_UI_TRACE: cannot write the trace file %s: %s\n", m_path.c_str(),
+                     std::strerror(errno));
+    }
     m_file = nullptr;
 }
 

@@ -27,19 +27,27 @@ public:
 
     bool Open(const char* path, std::string& error);
     bool IsOpen() const;
-    // Writes one line: the members given as already-encoded "key":value pairs.
+    // Writes one line: the members given as already-encoded "key":value pairs. The first line
+    // that cannot be written is reported on standard error; nothing is written after it.
     void Write(const std::string& members);
+    // A line of this trace could not be written.
+    bool Failed() const;
     // Until this trace is closed, a process ended through plat::ExitProcessNow (the fatal path)
     // still gets its {"event":"exit","code":N} line here. One trace at a time: the last wins.
     void WriteExitOnProcessExit();
-    void Close();
+    // False when the trace is not whole: a line, or the last of them at the close, was not
+    // written (and reported).
+    bool Close();
 
     static std::string Quote(const CString& text);
 
 private:
+    void FailLocked(int error);
     void CloseLocked();
     mutable std::mutex m_mutex;
     std::FILE* m_file = nullptr;
+    std::string m_path;
+    bool m_failed = false;
 };
 
 }  // namespace plat::scripted

@@ -160,6 +160,34 @@ TEST(CDmm, AnOverloadFailsTheReadingAndKeepsTheMeterOnLine) {
     EXPECT_EQ(mv, 125);
 }
 
+// A reply below the smallest float is a reading of about zero; one above the largest is an
+// overload, as the meter's own overload value is.
+TEST(CDmm, RepliesBeyondAFloatsRangeAreZeroBelowItAndAnOverloadAboveIt) {
+    const std::string tiny = "0." + std::string(60, '0') + "1";
+    const std::string huge = "1" + std::string(45, '0') + ".5";
+    struct Case {
+        std::string reply;
+        bool overload;  // else a reading of 0 mV
+    } cases[] = {
+        {"1e-50", false},    {"-1.0E-50", false},    {"+1E-400", false},        {"1e-40", false},
+        {tiny, false},       {"1000000e-60", false}, {"1e400", true},           {"-1e400", true},
+        {"0.0001e45", true}, {huge, true},           {"+9.90000000E+37", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        GpibBench bench;
+        ASSERT_TRUE(bench.Start("[dmm]\naddress = 22\nreadings = " + c.reply + "\n"));
+        CDmm dmm(22, 0);
+        int mv = 99;
+        EXPECT_EQ(dmm.GetDCmV(10000, 1, mv, 1), c.overload ? 0 : 1) << dmm.GetErrorMessage();
+        EXPECT_EQ(mv, 0);
+        const std::string error =
+            c.overload ? "Reading DMM DC voltage measurement: overload (" + c.reply + ")" : "";
+        EXPECT_EQ(dmm.GetErrorMessage(), error.c_str());
+        EXPECT_EQ(dmm.Connected(), 1);
+    }
+}
+
 TEST(CDmm, BadReadingsEndTheConnection) {
     struct Case {
         const char* scenario;

@@ -51,6 +51,34 @@ TEST(ExitTrace, TheFatalPathEndsTheTraceWithItsExitCode) {
     EXPECT_EQ(lines[1], R"({"event":"exit","code":1})");
 }
 
+// On the fatal path too a trace that cannot be written is said; the process keeps its code.
+TEST(ExitTrace, ATraceThatCannotBeWrittenIsSaidOnTheFatalPath) {
+    EXPECT_EXIT(RunFatalProgram("/dev/full"), testing::ExitedWithCode(1),
+                "cannot write the trace file /dev/full: No space left on device");
+}
+
+// Every line is checked, the last one at the close too: a failed trace stays failed and takes
+// no further line.
+TEST(ExitTrace, AWriterThatCannotWriteSaysSoAndFailsItsClose) {
+    plat::scripted::TraceWriter trace;
+    std::string error;
+    ASSERT_TRUE(trace.Open("/dev/full", error)) << error;
+    EXPECT_FALSE(trace.Failed());
+    testing::internal::CaptureStderr();
+    trace.Write("\"event\":\"beep\"");
+    trace.Write("\"event\":\"beep\"");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(trace.Failed());
+    EXPECT_EQ(said, "OSTRA_UI_TRACE: cannot write the trace file /dev/full: No space left on device\n");
+    EXPECT_FALSE(trace.Close());
+
+    testsupport::TestDirectory test;
+    ASSERT_TRUE(trace.Open(test.File("whole.jsonl").c_str(), error)) << error;
+    trace.Write("\"event\":\"beep\"");
+    EXPECT_FALSE(trace.Failed());
+    EXPECT_TRUE(trace.Close());
+}
+
 TEST(ExitTrace, AClosedTraceGetsNoExitLine) {
     testsupport::TestDirectory test;
     const std::string path = TracePath(test);

@@ -20,7 +20,9 @@
 #include "platform/ui_scripted/Driver.h"
 #include "platform/ui_scripted/ModelScriptTarget.h"
 #include "platform/ui_scripted/Script.h"
+#include "platform/ui_scripted/ScriptSession.h"
 #include "platform/ui_scripted/TraceWriter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/Wait.h"
@@ -39,11 +41,12 @@ struct RunResult {
 // A run ends by its own step limits; this one only keeps a hang from stalling the suite.
 constexpr auto kRunLimit = std::chrono::seconds(60);
 
-// Runs the gallery with the script, its files in a directory of their own.
-RunResult RunGallery(const std::string& script) {
+// Runs the gallery with the script, its files in a directory of their own; the trace goes to
+// `traceFile` when one is given (then it is not read back).
+RunResult RunGallery(const std::string& script, const std::string& traceFile = "") {
     testsupport::TempDir dir;
     std::string scriptPath = dir.File("script.txt");
-    std::string tracePath = dir.File("trace.jsonl");
+    std::string tracePath = traceFile.empty() ? dir.File("trace.jsonl") : traceFile;
     std::string errPath = dir.File("stderr.txt");
     testsupport::WriteFile(scriptPath, script);
     std::vector<std::string> env = {"OSTRA_DISPLAY=scripted", "OSTRA_UI_SCRIPT=" + scriptPath,
@@ -69,7 +72,8 @@ RunResult RunGallery(const std::string& script) {
     posix_spawn_file_actions_destroy(&actions);
     const std::optional<int> status = testsupport::WaitForExit(pid, kRunLimit);
     result.exitCode = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-    result.trace = testsupport::ReadLines(tracePath);
+    if (traceFile.empty())
+        result.trace = testsupport::ReadLines(tracePath);
     result.stderrText = testsupport::ReadFile(errPath);
     return result;
 }
@@ -129,6 +133,41 @@ TEST(Script, AFailedStepEndsTheRunWithCode3NamingTheLine) {
     EXPECT_EQ(r.trace[r.trace.size() - 2].rfind(R"({"event":"error","line":3,)", 0), 0u)
         << r.trace[r.trace.size() - 2];
     EXPECT_EQ(r.trace.back(), R"({"event":"exit","code":3})");
+}
+
+// The box open when the step fails closes with the process: it is traced unanswered.
+TEST(Script, ABoxOpenWhenAStepFailsIsTraced) {
+    RunResult r = RunGallery(R"(wait window "Gallery"
+click 1601
+wait window 601
+type 1627 "42"
+click 1
+wait box "between 1 and 10"
+answer Yes
+)");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(
+        r.stderrText.find(":7: the message box \"Please enter an integer between 1 and 10.\" has no Yes"),
+        std::string::npos)
+        << r.stderrText;
+    ASSERT_GE(r.trace.size(), 3u);
+    EXPECT_EQ(r.trace[r.trace.size() - 3].rfind(R"({"event":"error","line":7,)", 0), 0u)
+        << r.trace[r.trace.size() - 3];
+    EXPECT_EQ(
+        r.trace[r.trace.size() - 2],
+        R"({"event":"box","text":"Please enter an integer between 1 and 10.","caption":"Gallery","buttons":"OK","icon":"exclamation","systemModal":false,"answer":null})");
+    EXPECT_EQ(r.trace.back(), R"({"event":"exit","code":3})");
+}
+
+// A trace that cannot be written fails the run, which otherwise went well, and says so.
+TEST(Script, ATraceThatCannotBeWrittenFailsTheRun) {
+    RunResult r = RunGallery("wait window \"Gallery\"\nclick 1\nwait exit\nexpect exit 0\n", "/dev/full");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(
+        r.stderrText.find("OSTRA_UI_TRACE: cannot write the trace file /dev/full: No space left on device\n"),
+        std::string::npos)
+        << r.stderrText;
+    EXPECT_NE(r.stderrText.find("the program ended with exit code 0"), std::string::npos) << r.stderrText;
 }
 
 TEST(Script, AListEntryThatIsNotThereFailsTheStep) {
@@ -196,6 +235,85 @@ TEST(Script, ParseErrorsNameTheLine) {
         EXPECT_EQ(ok, *c.reason == '\0');
         EXPECT_EQ(error.line, c.line);
         EXPECT_EQ(error.reason, c.reason);
+    }
+}
+
+// Numbers are read on their full value and refused beyond what they mean, before anything runs:
+// ids travel in 16 bits, a time-out in milliseconds fits 32.
+TEST(Script, NumbersBeyondTheirRangeAreRefusedWithTheirLine) {
+    struct Case {
+        const char* step;
+        const char* reason;  // empty: the script parses
+    } cases[] = {
+        {"timeout 4294967", ""},
+        {"timeout 4294968", "time-out 4294968 s is out of range (1 to 4294967 s)"},
+        {"timeout 0", "time-out 0 s is out of range (1 to 4294967 s)"},
+        {"timeout ten", "time-out \"ten\" is not a number"},
+        {"click 65535", ""},
+        {"click 0xffff", ""},
+        {"click 4294968897", "control id 4294968897 is out of range (0 to 65535)"},
+        {"click 0x10000", "control id 0x10000 is out of range (0 to 65535)"},
+        {"click -1", "control id -1 is out of range (0 to 65535)"},
+        {"click 99999999999999999999999", "control id 99999999999999999999999 is out of range (0 to 65535)"},
+        {"click 12abc", "control id \"12abc\" is not a number"},
+        {"click 0x", "control id \"0x\" is not a number"},
+        {"type 70000 \"3\"", "control id 70000 is out of range (0 to 65535)"},
+        {"select 1144 -1", "index -1 is out of range (0 to 2147483647)"},
+        {"check 1015 3", "check state 3 is out of range (0 to 2)"},
+        {"spin 1008 -1", ""},
+        {"spin 1008 2147483648", "number 2147483648 is out of range (-2147483648 to 2147483647)"},
+        {"wait window 4294967425", "template id 4294967425 is out of range (1 to 65535)"},
+        {"wait gone 0", "template id 0 is out of range (1 to 65535)"},
+        {"wait window \"4294967425\"", ""},
+        {"wait window 12abc", ""},
+        {"menu 4294967297", "command id 4294967297 is out of range (1 to 65535)"},
+        {"sysmenu 0xF060", ""},
+        {"sleep 2147483648", "sleep 2147483648 ms is out of range (0 to 2147483647 ms)"},
+        {"sleep -1", "sleep -1 ms is out of range (0 to 2147483647 ms)"},
+        {"key F12", ""},
+        {"key F4294967297", "\"F4294967297\" is not a key"},
+        {"key Enter 4294968897", "control id 4294968897 is out of range (0 to 65535)"},
+        {"expect exit 4294967296", "number 4294967296 is out of range (-2147483648 to 2147483647)"},
+        {"expect exit -1", ""},
+        {"expect item 1617 -1 \"QX-32\"", "index -1 is out of range (0 to 2147483647)"},
+        {"expect text 4294968897 \"Ready\"", "control id 4294968897 is out of range (0 to 65535)"},
+        {"expect count 1617 4294967299", "number 4294967299 is out of range (-2147483648 to 2147483647)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        plat::scripted::Script script;
+        plat::scripted::ScriptError error;
+        const bool ok = script.Parse(std::string("wait idle\n") + c.step + "\nclick 1\n", error);
+        EXPECT_EQ(ok, *c.reason == '\0');
+        EXPECT_EQ(error.line, ok ? 0 : 2);
+        EXPECT_EQ(error.reason, c.reason);
+    }
+}
+
+// The step limit from the environment is read as "timeout" reads it; one beyond its range stops
+// the run before it starts.
+TEST(Script, TheStepLimitFromTheEnvironmentIsRangeChecked) {
+    struct Case {
+        const char* seconds;
+        bool ok;
+        DWORD limitMs;
+    } cases[] = {
+        {"", true, 60000},     {"10", true, 10000}, {"4294967", true, 4294967000u},
+        {"4294968", false, 0}, {"0", false, 0},     {"ten", false, 0},
+    };
+    testsupport::ScopedEnv noTrace("OSTRA_UI_TRACE", nullptr);
+    testsupport::ScopedEnv noScript("OSTRA_UI_SCRIPT", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        testsupport::ScopedEnv limit("OSTRA_UI_TIMEOUT", c.seconds);
+        plat::scripted::ScriptSession session;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(session.Open(), c.ok);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.ok)
+            EXPECT_EQ(session.StepLimit(), c.limitMs);
+        else
+            EXPECT_EQ(said.rfind("OSTRA_UI_TIMEOUT: time-out ", 0), 0u) << said;
     }
 }
 

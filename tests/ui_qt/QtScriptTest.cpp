@@ -151,6 +151,25 @@ TEST(QtScript, AFailedStepInRealWindowsIsReportedAsInTheModel) {
     EXPECT_EQ(real.trace.back(), R"({"event":"exit","code":3})");
 }
 
+// The box open in real windows when a step fails is traced unanswered, as in the model.
+TEST(QtScript, ABoxOpenWhenAStepFailsIsTraced) {
+    const RunResult real = RunGallery("qt", R"(wait window "Gallery"
+click 1601
+wait window 601
+type 1627 "42"
+click 1
+wait box "between 1 and 10"
+answer Yes
+)");
+    EXPECT_EQ(real.exitCode, 3) << real.stderrText;
+    ASSERT_GE(real.trace.size(), 3u);
+    EXPECT_EQ(real.trace[real.trace.size() - 3].rfind(R"({"event":"error","line":7,)", 0), 0u);
+    EXPECT_EQ(
+        real.trace[real.trace.size() - 2],
+        R"({"event":"box","text":"Please enter an integer between 1 and 10.","caption":"Gallery","buttons":"OK","icon":"exclamation","systemModal":false,"answer":null})");
+    EXPECT_EQ(real.trace.back(), R"({"event":"exit","code":3})");
+}
+
 // A frame's menu in real windows: the title clicked in the menu bar opens its menu, the item
 // clicked there is the command.
 using qttest::QtDisplayTest;
