@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/os/Process.h"
-#include "platform/os/TranscriptFile.h"
 
 namespace plat::scripted {
 namespace {
@@ -48,11 +47,11 @@ TraceWriter::~TraceWriter() {
 bool TraceWriter::Open(const char* path, std::string& error) {
     std::lock_guard<std::mutex> lock(m_mutex);
     CloseLocked();
-    int why = 0;
-    m_file = plat::TranscriptFile::OpenStream(path, {.permissions = 0666}, why);
+    // The trace goes wherever its user names it, a pipe or a terminal too (/dev/stdout): unlike
+    // the files the programs write under names of their own, its name is the user's choice.
+    m_file = std::fopen(path, "w");
     if (!m_file) {
-        error =
-            std::string("cannot write the trace file ") + path + ": " + plat::TranscriptFile::ErrorText(why);
+        error = std::string("cannot write the trace file ") + path + ": " + std::strerror(errno);
         return false;
     }
     m_path = path;
