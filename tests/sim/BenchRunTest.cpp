@@ -87,8 +87,7 @@ std::string OutputUntil(std::vector<std::string> argv, const std::string& lastLi
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string text;
-    while (spawned == 0 && text.find("\n" + lastLine) == std::string::npos &&
-           !text.starts_with(lastLine)) {
+    while (spawned == 0 && text.find("\n" + lastLine) == std::string::npos && !text.starts_with(lastLine)) {
         pollfd ready{out[0], POLLIN, 0};
         char chunk[4096];
         ssize_t got = ::poll(&ready, 1, 60000) == 1 ? ::read(out[0], chunk, sizeof chunk) : 0;
@@ -107,8 +106,8 @@ std::string OutputUntil(std::vector<std::string> argv, const std::string& lastLi
 
 // Evaluates `script` in a POSIX shell, then writes the value of `variable` to `resultFile`.
 int EvalInShell(const std::string& script, const std::string& variable, const std::string& resultFile) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", "eval \"$1\" && printf %s \"$" + variable + "\" > \"$2\"",
-                                     "sh", script, resultFile};
+    std::vector<std::string> argv = {
+        "/bin/sh", "-c", "eval \"$1\" && printf %s \"$" + variable + "\" > \"$2\"", "sh", script, resultFile};
     std::vector<char*> args;
     for (std::string& arg : argv)
         args.push_back(arg.data());

@@ -192,7 +192,7 @@ TEST(SimMessageSplitter, BytesThatAreNoFramesEndTheSession) {
         {SimMessageSplitter::Frame('S', true, "abcd"), "a frame of kind 0x53 with flags 0x01"},
         {std::string("D\x03", 2) + SimMessageSplitter::BigEndian32(0),
          "a frame of kind 0x44 with flags 0x03"},
-        {tooLong, "a message longer than 67108864 bytes"},
+        {tooLong, "a message longer than 1048576 bytes"},
     };
     for (const auto& [bytes, reason] : cases) {
         SCOPED_TRACE(reason);
