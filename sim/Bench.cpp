@@ -30,7 +30,23 @@ std::string Bench::DefaultScenarioText() {
     return kDefaultScenarioText;
 }
 
+ScenarioKeys Bench::KnownKeys() {
+    ScenarioKeys keys;
+    keys.Section("bench", {"system_path"});
+    keys.AnyKeys("ostracal.");
+    keys.AnyKeys("ostracaladjust.");
+    for (const auto& component : CreateBenchComponents())
+        component->DeclareKeys(keys);
+    return keys;
+}
+
 bool Bench::Start(const std::string& privateDir, std::string& error) {
+    // A section, key or fault target no component knows stops the bench before anything starts.
+    std::vector<std::string> unknown = KnownKeys().Check(m_scenario);
+    if (!unknown.empty()) {
+        error = "the bench cannot start:\n" + JoinLines(unknown);
+        return false;
+    }
     BenchDirs dirs = BenchDirs::Under(std::filesystem::absolute(privateDir).lexically_normal());
     std::error_code ec;
     for (const std::string& dir : {dirs.root, dirs.windowsDir, dirs.systemDir, dirs.root + "/results"}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -304,6 +305,30 @@ int64_t Scenario::Integer(std::string_view section, std::string_view key, int64_
     return *parsed;
 }
 
+int64_t Scenario::Integer(std::string_view section, std::string_view key, int64_t fallback, int64_t minimum,
+                          int64_t maximum) const {
+    std::optional<std::string> value = Find(section, key);
+    if (!value)
+        return fallback;
+    std::optional<int64_t> parsed = ParseScenarioInteger(*value);
+    if (parsed && *parsed >= minimum && *parsed <= maximum)
+        return *parsed;
+    std::string where = "[" + ToLower(section) + "] " + ToLower(key) + ": ";
+    if (!parsed) {
+        // Beyond 64 bits is out of every range too.
+        std::string digits(TrimSpace(*value));
+        bool number =
+            !digits.empty() && std::all_of(digits.begin() + (digits[0] == '-' || digits[0] == '+'),
+                                           digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        AddProblem(where + "'" + *value + (number ? "' is outside " : "' is not an integer") +
+                   (number ? std::to_string(minimum) + ".." + std::to_string(maximum) : ""));
+        return fallback;
+    }
+    AddProblem(where + std::to_string(*parsed) + " is outside " + std::to_string(minimum) + ".." +
+               std::to_string(maximum));
+    return fallback;
+}
+
 double Scenario::Number(std::string_view section, std::string_view key, double fallback) const {
     std::optional<std::string> value = Find(section, key);
     if (!value)
@@ -314,6 +339,11 @@ double Scenario::Number(std::string_view section, std::string_view key, double f
     double parsed = plat::StrToDoubleC(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size()) {
         AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value + "' is not a number");
+        return fallback;
+    }
+    if (!std::isfinite(parsed)) {
+        AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value +
+                   "' is not a finite number");
         return fallback;
     }
     return parsed;

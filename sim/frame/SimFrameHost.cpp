@@ -470,6 +470,11 @@ bool SimFrameHost::HostRefuses() const {
                        [](const SimFrameFault& f) { return f.kind == SimFrameFault::Kind::Refuse; });
 }
 
+bool SimFrameHost::HasResource(const std::string& name) const {
+    return std::any_of(m_resources.begin(), m_resources.end(),
+                       [&](const auto& resource) { return SameNoCase(resource->name, name); });
+}
+
 SimFrameResource* SimFrameHost::FindResource(const std::string& name) {
     for (const auto& resource : m_resources) {
         if (SameNoCase(resource->name, name))

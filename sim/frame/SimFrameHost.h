@@ -85,6 +85,7 @@ public:
     void Stop();
 
     const std::string& HostName() const { return m_hostName; }
+    bool HasResource(const std::string& name) const;
     int Port() const { return m_port; }
     std::string Address() const;
 

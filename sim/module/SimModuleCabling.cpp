@@ -108,13 +108,11 @@ void SimModuleCabling::ReadFaults(BenchContext& context, const std::string& modu
         if (scenario.Text(section, "target") != "module" ||
             scenario.Text(section, "module") != moduleSection || scenario.Text(section, "kind") != "header")
             continue;
-        int64_t at = scenario.Integer(section, "section", 0);
+        int64_t at = scenario.Integer(section, "section", 0, 0, int64_t(m_connectors.size()) - 1);
         std::string fault = scenario.Text(section, "header");
-        if (at < 0 || at > 3 ||
-            (fault != "missing-field" && fault != "bad-status" && fault != "wrong-length")) {
-            scenario.AddProblem("[" + section +
-                                "] needs section = 0..3 and header = missing-field, bad-status or "
-                                "wrong-length");
+        if (fault != "missing-field" && fault != "bad-status" && fault != "wrong-length") {
+            scenario.AddProblem("[" + section + "] header: '" + fault +
+                                "' is none of missing-field, bad-status, wrong-length");
             continue;
         }
         m_connectors[size_t(at)].fault = fault;
