@@ -41,12 +41,6 @@ ScenarioKeys Bench::KnownKeys() {
 }
 
 bool Bench::Start(const std::string& privateDir, std::string& error) {
-    // A section, key or fault target no component knows stops the bench before anything starts.
-    std::vector<std::string> unknown = KnownKeys().Check(m_scenario);
-    if (!unknown.empty()) {
-        error = "the bench cannot start:\n" + JoinLines(unknown);
-        return false;
-    }
     BenchDirs dirs = BenchDirs::Under(std::filesystem::absolute(privateDir).lexically_normal());
     std::error_code ec;
     for (const std::string& dir : {dirs.root, dirs.windowsDir, dirs.systemDir, dirs.root + "/results"}) {
@@ -63,7 +57,12 @@ bool Bench::Start(const std::string& privateDir, std::string& error) {
     }
     AddBaseConfig();
     m_components = CreateBenchComponents();
+    // A section, key or fault target no component knows stops the bench before anything starts.
+    for (const std::string& unknown : KnownKeys().Check(m_scenario))
+        m_context->Problem(unknown);
     for (const auto& component : m_components) {
+        if (m_started == 0 && !m_context->Problems().empty())
+            break;
         if (!component->start(*m_context)) {
             component->stop();
             m_context->Problem(std::string(component->Name()) + " did not start");

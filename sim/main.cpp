@@ -193,7 +193,8 @@ int Run(const Options& options, bool serve) {
     {
         sim::Bench bench(scenario);
         std::string error;
-        if (!bench.Start(dir, error)) {
+        bool started = bench.Start(dir, error);
+        if (!started) {
             std::fprintf(stderr, "ostra-bench: %s\n", error.c_str());
             result = 2;
         } else if (serve) {
@@ -206,7 +207,9 @@ int Run(const Options& options, bool serve) {
             result = RunProgram(bench, options.program);
         }
         bench.Stop();
-        ReportBenchErrors(bench);
+        // A bench that did not start has said why.
+        if (started)
+            ReportBenchErrors(bench);
     }
     if (options.keepDir.empty()) {
         std::error_code ec;

@@ -60,6 +60,14 @@ TEST(BenchRun, KeepsThePrivateDirectoryWhenAsked) {
     const std::string first = FirstLine(kept + "/bench-transcript.txt");
     EXPECT_NE(first.find("frame server at 127.0.0.1:"), std::string::npos) << first;
 
+    // A scenario the bench does not understand stops it before the command runs.
+    std::string misspelt = dir + "/misspelt.scenario";
+    ASSERT_TRUE(testsupport::WriteFile(misspelt, "[frame.0]\n[module.0]\n[fault.0]\ntarget = frame\n"
+                                                 "kind = silent\nmtach = *IDN?\n"));
+    std::string ran = dir + "/ran";
+    EXPECT_EQ(RunBench("run " + misspelt + " -- touch " + ran), 2);
+    EXPECT_FALSE(std::filesystem::exists(ran));
+
     // Without --keep the temporary directory goes away with the bench.
     std::string marker = dir + "/where";
     EXPECT_EQ(RunBench("run -- sh -c 'dirname \"$OSTRA_REGISTRY\" > " + marker + "'"), 0);

@@ -73,7 +73,8 @@ TEST(ScenarioKeys, WhatNoComponentKnowsStopsTheBenchNamingSectionAndKey) {
          "[fault.0] module: 'module.1' names no [module.N] or [resource.N] that is a module"},
         {"[module.0]\n[fault.0]\ntarget = module\nmodule = Module.0\nreply = 7\n",
          "[fault.0] module: 'Module.0'"},
-        {"[frame.0]\n[resource.0]\ndevice = echo\n[fault.0]\ntarget = module\nmodule = resource.0\nreply = 7\n",
+        {"[frame.0]\n[resource.0]\ndevice = echo\n[fault.0]\ntarget = module\nmodule = resource.0\nreply = "
+         "7\n",
          "[fault.0] module: 'resource.0' names no"},
         {"[module.0]\n[fault.0]\ntarget = module\nreply = 7\n", "[fault.0] module: missing"},
         {"[module.0]\n[cabling.0]\nmodule = modul.0\nsection.0 = mic\n",
