@@ -26,7 +26,8 @@ std::string SuffixOf(const std::string& section) {
     return dot == std::string::npos ? std::string() : section.substr(dot + 1);
 }
 
-// A scenario number that must fit its field; outside the range it is a problem of the scenario.
+// A scenario number that must fit its field; outside the range it is a problem of the scenario
+// (checked on the whole value, before it is narrowed to the field).
 int64_t Bounded(BenchContext& context, const std::string& section, const char* key, int64_t fallback,
                 int64_t minimum, int64_t maximum) {
     return context.scenario().Integer(section, key, fallback, minimum, maximum);

@@ -224,11 +224,11 @@ void SimFrameHost::Admit(int fd) {
 
 void SimFrameHost::Refuse(int fd, const std::string& why) {
     m_context.transcript().Error("frame:" + m_hostName, "connection refused: " + why);
-    // What the client has sent already is read, so closing does not reset the connection
-    // before the client reads the answer.
-    char ignored[1024];
-    while (::recv(fd, ignored, sizeof ignored, MSG_DONTWAIT) > 0) {
-    }
+    // The request the client has sent already is read, so closing does not reset the
+    // connection before the client reads the answer; no more, so a flood cannot hold the
+    // accepting thread.
+    char ignored[kMaxControlLine + 1];
+    [[maybe_unused]] ssize_t read = ::recv(fd, ignored, sizeof ignored, MSG_DONTWAIT);
     SendText(fd, "ERR 0xBFFF003C " + why + "\n");
     ::shutdown(fd, SHUT_WR);
     ::close(fd);

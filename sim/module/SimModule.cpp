@@ -181,7 +181,7 @@ void SimModule::LoadFaults() {
 
         if (kind != "reply" && kind != "long") {
             scenario.AddProblem("[" + section + "] kind: '" + kind +
-                                "' is none of reply, long, header, stuck");
+                                "' is none of reply, long, header, stuck, timebase, restore");
             continue;
         }
         fault.pad = kind == "long";

@@ -76,7 +76,9 @@ void SimModuleCabling::ReadCabling(BenchContext& context, const std::string& sec
             connector.plug = Plug::None;
         } else if (kind == "mic") {
             connector.plug = Plug::Mic;
-            connector.mic = words.size() > 1 ? int(SimParseInteger(words[1]).value_or(-1)) : s;
+            // The cable's number is checked before it is narrowed.
+            std::optional<long long> cable = words.size() > 1 ? SimParseInteger(words[1]) : s;
+            connector.mic = cable && *cable >= 0 && *cable <= 3 ? int(*cable) : -1;
             if (connector.mic < 0 || connector.mic > 3)
                 scenario.AddProblem("[" + section + "] section." + n + ": the MIC cable is 0 to 3");
             connector.reply = "1," + id + ",MIC,MIC" + std::to_string(connector.mic) + ",,,,0,0,0,0,0,0,0";

@@ -107,6 +107,8 @@ TEST(ScenarioKeys, WhatNoComponentKnowsStopsTheBenchNamingSectionAndKey) {
          "[fault.0] section: 4 is outside 0..3"},
         {"[module.0]\n[visa]\nconnect_timeout_ms = -5\n",
          "[visa] connect_timeout_ms: -5 is outside 0..3600000"},
+        {"[module.0]\n[cabling.0]\nmodule = module.0\nsection.0 = mic 4294967296\n",
+         "[cabling.0] section.0: the MIC cable is 0 to 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
