@@ -349,6 +349,17 @@ double Scenario::Number(std::string_view section, std::string_view key, double f
     return parsed;
 }
 
+double Scenario::Number(std::string_view section, std::string_view key, double fallback, double minimum,
+                        double maximum) const {
+    std::optional<std::string> value = Find(section, key);
+    double number = Number(section, key, fallback);
+    if (!value || (number >= minimum && number <= maximum))
+        return number;
+    AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": " + std::string(TrimSpace(*value)) +
+               " is outside " + plat::FormatC("%g..%g", minimum, maximum));
+    return fallback;
+}
+
 bool Scenario::Flag(std::string_view section, std::string_view key, bool fallback) const {
     std::optional<std::string> value = Find(section, key);
     if (!value)

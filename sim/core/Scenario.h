@@ -55,6 +55,9 @@ public:
     int64_t Integer(std::string_view section, std::string_view key, int64_t fallback, int64_t minimum,
                     int64_t maximum) const;
     double Number(std::string_view section, std::string_view key, double fallback) const;
+    // A number that must lie in minimum..maximum; outside, a problem and the fallback.
+    double Number(std::string_view section, std::string_view key, double fallback, double minimum,
+                  double maximum) const;
     // yes/no, true/false, on/off, 1/0.
     bool Flag(std::string_view section, std::string_view key, bool fallback) const;
 

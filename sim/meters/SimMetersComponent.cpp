@@ -189,7 +189,7 @@ SimDmmConfig SimMetersComponent::DmmConfig(BenchContext& context, const SimMeter
     config.rearTerminals = faults.dmmRear || ToLower(scenario.Text("dmm", "terminals", "front")) == "rear";
     config.inputVolts = scenario.Number("dmm", "volts", 0.0);
     config.offsetVolts = scenario.Number("dmm", "offset_volts", 0.0);
-    config.noiseVolts = scenario.Number("dmm", "noise_volts", 0.0);
+    config.noiseVolts = scenario.Number("dmm", "noise_volts", 0.0, 0.0, 1000.0);
     config.seed = static_cast<unsigned>(scenario.Integer("dmm", "seed", 1, 0, 0xFFFFFFFF));
     const std::string readings = scenario.Text("dmm", "readings");
     for (size_t pos = 0; !readings.empty() && pos <= readings.size();) {
@@ -213,8 +213,8 @@ bool SimMetersComponent::ScopeConfig(BenchContext& context, const SimMetersFault
     const Scenario& scenario = context.scenario();
     config.model = scenario.Text("scope", "model", "ZEN 420");
     config.identity = scenario.Text("scope", "identity");
-    config.countsPerSecond = scenario.Number("scope", "counts_per_second", 16.0);
-    config.spread = scenario.Number("scope", "spread", 0.005);
+    config.countsPerSecond = scenario.Number("scope", "counts_per_second", 16.0, 0.0, 1e6);
+    config.spread = scenario.Number("scope", "spread", 0.005, 0.0, 1.0);
     config.silent = faults.scopeSilent;
     config.signal.amplitude = scenario.Number("scope", "amplitude", config.signal.amplitude);
     config.signal.low = scenario.Number("scope", "low", config.signal.low);

@@ -13,7 +13,7 @@ SimComparator::SimComparator(BenchContext& context, const std::string& moduleSec
     : m_context(context), m_map(channels), m_cabling(cabling) {
     const Scenario& scenario = context.scenario();
     m_defaultThreshold = scenario.Number(moduleSection, "threshold", 1.5);
-    m_hysteresis = scenario.Number(moduleSection, "hysteresis_mv", 10.0) / 1000.0;
+    m_hysteresis = scenario.Number(moduleSection, "hysteresis_mv", 10.0, 0.0, 10000.0) / 1000.0;
     const double gain = scenario.Number(moduleSection, "gain_error", 0.0);
     const double offset = scenario.Number(moduleSection, "offset_mv", 0.0) / 1000.0;
     const double spread = scenario.Number(moduleSection, "offset_spread_mv", 0.0) / 1000.0;

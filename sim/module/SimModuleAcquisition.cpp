@@ -48,7 +48,7 @@ SimModuleAcquisition::SimModuleAcquisition(BenchContext& context, const std::str
     const Scenario& scenario = context.scenario();
     m_defaultSamples = long(scenario.Integer(moduleSection, "samples", 4096, 2, INT32_MAX));
     m_triggerPosition = long(scenario.Integer(moduleSection, "trigger_position", 512, 0, INT32_MAX));
-    m_countsPerMs = scenario.Number(moduleSection, "clock_counts_per_ms", 1000.0);
+    m_countsPerMs = scenario.Number(moduleSection, "clock_counts_per_ms", 1000.0, 0.0, 1e9);
     m_missedPulses = scenario.Integer(moduleSection, "missed_pulses", 0);
     m_timestampBase = scenario.Integer(moduleSection, "timestamp_base", 1000);
 }

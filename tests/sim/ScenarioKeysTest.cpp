@@ -94,6 +94,8 @@ TEST(ScenarioKeys, WhatNoComponentKnowsStopsTheBenchNamingSectionAndKey) {
         {"[scope]\nsecondary = 31\n", "[scope] secondary: 31 is outside 0..30"},
         {"[dmm]\nseed = -1\n", "[dmm] seed: -1 is outside 0..4294967295"},
         {"[dmm]\nvolts = inf\n", "[dmm] volts: 'inf' is not a finite number"},
+        {"[dmm]\nnoise_volts = -0.1\n", "[dmm] noise_volts: -0.1 is outside 0..1000"},
+        {"[scope]\ncounts_per_second = 1e300\n", "[scope] counts_per_second: 1e300 is outside 0..1e+06"},
         {"[gpib]\ntimeout_ms = 4294967296\n", "[gpib] timeout_ms: 4294967296 is outside 0..3600000"},
         {"[module.0]\nsamples = 4294967298\n", "[module.0] samples: 4294967298 is outside 2..2147483647"},
         {"[module.0]\nweld_cal_c = 2147483648\n", "[module.0] weld_cal_c: 2147483648 is outside"},
