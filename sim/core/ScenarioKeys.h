@@ -14,7 +14,8 @@ namespace sim {
 class Scenario;
 
 struct ScenarioKey {
-    ScenarioKey(const char* key) : name(key) {}  // NOLINT: a plain key is written as its name
+    // Not explicit: a plain key is written as its name in a list of keys.
+    ScenarioKey(const char* key) : name(key) {}
     // `stem` followed by 0 .. count - 1 ("nvram." with 27: nvram.0 .. nvram.26).
     static ScenarioKey Numbered(const char* stem, int count);
 

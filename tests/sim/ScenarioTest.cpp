@@ -271,6 +271,27 @@ TEST(BenchTranscript, StampsEachLineInTheFileAndLeavesTheLinesAlone) {
     }
 }
 
+TEST(BenchTranscript, KeepsABoundedCopyInMemoryAndEveryLineInTheFile) {
+    TempDir dir;
+    std::string path = dir.File("transcript.txt");
+    sim::BenchTranscript transcript(60, 2);
+    ASSERT_TRUE(transcript.OpenFile(path));
+    for (int i = 0; i < 5; ++i)
+        transcript.Record("VXI0::3::INSTR", "<", "MESSAGE " + std::to_string(i));  // 24 bytes each
+    for (int i = 0; i < 4; ++i)
+        transcript.Error("VXI0::3::INSTR", "unknown command " + std::to_string(i));
+    transcript.CloseFile();
+    EXPECT_EQ(
+        transcript.Lines(),
+        (std::vector<std::string>{"VXI0::3::INSTR < MESSAGE 0", "VXI0::3::INSTR < MESSAGE 1",
+                                  "bench - no more lines kept in memory; the transcript file has them all"}));
+    EXPECT_EQ(
+        transcript.Errors(),
+        (std::vector<std::string>{"VXI0::3::INSTR: unknown command 0", "VXI0::3::INSTR: unknown command 1",
+                                  "bench: more errors than these; the transcript file has them all"}));
+    EXPECT_EQ(testsupport::ReadLines(path).size(), 9u);
+}
+
 }  // namespace
 
 // Under the bench only the fixture's port has a device, whatever the port's number: a port
