@@ -30,6 +30,16 @@ std::string Bench::DefaultScenarioText() {
     return kDefaultScenarioText;
 }
 
+ScenarioKeys Bench::KnownKeys() {
+    ScenarioKeys keys;
+    keys.Section("bench", {"system_path"});
+    keys.AnyKeys("ostracal.");
+    keys.AnyKeys("ostracaladjust.");
+    for (const auto& component : CreateBenchComponents())
+        component->DeclareKeys(keys);
+    return keys;
+}
+
 bool Bench::Start(const std::string& privateDir, std::string& error) {
     BenchDirs dirs = BenchDirs::Under(std::filesystem::absolute(privateDir).lexically_normal());
     std::error_code ec;
@@ -45,7 +55,12 @@ bool Bench::Start(const std::string& privateDir, std::string& error) {
         return false;
     AddBaseConfig();
     m_components = CreateBenchComponents();
+    // A section, key or fault target no component knows stops the bench before anything starts.
+    for (const std::string& unknown : KnownKeys().Check(m_scenario))
+        m_context->Problem(unknown);
     for (const auto& component : m_components) {
+        if (m_started == 0 && !m_context->Problems().empty())
+            break;
         if (!component->start(*m_context)) {
             component->stop();
             m_context->Problem(std::string(component->Name()) + " did not start");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/core/BenchContext.h"
+#include "sim/core/ScenarioKeys.h"
 #include "sim/core/SimComponent.h"
 
 namespace sim {
@@ -21,6 +22,8 @@ public:
 
     // The scenario the bench plays when none is given (sim/*/default.scenario).
     static std::string DefaultScenarioText();
+    // Every section, key and fault target the bench and its components know.
+    static ScenarioKeys KnownKeys();
 
     // Creates `privateDir` and its directories, starts every component and writes the
     // configuration. On failure everything started is stopped again and `error` says why.

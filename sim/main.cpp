@@ -158,6 +158,19 @@ void ReportBenchErrors(sim::Bench& bench) {
         std::fprintf(stderr, "  %s\n", error.c_str());
 }
 
+// A value in single quotes for a POSIX shell's eval: a quote inside ends the quoting, adds an
+// escaped quote and starts it again, so no byte of the value is ever taken as shell syntax.
+std::string ShellQuoted(const std::string& value) {
+    std::string quoted = "'";
+    for (char c : value) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
 void InstallSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -180,12 +193,13 @@ int Run(const Options& options, bool serve) {
     {
         sim::Bench bench(scenario);
         std::string error;
-        if (!bench.Start(dir, error)) {
+        bool started = bench.Start(dir, error);
+        if (!started) {
             std::fprintf(stderr, "ostra-bench: %s\n", error.c_str());
             result = 2;
         } else if (serve) {
             for (const auto& [name, value] : bench.Environment())
-                std::printf("export %s='%s'\n", name.c_str(), value.c_str());
+                std::printf("export %s=%s\n", name.c_str(), ShellQuoted(value).c_str());
             std::fflush(stdout);
             while (g_signal == 0)
                 ::pause();
@@ -193,7 +207,9 @@ int Run(const Options& options, bool serve) {
             result = RunProgram(bench, options.program);
         }
         bench.Stop();
-        ReportBenchErrors(bench);
+        // A bench that did not start has said why.
+        if (started)
+            ReportBenchErrors(bench);
     }
     if (options.keepDir.empty()) {
         std::error_code ec;

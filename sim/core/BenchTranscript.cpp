@@ -47,7 +47,10 @@ void BenchTranscript::Record(std::string_view source, std::string_view direction
 void BenchTranscript::Error(std::string_view source, std::string_view text) {
     Record(source, "!", text);
     std::lock_guard lock(m_lock);
-    m_errors.push_back(std::string(source) + ": " + std::string(text));
+    if (m_errors.size() < m_maxKeptErrors)
+        m_errors.push_back(std::string(source) + ": " + std::string(text));
+    else if (m_errors.size() == m_maxKeptErrors)
+        m_errors.push_back("bench: more errors than these; the transcript file has them all");
 }
 
 std::vector<std::string> BenchTranscript::Lines() const {
@@ -76,6 +79,8 @@ std::vector<std::string> BenchTranscript::Errors() const {
 void BenchTranscript::Clear() {
     std::lock_guard lock(m_lock);
     m_entries.clear();
+    m_keptBytes = 0;
+    m_linesFull = false;
     m_errors.clear();
 }
 
@@ -118,7 +123,14 @@ void BenchTranscript::Append(std::string line) {
         std::fprintf(m_file, "%s\n", Stamped(entry).c_str());
         std::fflush(m_file);
     }
-    m_entries.push_back(std::move(entry));
+    if (m_keptBytes + entry.text.size() <= m_maxKeptBytes) {
+        m_keptBytes += entry.text.size();
+        m_entries.push_back(std::move(entry));
+    } else if (!m_linesFull) {
+        m_linesFull = true;
+        entry.text = "bench - no more lines kept in memory; the transcript file has them all";
+        m_entries.push_back(std::move(entry));
+    }
 }
 
 }  // namespace sim

@@ -5,7 +5,9 @@
 // in eight columns and a blank ("     153 VXI0::3::INSTR < *IDN?"), so pacing and waits can be
 // read from it. Bench errors (a command the bench does not know, a malformed message) are kept
 // apart as well, so a test can ask for an empty error list. Lines go to the transcript file at
-// once (flushed), so a kept private directory shows them even after a crash. Thread-safe.
+// once (flushed), so a kept private directory shows them even after a crash. The copy kept in
+// memory for tests is bounded, so a client flooding the bench cannot grow it without end; the
+// file keeps every line. Thread-safe.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +20,14 @@ namespace sim {
 
 class BenchTranscript {
 public:
+    // The most text of lines, and the most errors, kept in memory; no test comes near.
+    static constexpr size_t kMaxKeptBytes = 64u << 20;
+    static constexpr size_t kMaxKeptErrors = 10000;
+
     BenchTranscript() = default;
+    // Smaller bounds, for tests of them.
+    BenchTranscript(size_t maxKeptBytes, size_t maxKeptErrors)
+        : m_maxKeptBytes(maxKeptBytes), m_maxKeptErrors(maxKeptErrors) {}
     ~BenchTranscript();
     BenchTranscript(const BenchTranscript&) = delete;
     BenchTranscript& operator=(const BenchTranscript&) = delete;
@@ -57,7 +66,11 @@ private:
 
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     mutable std::mutex m_lock;
+    const size_t m_maxKeptBytes = kMaxKeptBytes;
+    const size_t m_maxKeptErrors = kMaxKeptErrors;
     std::vector<Entry> m_entries;
+    size_t m_keptBytes = 0;
+    bool m_linesFull = false;  // a line was not kept (the note about it was)
     std::vector<std::string> m_errors;
     FILE* m_file = nullptr;
 };

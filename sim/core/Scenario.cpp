@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "platform/os/Locale.h"
@@ -308,6 +309,30 @@ int64_t Scenario::Integer(std::string_view section, std::string_view key, int64_
     return *parsed;
 }
 
+int64_t Scenario::Integer(std::string_view section, std::string_view key, int64_t fallback, int64_t minimum,
+                          int64_t maximum) const {
+    std::optional<std::string> value = Find(section, key);
+    if (!value)
+        return fallback;
+    std::optional<int64_t> parsed = ParseScenarioInteger(*value);
+    if (parsed && *parsed >= minimum && *parsed <= maximum)
+        return *parsed;
+    std::string where = "[" + ToLower(section) + "] " + ToLower(key) + ": ";
+    if (!parsed) {
+        // Beyond 64 bits is out of every range too.
+        std::string digits(TrimSpace(*value));
+        bool number =
+            !digits.empty() && std::all_of(digits.begin() + (digits[0] == '-' || digits[0] == '+'),
+                                           digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        AddProblem(where + "'" + *value + (number ? "' is outside " : "' is not an integer") +
+                   (number ? std::to_string(minimum) + ".." + std::to_string(maximum) : ""));
+        return fallback;
+    }
+    AddProblem(where + std::to_string(*parsed) + " is outside " + std::to_string(minimum) + ".." +
+               std::to_string(maximum));
+    return fallback;
+}
+
 double Scenario::Number(std::string_view section, std::string_view key, double fallback) const {
     std::optional<std::string> value = Find(section, key);
     if (!value)
@@ -320,7 +345,23 @@ double Scenario::Number(std::string_view section, std::string_view key, double f
         AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value + "' is not a number");
         return fallback;
     }
+    if (!std::isfinite(parsed)) {
+        AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": '" + *value +
+                   "' is not a finite number");
+        return fallback;
+    }
     return parsed;
+}
+
+double Scenario::Number(std::string_view section, std::string_view key, double fallback, double minimum,
+                        double maximum) const {
+    std::optional<std::string> value = Find(section, key);
+    double number = Number(section, key, fallback);
+    if (!value || (number >= minimum && number <= maximum))
+        return number;
+    AddProblem("[" + ToLower(section) + "] " + ToLower(key) + ": " + std::string(TrimSpace(*value)) +
+               " is outside " + plat::FormatC("%g..%g", minimum, maximum));
+    return fallback;
 }
 
 bool Scenario::Flag(std::string_view section, std::string_view key, bool fallback) const {

@@ -12,7 +12,8 @@
 // ask whether a value was quoted (a module's reply then is exactly those bytes). A key may
 // appear once per section; a section may be opened again and its keys join the first. Numbers
 // are decimal or 0x-prefixed hexadecimal. Components read what they need; a value that does not
-// parse is recorded as a problem, and the bench refuses to start while problems exist.
+// parse, or a number outside its key's range, is recorded as a problem, and the bench refuses to
+// start while problems exist; so does a section or key no component knows (ScenarioKeys.h).
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -49,7 +50,14 @@ public:
     bool Quoted(std::string_view section, std::string_view key) const;
     std::string Text(std::string_view section, std::string_view key, std::string_view fallback = {}) const;
     int64_t Integer(std::string_view section, std::string_view key, int64_t fallback) const;
+    // An integer that must lie in minimum..maximum, checked on its whole value before any
+    // narrowing; outside, a problem naming the section and key, and the fallback.
+    int64_t Integer(std::string_view section, std::string_view key, int64_t fallback, int64_t minimum,
+                    int64_t maximum) const;
     double Number(std::string_view section, std::string_view key, double fallback) const;
+    // A number that must lie in minimum..maximum; outside, a problem and the fallback.
+    double Number(std::string_view section, std::string_view key, double fallback, double minimum,
+                  double maximum) const;
     // yes/no, true/false, on/off, 1/0.
     bool Flag(std::string_view section, std::string_view key, bool fallback) const;
 

@@ -5,12 +5,16 @@
 namespace sim {
 
 class BenchContext;
+class ScenarioKeys;
 
 class SimComponent {
 public:
     virtual ~SimComponent() = default;
     // A short name for messages ("frame", "fixture").
     virtual const char* Name() const = 0;
+    // The scenario sections, keys and fault targets the component reads (sim/README.md lists
+    // them all); the bench refuses a scenario with any other before a component starts.
+    virtual void DeclareKeys(ScenarioKeys& keys) const = 0;
     // Reads the scenario, opens its endpoints and adds its configuration. Returns false after
     // calling context.Problem() with the reason; the bench then stops what already started.
     // A component whose sections are absent from the scenario starts and does nothing.

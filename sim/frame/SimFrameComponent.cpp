@@ -5,6 +5,7 @@
 
 #include "platform/os/Locale.h"
 #include "sim/core/BenchContext.h"
+#include "sim/core/ScenarioKeys.h"
 #include "sim/frame/SimEchoDevice.h"
 #include "sim/module/SimModule.h"
 
@@ -25,15 +26,11 @@ std::string SuffixOf(const std::string& section) {
     return dot == std::string::npos ? std::string() : section.substr(dot + 1);
 }
 
-// A scenario number that must fit its field; outside the range it is a problem of the scenario.
+// A scenario number that must fit its field; outside the range it is a problem of the scenario
+// (checked on the whole value, before it is narrowed to the field).
 int64_t Bounded(BenchContext& context, const std::string& section, const char* key, int64_t fallback,
                 int64_t minimum, int64_t maximum) {
-    int64_t value = context.scenario().Integer(section, key, fallback);
-    if (value >= minimum && value <= maximum)
-        return value;
-    context.Problem("[" + section + "] " + key + ": " + std::to_string(value) + " is outside " +
-                    std::to_string(minimum) + ".." + std::to_string(maximum));
-    return fallback;
+    return context.scenario().Integer(section, key, fallback, minimum, maximum);
 }
 
 struct FaultKindName {
@@ -54,8 +51,19 @@ constexpr int64_t kDefaultFaultStatus = 0xBFFF003E;
 
 }  // namespace
 
+void SimFrameComponent::DeclareKeys(ScenarioKeys& keys) const {
+    keys.Section("visa", {"impl_version", "connect_timeout_ms"});
+    keys.Section("frame.", {"host", "interface"});
+    keys.Section("host.", {});
+    for (const char* family : {"module.", "resource."})
+        keys.Section(family, {"frame", "slot", "manf_id", "model_code", "openable", "device"});
+    keys.FaultTarget("frame",
+                     {"host", "resource", "match", "after", "count", "delay_ms", "status", "written"});
+    SimModule::DeclareKeys(keys);
+}
+
 bool SimFrameComponent::start(BenchContext& context) {
-    if (!AddFrames(context) || !AddModules(context) || !AddFaults(context))
+    if (!AddFrames(context) || !AddModules(context) || !AddFaults(context) || !CheckModuleNames(context))
         return false;
     for (const auto& host : m_hosts) {
         std::string error;
@@ -148,6 +156,7 @@ bool SimFrameComponent::AddModules(BenchContext& context) {
             scenario.Text(section, "device", section.starts_with("module.") ? "module" : "echo");
         if (device == "module") {
             resource->device = std::make_unique<SimModule>(context, section, source);
+            m_moduleSections.push_back(section);
         } else if (device == "echo") {
             resource->device = std::make_unique<SimEchoDevice>();
         } else {
@@ -173,10 +182,23 @@ bool SimFrameComponent::AddFaults(BenchContext& context) {
                             "' is none of refuse, silent, drop, delay, empty, status, short_write");
             return false;
         }
+        std::string hostName = LowerName(scenario.Text(section, "host", "local"));
+        SimFrameHost* host = Host(hostName);
+        if (!host && hostName != "local") {
+            context.Problem("[" + section + "] host: '" + hostName + "' has no [frame.N] and no [host." +
+                            hostName + "]");
+            return false;
+        }
+        std::string resource = scenario.Text(section, "resource");
+        if (!resource.empty() && !(host && host->HasResource(resource))) {
+            context.Problem("[" + section + "] resource: '" + resource + "' is no resource of host '" +
+                            hostName + "'");
+            return false;
+        }
         SimFrameFault fault;
         fault.kind = kind->kind;
         fault.section = section;
-        fault.resource = scenario.Text(section, "resource");
+        fault.resource = resource;
         fault.match = scenario.Text(section, "match");
         fault.after = static_cast<int>(Bounded(context, section, "after", 0, 0, 1000000));
         fault.count = static_cast<int>(Bounded(context, section, "count", 0, 0, 1000000));
@@ -186,9 +208,32 @@ bool SimFrameComponent::AddFaults(BenchContext& context) {
         // Without `written` the module takes half the message.
         fault.written =
             scenario.Has(section, "written") ? Bounded(context, section, "written", 0, 0, 0x7FFFFFFF) : -1;
-        HostFor(context, LowerName(scenario.Text(section, "host", "local"))).AddFault(std::move(fault));
+        HostFor(context, hostName).AddFault(std::move(fault));
     }
     return true;
+}
+
+// The module's parts pick their [cabling.N] and faults by the module's section name as written:
+// one that names no module would be ignored without a word.
+bool SimFrameComponent::CheckModuleNames(BenchContext& context) {
+    const Scenario& scenario = context.scenario();
+    std::vector<std::string> sections = scenario.SectionsWithPrefix("cabling.");
+    for (const std::string& fault : scenario.SectionsWithPrefix("fault.")) {
+        if (scenario.Text(fault, "target") == "module")
+            sections.push_back(fault);
+    }
+    bool named = true;
+    for (const std::string& section : sections) {
+        std::optional<std::string> module = scenario.Find(section, "module");
+        if (module &&
+            std::find(m_moduleSections.begin(), m_moduleSections.end(), *module) != m_moduleSections.end())
+            continue;
+        context.Problem("[" + section + "] module: " +
+                        (module ? "'" + *module + "' names no [module.N] or [resource.N] that is a module"
+                                : std::string("missing (the [module.N] it is for)")));
+        named = false;
+    }
+    return named;
 }
 
 void SimFrameComponent::WriteConfig(BenchContext& context) {
@@ -207,14 +252,14 @@ void SimFrameComponent::WriteConfig(BenchContext& context) {
         config.SetIni(ini, "Frame", "Hosts", hosts);
     const Scenario& scenario = context.scenario();
     if (scenario.Has("visa", "connect_timeout_ms")) {
-        std::string ms = std::to_string(scenario.Integer("visa", "connect_timeout_ms", 3000));
+        std::string ms = std::to_string(Bounded(context, "visa", "connect_timeout_ms", 3000, 0, 3600000));
         config.SetIni(ini, "Frame", "ConnectTimeout", ms);
         config.SetIni(ini, "VISA", "ConnectTimeout", ms);
     }
     if (scenario.Has("visa", "impl_version"))
         config.SetIni(ini, "VISA", "ImplVersion",
-                      plat::FormatC("0x%08llx", static_cast<unsigned long long>(
-                                                    scenario.Integer("visa", "impl_version", 0))));
+                      plat::FormatC("0x%08llx", static_cast<unsigned long long>(Bounded(
+                                                    context, "visa", "impl_version", 0, 0, 0xFFFFFFFF))));
 }
 
 }  // namespace sim

@@ -14,6 +14,7 @@ namespace sim {
 class SimFrameComponent : public SimComponent {
 public:
     const char* Name() const override { return "frame"; }
+    void DeclareKeys(ScenarioKeys& keys) const override;
     bool start(BenchContext& context) override;
     void stop() override;
 
@@ -25,6 +26,7 @@ private:
     bool AddFrames(BenchContext& context);
     bool AddModules(BenchContext& context);
     bool AddFaults(BenchContext& context);
+    bool CheckModuleNames(BenchContext& context);
     void WriteConfig(BenchContext& context);
 
     struct Frame {
@@ -33,6 +35,7 @@ private:
         int interfaceNumber = 0;
     };
     std::vector<Frame> m_frames;
+    std::vector<std::string> m_moduleSections;  // the sections whose device is a module
     std::vector<std::unique_ptr<SimFrameHost>> m_hosts;
     std::vector<int> m_frameCounts;
 };

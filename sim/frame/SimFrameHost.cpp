@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <system_error>
 
 #include "platform/os/Locale.h"
 #include "sim/core/BenchContext.h"
@@ -53,8 +55,12 @@ bool ReceiveSome(int fd, std::string& buffer) {
     }
 }
 
-// The first line of a connection; what came after it stays in `buffer`.
-bool ReadControlLine(int fd, std::string& buffer, std::string& line) {
+enum class Request { Line, Closed, TooLong, TimedOut };
+
+// The first line of a connection, complete before `deadline`; what came after it stays in
+// `buffer`.
+Request ReadControlLine(int fd, std::string& buffer, std::string& line,
+                        std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         size_t end = buffer.find('\n');
         if (end != std::string::npos) {
@@ -62,10 +68,19 @@ bool ReadControlLine(int fd, std::string& buffer, std::string& line) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             buffer.erase(0, end + 1);
-            return true;
+            return Request::Line;
         }
-        if (buffer.size() > kMaxControlLine || !ReceiveSome(fd, buffer))
-            return false;
+        if (buffer.size() > kMaxControlLine)
+            return Request::TooLong;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{fd, POLLIN, 0};
+        int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return Request::TimedOut;
+        if (ready < 0 || !ReceiveSome(fd, buffer))
+            return Request::Closed;
     }
 }
 
@@ -130,7 +145,12 @@ bool SimFrameHost::Start(std::string& error) {
         error = std::string("listen: ") + std::strerror(errno);
         return false;
     }
-    m_acceptThread = std::thread([this] { AcceptLoop(); });
+    try {
+        m_acceptThread = std::thread([this] { AcceptLoop(); });
+    } catch (const std::system_error& e) {
+        error = std::string("cannot start the frame server's thread: ") + e.what();
+        return false;
+    }
     return true;
 }
 
@@ -182,10 +202,41 @@ void SimFrameHost::AcceptLoop() {
             ::close(fd);
             return;
         }
-        Connection& connection = m_connections.emplace_back();
-        connection.fd = fd;
-        connection.thread = std::thread([this, &connection] { Serve(connection); });
+        Admit(fd);
     }
+}
+
+void SimFrameHost::Admit(int fd) {
+    if (OpenConnections() >= m_limits.maxConnections) {
+        Refuse(fd, plat::FormatC("%zu connections are open, the most the bench serves", OpenConnections()));
+        return;
+    }
+    Connection& connection = m_connections.emplace_back();
+    connection.fd = fd;
+    try {
+        auto serve = [this, &connection] { Serve(connection); };
+        connection.thread = m_threadStart ? m_threadStart(serve) : std::thread(serve);
+    } catch (const std::system_error& e) {
+        m_connections.pop_back();
+        Refuse(fd, std::string("no thread to serve it: ") + e.what());
+    }
+}
+
+void SimFrameHost::Refuse(int fd, const std::string& why) {
+    m_context.transcript().Error("frame:" + m_hostName, "connection refused: " + why);
+    // The request the client has sent already is read, so closing does not reset the
+    // connection before the client reads the answer; no more, so a flood cannot hold the
+    // accepting thread.
+    char ignored[kMaxControlLine + 1];
+    [[maybe_unused]] ssize_t read = ::recv(fd, ignored, sizeof ignored, MSG_DONTWAIT);
+    SendText(fd, "ERR 0xBFFF003C " + why + "\n");
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+}
+
+size_t SimFrameHost::OpenConnections() const {
+    return static_cast<size_t>(std::count_if(m_connections.begin(), m_connections.end(),
+                                             [](const Connection& c) { return !c.done; }));
 }
 
 void SimFrameHost::ReapFinished() {
@@ -206,7 +257,7 @@ void SimFrameHost::Serve(Connection& connection) {
     std::string line;
     if (HostIsSilent()) {
         DrainUntilClosed(fd);
-    } else if (ReadControlLine(fd, buffer, line)) {
+    } else if (ReadRequest(fd, buffer, line)) {
         if (line == "LIST") {
             ServeList(fd);
         } else if (line.starts_with("HELLO")) {
@@ -236,6 +287,27 @@ void SimFrameHost::Serve(Connection& connection) {
     std::lock_guard lock(m_lock);
     ::close(fd);
     connection.done = true;
+}
+
+bool SimFrameHost::ReadRequest(int fd, std::string& buffer, std::string& line) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.requestTimeoutMs);
+    switch (ReadControlLine(fd, buffer, line, deadline)) {
+    case Request::Line:
+        return true;
+    case Request::Closed:
+        return false;
+    case Request::TooLong:
+        m_context.transcript().Error(
+            "frame:" + m_hostName,
+            plat::FormatC("a request line longer than %zu bytes: connection closed", kMaxControlLine));
+        return false;
+    case Request::TimedOut:
+        m_context.transcript().Error("frame:" + m_hostName,
+                                     plat::FormatC("no complete request line within %d ms: connection closed",
+                                                   m_limits.requestTimeoutMs));
+        return false;
+    }
+    return false;
 }
 
 void SimFrameHost::ServeList(int fd) {
@@ -396,6 +468,11 @@ bool SimFrameHost::HostIsSilent() const {
 bool SimFrameHost::HostRefuses() const {
     return std::any_of(m_faults.begin(), m_faults.end(),
                        [](const SimFrameFault& f) { return f.kind == SimFrameFault::Kind::Refuse; });
+}
+
+bool SimFrameHost::HasResource(const std::string& name) const {
+    return std::any_of(m_resources.begin(), m_resources.end(),
+                       [&](const auto& resource) { return SameNoCase(resource->name, name); });
 }
 
 SimFrameResource* SimFrameHost::FindResource(const std::string& name) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -47,8 +48,26 @@ struct SimFrameFault {
     bool OnWrite() const { return kind == Kind::ShortWrite; }
 };
 
+// What one local client may take of the frame server: it never grows without bound nor stops
+// serving the others.
+struct SimFrameLimits {
+    // Connections open at once; one more is refused. A program holds a few (its frame session,
+    // one per module session, a short one per resource search).
+    static constexpr size_t kMaxConnections = 64;
+    // Time from the connection to its complete request line; a connection still silent then is
+    // closed. Sessions and frame sessions may stay idle once opened.
+    static constexpr int kRequestTimeoutMs = 10000;
+
+    size_t maxConnections = kMaxConnections;
+    int requestTimeoutMs = kRequestTimeoutMs;
+};
+
 class SimFrameHost {
 public:
+    // Starts the thread that serves one connection; may throw std::system_error as
+    // std::thread does when the system has no thread to give.
+    using ThreadStart = std::function<std::thread(std::function<void()>)>;
+
     SimFrameHost(BenchContext& context, std::string hostName, int frameCount);
     ~SimFrameHost();
     SimFrameHost(const SimFrameHost&) = delete;
@@ -57,11 +76,16 @@ public:
     // Resources are listed in the order added.
     void AddResource(std::unique_ptr<SimFrameResource> resource);
     void AddFault(SimFrameFault fault);
+    // Before Start: other limits (tests shorten the time-out) and another way to start threads
+    // (tests make it fail).
+    void SetLimits(const SimFrameLimits& limits) { m_limits = limits; }
+    void SetThreadStart(ThreadStart start) { m_threadStart = std::move(start); }
 
     [[nodiscard]] bool Start(std::string& error);
     void Stop();
 
     const std::string& HostName() const { return m_hostName; }
+    bool HasResource(const std::string& name) const;
     int Port() const { return m_port; }
     std::string Address() const;
 
@@ -73,7 +97,13 @@ private:
     };
 
     void AcceptLoop();
+    // Takes one accepted connection under m_lock: a thread to serve it, or a refusal.
+    void Admit(int fd);
+    // Tells the client why (an ERR line with VI_ERROR_ALLOC) and closes; a bench error.
+    void Refuse(int fd, const std::string& why);
+    size_t OpenConnections() const;
     void Serve(Connection& connection);
+    [[nodiscard]] bool ReadRequest(int fd, std::string& buffer, std::string& line);
     void ServeList(int fd);
     void ServeFrameSession(int fd, const std::string& line);
     void ServeSession(int fd, SimFrameResource& resource);
@@ -104,6 +134,8 @@ private:
     std::vector<SimFrameFault> m_faults;
     std::mutex m_faultLock;
     std::vector<int> m_faultSeen;  // per fault: matching replies or writes so far, under m_faultLock
+    SimFrameLimits m_limits;
+    ThreadStart m_threadStart;
 
     int m_listenFd = -1;
     int m_wakePipe[2] = {-1, -1};

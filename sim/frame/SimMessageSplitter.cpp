@@ -70,6 +70,9 @@ bool SimMessageSplitter::Feed(std::string_view bytes, std::vector<Write>& writes
             error = plat::FormatC("a message longer than %zu bytes", kMaxMessage);
             return false;
         }
+        // The frame's bytes are within the bound: room for them at once, not twice as much by
+        // growing.
+        m_message.reserve(m_message.size() + length);
         m_inFrame = true;
         m_ends = (flags & kEnd) != 0;
         m_frameLength = length;

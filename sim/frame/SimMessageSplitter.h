@@ -14,8 +14,10 @@ namespace sim {
 
 class SimMessageSplitter {
 public:
-    // The bench takes no message longer than this.
-    static constexpr size_t kMaxMessage = 64u << 20;
+    // The bench takes no message longer than this; the program's longest (a register image or a
+    // calibration array in a block) is a few kilobytes. A frame whose header announces more is
+    // refused before its bytes arrive, so a client cannot make the bench hold more.
+    static constexpr size_t kMaxMessage = 1u << 20;
 
     // One write of the program (one data frame).
     struct Write {

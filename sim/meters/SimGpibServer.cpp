@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "sim/gpiblib/SimGpibWire.h"
 #include "sim/meters/SimGpibBus.h"
@@ -106,8 +107,14 @@ void SimGpibServer::AcceptLoop() {
             close(fd);
             return;
         }
+        // A connection no thread can be started for is closed; the others are served on.
+        try {
+            m_servers.emplace_back([this, fd] { Serve(fd); });
+        } catch (const std::system_error&) {
+            close(fd);
+            continue;
+        }
         m_connections.push_back(fd);
-        m_servers.emplace_back([this, fd] { Serve(fd); });
     }
 }
 

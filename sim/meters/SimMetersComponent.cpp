@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "sim/core/BenchContext.h"
+#include "sim/core/ScenarioKeys.h"
 #include "sim/core/SimText.h"
 #include "sim/gpiblib/SimGpibWire.h"
 
@@ -57,27 +58,29 @@ bool ParseCounts(const std::string& text, std::vector<int>& counts) {
     return true;
 }
 
-// Primary 0..30; secondary 0..30 in the scenario, 0x60 + n on the bus, 0 when absent.
+// Primary 0..30; secondary 0..30 in the scenario, 0x60 + n on the bus, 0 when absent. False when
+// either is out of range (a problem of the scenario).
 bool ReadAddress(BenchContext& context, const char* section, int fallback, int& primary, int& secondary) {
     const Scenario& scenario = context.scenario();
-    primary = static_cast<int>(scenario.Integer(section, "address", fallback));
-    secondary = 0;
-    if (scenario.Has(section, "secondary")) {
-        const int n = static_cast<int>(scenario.Integer(section, "secondary", 0));
-        if (n < 0 || n > 30) {
-            context.Problem(std::string("[") + section + "] secondary must be 0 to 30");
-            return false;
-        }
-        secondary = 0x60 + n;
-    }
-    if (primary < 0 || primary > 30) {
-        context.Problem(std::string("[") + section + "] address must be 0 to 30");
-        return false;
-    }
-    return true;
+    const size_t problems = scenario.Problems().size();
+    primary = static_cast<int>(scenario.Integer(section, "address", fallback, 0, 30));
+    secondary = scenario.Has(section, "secondary")
+                    ? 0x60 + static_cast<int>(scenario.Integer(section, "secondary", 0, 0, 30))
+                    : 0;
+    return scenario.Problems().size() == problems;
 }
 
 }  // namespace
+
+void SimMetersComponent::DeclareKeys(ScenarioKeys& keys) const {
+    keys.Section("gpib", {"timeout_ms"});
+    keys.Section("dmm", {"address", "secondary", "model", "identity", "terminals", "volts", "offset_volts",
+                         "noise_volts", "seed", "readings"});
+    keys.Section("scope", {"address", "secondary", "model", "identity", "counts_per_second", "counts",
+                           "amplitude", "low", "rise", "fall", "spread"});
+    for (const char* target : {"dmm", "scope", "gpib"})
+        keys.FaultTarget(target, {});
+}
 
 bool SimMetersComponent::start(BenchContext& context) {
     const Scenario& scenario = context.scenario();
@@ -91,7 +94,7 @@ bool SimMetersComponent::start(BenchContext& context) {
 
     SimGpibBusOptions options;
     options.boardPresent = !faults.noBoard;
-    options.timeoutCapMs = static_cast<int>(scenario.Integer("gpib", "timeout_ms", 0));
+    options.timeoutCapMs = static_cast<int>(scenario.Integer("gpib", "timeout_ms", 0, 0, 3600000));
     m_bus = std::make_unique<SimGpibBus>(options);
     m_bus->SetTranscript(&context.transcript());
     if (scenario.HasSection("dmm") && !faults.dmmAbsent) {
@@ -186,8 +189,8 @@ SimDmmConfig SimMetersComponent::DmmConfig(BenchContext& context, const SimMeter
     config.rearTerminals = faults.dmmRear || ToLower(scenario.Text("dmm", "terminals", "front")) == "rear";
     config.inputVolts = scenario.Number("dmm", "volts", 0.0);
     config.offsetVolts = scenario.Number("dmm", "offset_volts", 0.0);
-    config.noiseVolts = scenario.Number("dmm", "noise_volts", 0.0);
-    config.seed = static_cast<unsigned>(scenario.Integer("dmm", "seed", 1));
+    config.noiseVolts = scenario.Number("dmm", "noise_volts", 0.0, 0.0, 1000.0);
+    config.seed = static_cast<unsigned>(scenario.Integer("dmm", "seed", 1, 0, 0xFFFFFFFF));
     const std::string readings = scenario.Text("dmm", "readings");
     for (size_t pos = 0; !readings.empty() && pos <= readings.size();) {
         size_t bar = readings.find('|', pos);
@@ -210,8 +213,8 @@ bool SimMetersComponent::ScopeConfig(BenchContext& context, const SimMetersFault
     const Scenario& scenario = context.scenario();
     config.model = scenario.Text("scope", "model", "ZEN 420");
     config.identity = scenario.Text("scope", "identity");
-    config.countsPerSecond = scenario.Number("scope", "counts_per_second", 16.0);
-    config.spread = scenario.Number("scope", "spread", 0.005);
+    config.countsPerSecond = scenario.Number("scope", "counts_per_second", 16.0, 0.0, 1e6);
+    config.spread = scenario.Number("scope", "spread", 0.005, 0.0, 1.0);
     config.silent = faults.scopeSilent;
     config.signal.amplitude = scenario.Number("scope", "amplitude", config.signal.amplitude);
     config.signal.low = scenario.Number("scope", "low", config.signal.low);

@@ -42,6 +42,7 @@ struct SimMetersFaults {
 class SimMetersComponent : public SimComponent {
 public:
     const char* Name() const override { return "meters"; }
+    void DeclareKeys(ScenarioKeys& keys) const override;
     bool start(BenchContext& context) override;
     void stop() override;
 

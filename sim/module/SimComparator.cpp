@@ -13,11 +13,11 @@ SimComparator::SimComparator(BenchContext& context, const std::string& moduleSec
     : m_context(context), m_map(channels), m_cabling(cabling) {
     const Scenario& scenario = context.scenario();
     m_defaultThreshold = scenario.Number(moduleSection, "threshold", 1.5);
-    m_hysteresis = scenario.Number(moduleSection, "hysteresis_mv", 10.0) / 1000.0;
+    m_hysteresis = scenario.Number(moduleSection, "hysteresis_mv", 10.0, 0.0, 10000.0) / 1000.0;
     const double gain = scenario.Number(moduleSection, "gain_error", 0.0);
     const double offset = scenario.Number(moduleSection, "offset_mv", 0.0) / 1000.0;
     const double spread = scenario.Number(moduleSection, "offset_spread_mv", 0.0) / 1000.0;
-    std::mt19937 random(static_cast<unsigned>(scenario.Integer(moduleSection, "seed", 1)));
+    std::mt19937 random(static_cast<unsigned>(scenario.Integer(moduleSection, "seed", 1, 0, 0xFFFFFFFF)));
     std::uniform_real_distribution<double> deviation(-1.0, 1.0);
     for (Channel& channel : m_channels) {
         channel.gain = gain;

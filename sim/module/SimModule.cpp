@@ -5,6 +5,7 @@
 
 #include "platform/os/Locale.h"
 #include "sim/core/BenchContext.h"
+#include "sim/core/ScenarioKeys.h"
 #include "sim/core/SimText.h"
 
 namespace sim {
@@ -16,7 +17,7 @@ std::vector<std::string> Arguments(std::string_view args) {
 
 bool ParseLong(std::string_view text, long& value) {
     std::optional<int64_t> parsed = ParseScenarioInteger(TrimSpace(text));
-    if (!parsed)
+    if (!parsed || *parsed < INT32_MIN || *parsed > INT32_MAX)
         return false;
     value = static_cast<long>(*parsed);
     return true;
@@ -77,6 +78,35 @@ int ProbesOfWidth(const std::string& width) {
 
 }  // namespace
 
+void SimModule::DeclareKeys(ScenarioKeys& keys) {
+    const std::vector<ScenarioKey> module = {
+        "identity", "maker", "model", "serial", "firmware", "width",
+        // merge cables and the merged set
+        "weld", "weld_reply", "weld_test_fail", "weld_cal_c", "weld_cal_d", "weld_cal_e", "weld_cal_f",
+        "weld_cal_odd", "weld_cal_fail_step", "merge_delay", "merge_align", "customer_merge", "block_fields",
+        // SimComparator
+        "threshold", "hysteresis_mv", "gain_error", "offset_mv", "offset_spread_mv", "seed",
+        // SimModuleAcquisition
+        "samples", "trigger_position", "clock_counts_per_ms", "missed_pulses", "timestamp_base",
+        // SimModuleCalibration
+        "deskew_error", "setup_hold_error", "deskew_save", "factory_stamp", "customer_deskew",
+        // SimReferenceClock
+        "timebase_delta"};
+    keys.Section("module.", module);
+    keys.Section("resource.", module);
+    const int probes = SimChannelMap::kMaxProbes;
+    // SimModuleCabling and SimReferenceClock
+    keys.Section("cabling.",
+                 {"module", ScenarioKey::Numbered("section.", probes), ScenarioKey::Numbered("id.", probes),
+                  ScenarioKey::Numbered("cal_date.", probes), ScenarioKey::Numbered("cal_status.", probes),
+                  ScenarioKey::Numbered("cal_value.", probes), ScenarioKey::Numbered("threshold.", probes),
+                  ScenarioKey::Numbered("header.", probes), ScenarioKey::Numbered("clock_ppm.", probes)});
+    // reply and long here; header (SimModuleCabling), stuck (SimComparator), timebase
+    // (SimReferenceClock), restore (SimModuleCalibration)
+    keys.FaultTarget("module", {"module", "match", "reply", "after", "count", "length", "section", "header",
+                                "channel", "level", "result"});
+}
+
 SimModule::SimModule(BenchContext& context, std::string section, std::string source)
     : m_context(context), m_section(std::move(section)), m_source(std::move(source)),
       m_channels(ProbesOfWidth(context.scenario().Text(m_section, "width", "136"))) {
@@ -115,10 +145,10 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
             scenario.AddProblem("[" + m_section + "] weld_test_fail: '" + position + "' is no number");
     }
 
-    m_calC = static_cast<long>(scenario.Integer(m_section, "weld_cal_c", 60));
-    m_calD = static_cast<long>(scenario.Integer(m_section, "weld_cal_d", 10));
-    m_calE = static_cast<long>(scenario.Integer(m_section, "weld_cal_e", 0));
-    m_calF = static_cast<long>(scenario.Integer(m_section, "weld_cal_f", 0));
+    m_calC = static_cast<long>(scenario.Integer(m_section, "weld_cal_c", 60, INT32_MIN, INT32_MAX));
+    m_calD = static_cast<long>(scenario.Integer(m_section, "weld_cal_d", 10, INT32_MIN, INT32_MAX));
+    m_calE = static_cast<long>(scenario.Integer(m_section, "weld_cal_e", 0, INT32_MIN, INT32_MAX));
+    m_calF = static_cast<long>(scenario.Integer(m_section, "weld_cal_f", 0, INT32_MIN, INT32_MAX));
     std::string odd = scenario.Text(m_section, "weld_cal_odd", "never");
     if (odd == "once")
         m_oddMode = OddMode::Once;
@@ -126,13 +156,15 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
         m_oddMode = OddMode::Always;
     else if (odd != "never")
         scenario.AddProblem("[" + m_section + "] weld_cal_odd: '" + odd + "' is none of never, once, always");
-    m_failStep = static_cast<int>(scenario.Integer(m_section, "weld_cal_fail_step", 0));
+    m_failStep = static_cast<int>(scenario.Integer(m_section, "weld_cal_fail_step", 0, 0, 1000));
 
-    long slot = static_cast<long>(scenario.Integer(m_section, "slot", 1));
-    m_mergeDelay = static_cast<long>(scenario.Integer(m_section, "merge_delay", 100 + slot));
-    m_mergeAlign = static_cast<long>(scenario.Integer(m_section, "merge_align", 0));
+    // The slot's range is the frame server's to check.
+    long slot = static_cast<long>(scenario.Integer(m_section, "slot", 1, 0, 255));
+    m_mergeDelay =
+        static_cast<long>(scenario.Integer(m_section, "merge_delay", 100 + slot, INT32_MIN, INT32_MAX));
+    m_mergeAlign = static_cast<long>(scenario.Integer(m_section, "merge_align", 0, INT32_MIN, INT32_MAX));
     m_customerMerge = scenario.Flag(m_section, "customer_merge", false);
-    m_blockFields = static_cast<int>(scenario.Integer(m_section, "block_fields", 29));
+    m_blockFields = static_cast<int>(scenario.Integer(m_section, "block_fields", 29, 0, 1000));
     LoadFaults();
 }
 
@@ -149,16 +181,16 @@ void SimModule::LoadFaults() {
 
         if (kind != "reply" && kind != "long") {
             scenario.AddProblem("[" + section + "] kind: '" + kind +
-                                "' is none of reply, long, header, stuck");
+                                "' is none of reply, long, header, stuck, timebase, restore");
             continue;
         }
         fault.pad = kind == "long";
         fault.match = scenario.Text(section, "match");
         fault.reply = scenario.Text(section, "reply");
         fault.exact = scenario.Quoted(section, "reply");
-        fault.length = static_cast<size_t>(std::max<int64_t>(1, scenario.Integer(section, "length", 2000)));
-        fault.after = static_cast<int>(scenario.Integer(section, "after", 0));
-        fault.count = static_cast<int>(scenario.Integer(section, "count", 0));
+        fault.length = static_cast<size_t>(scenario.Integer(section, "length", 2000, 1, 1000000));
+        fault.after = static_cast<int>(scenario.Integer(section, "after", 0, 0, 1000000));
+        fault.count = static_cast<int>(scenario.Integer(section, "count", 0, 0, 1000000));
         m_faults.push_back(fault);
     }
 }

@@ -65,12 +65,17 @@
 namespace sim {
 
 class BenchContext;
+class ScenarioKeys;
 
 class SimModule : public SimMessageDevice {
 public:
     // `section` is the module's scenario section ("module.0"); `source` names the module in the
     // transcript ("VXI0::3::INSTR").
     SimModule(BenchContext& context, std::string section, std::string source);
+
+    // The keys the module and its parts read: of [module.N] (and [resource.N] that is a
+    // module), of [cabling.N], and of its faults (target = module).
+    static void DeclareKeys(ScenarioKeys& keys);
 
     bool OnMessage(std::string_view message, std::string& reply) override;
 

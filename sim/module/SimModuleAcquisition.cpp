@@ -46,13 +46,11 @@ SimModuleAcquisition::SimModuleAcquisition(BenchContext& context, const std::str
     : m_context(context), m_source(source), m_map(channels), m_comparator(comparator), m_setup(setup),
       m_clock(clock) {
     const Scenario& scenario = context.scenario();
-    m_defaultSamples = long(scenario.Integer(moduleSection, "samples", 4096));
-    m_triggerPosition = long(scenario.Integer(moduleSection, "trigger_position", 512));
-    m_countsPerMs = scenario.Number(moduleSection, "clock_counts_per_ms", 1000.0);
+    m_defaultSamples = long(scenario.Integer(moduleSection, "samples", 4096, 2, INT32_MAX));
+    m_triggerPosition = long(scenario.Integer(moduleSection, "trigger_position", 512, 0, INT32_MAX));
+    m_countsPerMs = scenario.Number(moduleSection, "clock_counts_per_ms", 1000.0, 0.0, 1e9);
     m_missedPulses = scenario.Integer(moduleSection, "missed_pulses", 0);
     m_timestampBase = scenario.Integer(moduleSection, "timestamp_base", 1000);
-    if (m_defaultSamples < 2)
-        scenario.AddProblem("[" + moduleSection + "] samples: at least 2");
 }
 
 std::optional<bool> SimModuleAcquisition::Handle(const SimCommand& command, std::string& answer) {

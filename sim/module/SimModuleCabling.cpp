@@ -76,7 +76,9 @@ void SimModuleCabling::ReadCabling(BenchContext& context, const std::string& sec
             connector.plug = Plug::None;
         } else if (kind == "mic") {
             connector.plug = Plug::Mic;
-            connector.mic = words.size() > 1 ? int(SimParseInteger(words[1]).value_or(-1)) : s;
+            // The cable's number is checked before it is narrowed.
+            std::optional<long long> cable = words.size() > 1 ? SimParseInteger(words[1]) : s;
+            connector.mic = cable && *cable >= 0 && *cable <= 3 ? int(*cable) : -1;
             if (connector.mic < 0 || connector.mic > 3)
                 scenario.AddProblem("[" + section + "] section." + n + ": the MIC cable is 0 to 3");
             connector.reply = "1," + id + ",MIC,MIC" + std::to_string(connector.mic) + ",,,,0,0,0,0,0,0,0";
@@ -108,13 +110,11 @@ void SimModuleCabling::ReadFaults(BenchContext& context, const std::string& modu
         if (scenario.Text(section, "target") != "module" ||
             scenario.Text(section, "module") != moduleSection || scenario.Text(section, "kind") != "header")
             continue;
-        int64_t at = scenario.Integer(section, "section", 0);
+        int64_t at = scenario.Integer(section, "section", 0, 0, int64_t(m_connectors.size()) - 1);
         std::string fault = scenario.Text(section, "header");
-        if (at < 0 || at > 3 ||
-            (fault != "missing-field" && fault != "bad-status" && fault != "wrong-length")) {
-            scenario.AddProblem("[" + section +
-                                "] needs section = 0..3 and header = missing-field, bad-status or "
-                                "wrong-length");
+        if (fault != "missing-field" && fault != "bad-status" && fault != "wrong-length") {
+            scenario.AddProblem("[" + section + "] header: '" + fault +
+                                "' is none of missing-field, bad-status, wrong-length");
             continue;
         }
         m_connectors[size_t(at)].fault = fault;

@@ -69,8 +69,8 @@ SimModuleCalibration::SimModuleCalibration(BenchContext& context, const std::str
                                            SimComparator& comparator)
     : m_context(context), m_source(source), m_map(channels), m_comparator(comparator) {
     const Scenario& scenario = context.scenario();
-    m_deskewError = long(scenario.Integer(moduleSection, "deskew_error", 0));
-    m_setupHoldError = long(scenario.Integer(moduleSection, "setup_hold_error", 0));
+    m_deskewError = long(scenario.Integer(moduleSection, "deskew_error", 0, INT32_MIN, INT32_MAX));
+    m_setupHoldError = long(scenario.Integer(moduleSection, "setup_hold_error", 0, INT32_MIN, INT32_MAX));
     const std::string save = scenario.Text(moduleSection, "deskew_save", "takes");
     if (save != "takes" && save != "ignores")
         scenario.AddProblem("[" + moduleSection + "] deskew_save: '" + save +

@@ -2,7 +2,11 @@
 // comes back.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +15,8 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
+
+extern char** environ;
 
 namespace {
 
@@ -54,12 +60,89 @@ TEST(BenchRun, KeepsThePrivateDirectoryWhenAsked) {
     const std::string first = FirstLine(kept + "/bench-transcript.txt");
     EXPECT_NE(first.find("frame server at 127.0.0.1:"), std::string::npos) << first;
 
+    // A scenario the bench does not understand stops it before the command runs.
+    std::string misspelt = dir + "/misspelt.scenario";
+    ASSERT_TRUE(testsupport::WriteFile(misspelt, "[frame.0]\n[module.0]\n[fault.0]\ntarget = frame\n"
+                                                 "kind = silent\nmtach = *IDN?\n"));
+    std::string ran = dir + "/ran";
+    EXPECT_EQ(RunBench("run " + misspelt + " -- touch " + ran), 2);
+    EXPECT_FALSE(std::filesystem::exists(ran));
+
     // Without --keep the temporary directory goes away with the bench.
     std::string marker = dir + "/where";
     EXPECT_EQ(RunBench("run -- sh -c 'dirname \"$OSTRA_REGISTRY\" > " + marker + "'"), 0);
     const std::string privateDir = FirstLine(marker);
     EXPECT_EQ(privateDir.rfind(dir + "/", 0), 0u) << privateDir;
     EXPECT_FALSE(std::filesystem::exists(privateDir));
+}
+
+// Runs `argv` with its standard output in a pipe until a line starting with `lastLine` has come
+// (or 60 s, the watchdog), then ends it with SIGTERM; what it printed until then.
+std::string OutputUntil(std::vector<std::string> argv, const std::string& lastLine) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    while (spawned == 0 && text.find("\n" + lastLine) == std::string::npos && !text.starts_with(lastLine)) {
+        pollfd ready{out[0], POLLIN, 0};
+        char chunk[4096];
+        ssize_t got = ::poll(&ready, 1, 60000) == 1 ? ::read(out[0], chunk, sizeof chunk) : 0;
+        if (got <= 0)
+            break;
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(out[0]);
+    if (spawned == 0) {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    return text;
+}
+
+// Evaluates `script` in a POSIX shell, then writes the value of `variable` to `resultFile`.
+int EvalInShell(const std::string& script, const std::string& variable, const std::string& resultFile) {
+    std::vector<std::string> argv = {
+        "/bin/sh", "-c", "eval \"$1\" && printf %s \"$" + variable + "\" > \"$2\"", "sh", script, resultFile};
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BenchServe, PrintsAnEnvironmentThatEvaluatesToItsValuesWhateverTheyHold) {
+    testsupport::TestDirectory test;
+    const std::string dir = test.Path();
+    ASSERT_FALSE(dir.empty());
+    // A private directory whose name would run a command if its quotes were not escaped.
+    const std::string marker = dir + "/command-ran";
+    const std::string kept = dir + "/it's 'x'$(touch " + marker + ")'y";
+    const std::string output =
+        OutputUntil({OSTRA_BENCH_PROGRAM, "serve", "--keep", kept}, "export OSTRA_WINDIR=");
+    ASSERT_NE(output.find("export OSTRA_WINDIR="), std::string::npos) << output;
+    const std::string result = dir + "/windir";
+    EXPECT_EQ(EvalInShell(output, "OSTRA_WINDIR", result), 0) << output;
+    EXPECT_FALSE(std::filesystem::exists(marker)) << output;
+    EXPECT_EQ(FirstLine(result), kept + "/windows") << output;
+    EXPECT_TRUE(std::filesystem::exists(kept + "/windows/OstraPlatform.ini"));
 }
 
 }  // namespace

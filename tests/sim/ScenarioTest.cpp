@@ -261,7 +261,7 @@ TEST(SimMessageSplitter, BytesThatAreNoFramesEndTheSession) {
         {SimMessageSplitter::Frame('S', true, "abcd"), "a frame of kind 0x53 with flags 0x01"},
         {std::string("D\x03", 2) + SimMessageSplitter::BigEndian32(0),
          "a frame of kind 0x44 with flags 0x03"},
-        {tooLong, "a message longer than 67108864 bytes"},
+        {tooLong, "a message longer than 1048576 bytes"},
     };
     for (const auto& [bytes, reason] : cases) {
         SCOPED_TRACE(reason);
@@ -339,6 +339,27 @@ TEST(BenchTranscript, StampsEachLineInTheFileAndLeavesTheLinesAlone) {
         EXPECT_EQ(std::stoll(file[i].substr(0, 8)), entries[i].milliseconds);
         EXPECT_NE(file[i][7], ' ');
     }
+}
+
+TEST(BenchTranscript, KeepsABoundedCopyInMemoryAndEveryLineInTheFile) {
+    TempDir dir;
+    std::string path = dir.File("transcript.txt");
+    sim::BenchTranscript transcript(60, 2);
+    ASSERT_TRUE(transcript.OpenFile(path));
+    for (int i = 0; i < 5; ++i)
+        transcript.Record("VXI0::3::INSTR", "<", "MESSAGE " + std::to_string(i));  // 24 bytes each
+    for (int i = 0; i < 4; ++i)
+        transcript.Error("VXI0::3::INSTR", "unknown command " + std::to_string(i));
+    transcript.CloseFile();
+    EXPECT_EQ(
+        transcript.Lines(),
+        (std::vector<std::string>{"VXI0::3::INSTR < MESSAGE 0", "VXI0::3::INSTR < MESSAGE 1",
+                                  "bench - no more lines kept in memory; the transcript file has them all"}));
+    EXPECT_EQ(
+        transcript.Errors(),
+        (std::vector<std::string>{"VXI0::3::INSTR: unknown command 0", "VXI0::3::INSTR: unknown command 1",
+                                  "bench: more errors than these; the transcript file has them all"}));
+    EXPECT_EQ(testsupport::ReadLines(path).size(), 9u);
 }
 
 }  // namespace
