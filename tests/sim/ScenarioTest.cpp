@@ -345,7 +345,8 @@ TEST(BenchTranscript, KeepsABoundedCopyInMemoryAndEveryLineInTheFile) {
     TempDir dir;
     std::string path = dir.File("transcript.txt");
     sim::BenchTranscript transcript(60, 2);
-    ASSERT_TRUE(transcript.OpenFile(path));
+    std::string error;
+    ASSERT_TRUE(transcript.OpenFile(path, error)) << error;
     for (int i = 0; i < 5; ++i)
         transcript.Record("VXI0::3::INSTR", "<", "MESSAGE " + std::to_string(i));  // 24 bytes each
     for (int i = 0; i < 4; ++i)
