@@ -468,9 +468,18 @@ bool Script::Load(const char* path, ScriptError& error) {
         error.reason = std::string("cannot read the script ") + path;
         return false;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    return Parse(text.str(), error);
+    // A pipe is fine (a script may come from a process substitution), but no script comes near
+    // a mebibyte: an endless source such as /dev/zero is refused instead of filling memory.
+    constexpr std::streamsize kMaxScriptBytes = std::streamsize(1) << 20;
+    std::string text(static_cast<size_t>(kMaxScriptBytes) + 1, '\0');
+    file.read(text.data(), kMaxScriptBytes + 1);
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (static_cast<std::streamsize>(text.size()) > kMaxScriptBytes) {
+        error.line = 0;
+        error.reason = std::string("the script ") + path + " is larger than 1 MiB";
+        return false;
+    }
+    return Parse(text, error);
 }
 
 Result Script::RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& timeoutMs) {

@@ -5,14 +5,17 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/CDialog.h"
@@ -456,3 +459,23 @@ answer OK
 }
 
 }  // namespace
+
+// A script may come through a pipe (a process substitution); an endless source is refused
+// instead of filling memory.
+TEST(Script, AScriptIsReadFromAPipeButNotWithoutEnd) {
+    testsupport::TempDir dir;
+    const std::string pipe = dir.File("script.fifo");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] { testsupport::WriteFile(pipe, "wait window \"Gallery\"\nclick 1\n"); });
+    plat::scripted::Script piped;
+    plat::scripted::ScriptError error;
+    EXPECT_TRUE(piped.Load(pipe.c_str(), error)) << error.reason;
+    writer.join();
+    EXPECT_EQ(piped.Steps().size(), 2u);
+
+    const std::string endless = dir.File("endless");
+    std::filesystem::create_symlink("/dev/zero", endless);
+    plat::scripted::Script refused;
+    EXPECT_FALSE(refused.Load(endless.c_str(), error));
+    EXPECT_EQ(error.reason, "the script " + endless + " is larger than 1 MiB");
+}
