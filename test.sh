@@ -34,12 +34,17 @@ if command -v localedef >/dev/null && [ -f /usr/share/i18n/locales/de_DE ]; then
     fi
 fi
 
+# The test configurations build in batches of eight sources a unit, which halves their compile
+# time; the demo's build (demo.sh) still compiles every source on its own, so a source that
+# includes too little does not go unseen.
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
+
 tsan_status=0
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=thread -DOSTRA_WERROR=ON >/dev/null
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=thread -DOSTRA_WERROR=ON "${unity[@]}" >/dev/null
 cmake --build build-tsan --target ostra_threaded_tests -j "$jobs"
 (cd build-tsan && env "${test_env[@]}" ctest -L threaded --output-on-failure -j "$jobs" --timeout 300) || tsan_status=$?
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=address,undefined -DOSTRA_WERROR=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=address,undefined -DOSTRA_WERROR=ON "${unity[@]}" >/dev/null
 cmake --build build-test -j "$jobs"
 test_status=0
 (cd build-test && env "${test_env[@]}" ctest --output-on-failure -j "$jobs" --timeout 300) || test_status=$?
