@@ -28,7 +28,7 @@ bool WriteAll(int fd, const std::string& data, int& error) {
     return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
+std::string ContainingDirectory(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
@@ -114,7 +114,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
     struct stat info {};
     bool existing = stat(target.c_str(), &info) == 0;
 
-    std::string dir = DirectoryOf(target);
+    std::string dir = ContainingDirectory(target);
     size_t slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp;
