@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 jobs=$(nproc)
+# Most tests wait on the bench (serial lines at their baud rate, pauses, timers) rather than
+# compute, so twice as many run at once as there are cores.
+test_jobs=$((2 * jobs))
 export QT_QPA_PLATFORM=offscreen
 
 # The code format is checked first; its result joins the others at the end, so a format slip
@@ -34,15 +37,21 @@ if command -v localedef >/dev/null && [ -f /usr/share/i18n/locales/de_DE ]; then
     fi
 fi
 
-tsan_status=0
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=thread -DOSTRA_WERROR=ON >/dev/null
-cmake --build build-tsan --target ostra_threaded_tests -j "$jobs"
-(cd build-tsan && env "${test_env[@]}" ctest -L threaded --output-on-failure -j "$jobs" --timeout 300) || tsan_status=$?
+# The test configurations build in batches of eight sources a unit, which halves their compile
+# time: names in unnamed namespaces must stay distinct across the sources of one target. The
+# demo's build (demo.sh) still compiles every source on its own, so a source that includes too
+# little does not go unseen there.
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=address,undefined -DOSTRA_WERROR=ON >/dev/null
+tsan_status=0
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=thread -DOSTRA_WERROR=ON "${unity[@]}" >/dev/null
+cmake --build build-tsan --target ostra_threaded_tests -j "$jobs"
+(cd build-tsan && env "${test_env[@]}" ctest -L threaded --output-on-failure -j "$test_jobs" --timeout 300) || tsan_status=$?
+
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOSTRA_SANITIZE=address,undefined -DOSTRA_WERROR=ON "${unity[@]}" >/dev/null
 cmake --build build-test -j "$jobs"
 test_status=0
-(cd build-test && env "${test_env[@]}" ctest --output-on-failure -j "$jobs" --timeout 300) || test_status=$?
+(cd build-test && env "${test_env[@]}" ctest --output-on-failure -j "$test_jobs" --timeout 300) || test_status=$?
 
 if [ "$format_status" -ne 0 ]; then
     echo "The code format check failed (see the files named above)."

@@ -9,16 +9,19 @@ function(ostra_library name)
 endfunction()
 
 # ostra_test(name SOURCES ... [DEPS ...] [DEFINITIONS ...] [RUNS ...] [LABELS ...] [RESOURCE_LOCK ...]
-#            [THREADED])
+#            [COST seconds] [THREADED])
 # THREADED tests also run in the ThreadSanitizer configuration; the others are not defined there,
 # so what a test needs beyond its links is given here rather than added to a target that may not
 # exist: DEFINITIONS are its compile definitions, RUNS the programs it starts (built before it).
 # RESOURCE_LOCK names what its tests may not share with other tests running at the same time.
+# COST, about the seconds its slowest test takes, makes ctest start its tests before the quick
+# ones on a build that has not run them yet (later runs go by the times ctest recorded), so a
+# long test does not start last and hold up the end of a parallel run.
 function(ostra_test name)
     if(NOT OSTRA_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS;DEFINITIONS;RUNS;LABELS;RESOURCE_LOCK" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "COST" "SOURCES;DEPS;DEFINITIONS;RUNS;LABELS;RESOURCE_LOCK" ${ARGN})
     if(OSTRA_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
         return()
     endif()
@@ -46,6 +49,9 @@ function(ostra_test name)
     endif()
     if(ARG_RESOURCE_LOCK)
         list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    endif()
+    if(ARG_COST)
+        list(APPEND properties COST ${ARG_COST})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

@@ -2,6 +2,7 @@
 // vectors, channel activity, the word recognizers and the sample copy.
 #include "module/CAcqModule.h"
 
+#include "module/ChannelGroupBits_p.h"
 #include "module/StopwatchRun_p.h"
 
 namespace {
@@ -12,24 +13,6 @@ constexpr int kActivityDigits = 34;
 // Word recognizer data words: the channel groups of bytes 3, 2, 1 and 0, filled only on a
 // module with more than `moreProbesThan` probes. Each word is one probe's sections; D4, probe
 // 0, carries the A groups instead of C0 and C1 on a module with one or two probes.
-enum GroupBit {
-    A0 = 8,
-    A1,
-    A2,
-    A3,
-    D0,
-    D1,
-    D2,
-    D3,
-    C0,
-    C1,
-    C2,
-    C3,
-    E0,
-    E1,
-    E2,
-    E3,
-};
 struct WordLayout {
     int moreProbesThan;
     int groups[4];

@@ -2,6 +2,7 @@
 #include "module/CAcqModule.h"
 
 #include "app/core/GblAppSwError.h"
+#include "module/ChannelGroupBits_p.h"
 
 namespace {
 
@@ -9,33 +10,6 @@ namespace {
 const char* const kGroupNames[kChannelGroups] = {
     "CK0", "CK1", "CK2", "CK3", "QL0", "QL1", "QL2", "QL3", "A0", "A1", "A2", "A3",
     "D0",  "D1",  "D2",  "D3",  "C0",  "C1",  "C2",  "C3",  "E0", "E1", "E2", "E3",
-};
-
-enum GroupBit {
-    CK0,
-    CK1,
-    CK2,
-    CK3,
-    QL0,
-    QL1,
-    QL2,
-    QL3,
-    A0,
-    A1,
-    A2,
-    A3,
-    D0,
-    D1,
-    D2,
-    D3,
-    C0,
-    C1,
-    C2,
-    C3,
-    E0,
-    E1,
-    E2,
-    E3,
 };
 
 struct ProbeAssignment {

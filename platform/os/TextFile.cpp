@@ -32,7 +32,7 @@ bool WriteAll(int fd, const std::string& data, int& error) {
     return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
+std::string ContainingDirectory(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
@@ -152,7 +152,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
         return false;
     }
 
-    std::string dir = DirectoryOf(path);
+    std::string dir = ContainingDirectory(path);
     size_t slash = path.rfind('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp;

@@ -6,7 +6,7 @@
 namespace sim {
 namespace {
 
-std::string Trimmed(const std::string& text) {
+std::string WhitespaceTrimmed(const std::string& text) {
     size_t first = 0;
     size_t last = text.size();
     while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
@@ -26,7 +26,7 @@ void SimGpibDevice::Receive(const std::string& message) {
         size_t end = message.find(';', start);
         if (end == std::string::npos)
             end = message.size();
-        std::string unit = Trimmed(message.substr(start, end - start));
+        std::string unit = WhitespaceTrimmed(message.substr(start, end - start));
         if (!unit.empty() && unit[0] == ':')
             unit.erase(0, 1);
         if (!unit.empty()) {
@@ -68,7 +68,7 @@ void SplitCommand(const std::string& command, std::string& header, std::string& 
     header = command.substr(0, blank);
     for (char& c : header)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    arguments = blank == std::string::npos ? std::string() : Trimmed(command.substr(blank + 1));
+    arguments = blank == std::string::npos ? std::string() : WhitespaceTrimmed(command.substr(blank + 1));
 }
 
 }  // namespace sim

@@ -32,9 +32,10 @@ constexpr const char* kMainWindow = "Untitled - OstraCalAdjust";
 constexpr int kStatusBar = 0xE801;
 constexpr size_t kFileSize = 1156;
 
-// The board on COM1 and the tool's pauses short, so a run takes seconds.
+// The board on COM1 on an unpaced line (these tests look at the dialogs and the board, not at the
+// wire) and the tool's pauses short, so a run takes seconds.
 std::string Scenario(int model = 2, int version = -1, const std::string& more = "") {
-    std::string text = "[fixture]\ncom = 1\nmodel = " + std::to_string(model) + "\n";
+    std::string text = "[fixture]\ncom = 1\npacing = no\nmodel = " + std::to_string(model) + "\n";
     if (version >= 0)
         text += "version = " + std::to_string(version) + "\n";
     return text + more + "[ostracaladjust.Kalder]\nCommandPause = 5\nAnswerWait = 500\n";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ProcedureSelectionRules.h"
+#include "platform/os/PrivateProfile.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui_scripted/Driver.h"
 #include "resources/OstracalStrings.h"
@@ -22,6 +23,7 @@
 #include "tests/progress/ThreadQueueGone.h"
 #include "resources/dialogs/WizardPageTemplates.h"
 #include "resources/dialogs/WizardProcsPage.h"
+#include "sim/core/BenchConfig.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/wizard/ScriptedLauncher.h"
 #include "wizard/CProgressDlg.h"
@@ -100,6 +102,11 @@ protected:
         m_bench = std::make_unique<testsupport::ScopedBench>(scenario);
         if (!m_bench->Started())
             return false;
+        if (m_handOverMs != 0) {
+            EXPECT_TRUE(plat::WritePrivateProfileString("Serial", "HandOverMs",
+                                                        std::to_string(m_handOverMs).c_str(),
+                                                        sim::BenchConfig::kPlatformIni));
+        }
         m_driver.SetDefaultTimeout(kStepLimitMs);
         auto started = m_driver.Start(MainDialog(user, std::move(options), m_result));
         EXPECT_TRUE(started) << started.error();
@@ -153,6 +160,9 @@ protected:
     Driver m_driver;
     std::unique_ptr<testsupport::ScopedBench> m_bench;
     plat::WindowId m_main = 0;
+    // The fixture device's hand-over time ([Serial] HandOverMs) for the runs started from now on;
+    // 0 keeps the program's own.
+    DWORD m_handOverMs = 0;
 };
 
 void NoWarmup(CAppDlg& dialog) {
@@ -304,7 +314,12 @@ struct FixtureCase {
     KalderType board;
 };
 
-class FixtureCheckTest : public AppDlgTest, public ::testing::WithParamInterface<FixtureCase> {};
+class FixtureCheckTest : public AppDlgTest, public ::testing::WithParamInterface<FixtureCase> {
+protected:
+    // A board that falls silent after a failed download costs each of the program's reads the
+    // hand-over time; the check's outcome does not depend on how long it is.
+    FixtureCheckTest() { m_handOverMs = 500; }
+};
 
 TEST_P(FixtureCheckTest, MessagesAndOutcome) {
     const FixtureCase& c = GetParam();
@@ -393,7 +408,7 @@ TEST_F(AppDlgTest, ProbeVendorOnB5xWithFirstFixtureBecomesCustomer) {
 TEST_F(AppDlgTest, AbortDuringTheFixtureCheckOpensNoWizardAndLeavesNoWindow) {
     // A slow download keeps the check running long enough for the progress window to appear.
     std::string scenario = Frame() + Module(0, 3, kM2xx, kM2xxId) +
-                           "[fixture]\ncom = 1\nmodel = 2\n[ostracal.Kalder]\nMonitorSleep = 250\n";
+                           "[fixture]\ncom = 1\nmodel = 2\n[ostracal.Kalder]\nMonitorSleep = 150\n";
     ASSERT_TRUE(Start(scenario, UserManufacturing, NoWarmup));
     ASSERT_TRUE(plat::PostClick(m_driver.FindControl(ostra::IDC_BUTTON_ADJUST_WIZARD, true)));
     plat::WindowId progress = 0;

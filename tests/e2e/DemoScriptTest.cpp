@@ -58,56 +58,59 @@ struct DemoCase {
     bool warmUpWarning;
 };
 
-TEST(DemoScript, PassesOnAMachineJustBootedAndOnOneUpForHours) {
+// Each clock is a case of its own, so the two runs of the demo can go side by side.
+class DemoScript : public ::testing::TestWithParam<DemoCase> {};
+
+TEST_P(DemoScript, PassesOnAMachineJustBootedAndOnOneUpForHours) {
+    const DemoCase& c = GetParam();
     CWizBasePage::SetAAPeriodForTests(500);
-    const DemoCase cases[] = {
-        {"just booted", 4 * kMinute, true},
-        {"up for hours", 10 * 60 * kMinute, false},
-    };
     plat::scripted::Script script;
     plat::scripted::ScriptError loadError;
     ASSERT_TRUE(script.Load(OSTRA_DEMO_SCRIPT, loadError)) << loadError.line << ": " << loadError.reason;
     const std::string startDirectory = plat::GetCurrentDirectory();
-    for (const DemoCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        testsupport::TempDir dir("ostra-demo");
-        const std::string tracePath = dir.File("trace.jsonl");
-        {
-            testsupport::ScopedBench bench(testsupport::ReadFile(OSTRA_DEMO_SCENARIO));
-            ASSERT_TRUE(bench.Started());
-            UptimeClock clock(c.uptimeMs);
-            plat::scripted::TraceWriter trace;
-            std::string error;
-            ASSERT_TRUE(trace.Open(tracePath.c_str(), error)) << error;
-            plat::scripted::Driver d(60000, &trace);
-            ASSERT_TRUE(
-                d.Start(ostra::OstracalProgramMain, {"Manufacturing", "AutoVerify", "NoWait", "Timebase"})
-                    .ok());
-            plat::scripted::ModelScriptTarget target(d);
-            plat::scripted::ScriptError failed;
-            EXPECT_TRUE(script.Run(target, failed)) << "line " << failed.line << ": " << failed.reason;
-            target.RunUnattended();
-            int code = -1;
-            ASSERT_TRUE(d.WaitExit(&code).ok());
-            EXPECT_EQ(code, 0);
-            // One block: the first section's probe carries the clock the timebase is checked on.
-            const std::string results = testsupport::ReadFile(bench.dir() + "/results/PvaSave.txt");
-            EXPECT_EQ(results.rfind("Verification - Results\r\nSlot 3-4 - OstraM230\t\tDate: ", 0), 0u)
-                << results;
-            EXPECT_NE(results.find("\r\nTimebase C0/C1/C2/C3\tPass\r\n"), std::string::npos) << results;
-            EXPECT_NE(results.find("\r\nTimebase E0/E1/E2/E3\tNot Run\r\n"), std::string::npos) << results;
-            EXPECT_EQ(results.find("Verification - Results", 1), std::string::npos) << results;
-        }
-        ASSERT_TRUE(plat::SetCurrentDirectory(startDirectory));
-        const std::vector<std::string> boxes = e2etest::BoxTexts(testsupport::ReadLines(tracePath));
-        int warnings = 0;
-        for (const std::string& box : boxes) {
-            if (box.rfind("Your system has not been operating for the recommended thirty minutes.", 0) == 0)
-                ++warnings;
-        }
-        EXPECT_EQ(warnings, c.warmUpWarning ? 1 : 0);
+    testsupport::TempDir dir("ostra-demo");
+    const std::string tracePath = dir.File("trace.jsonl");
+    {
+        testsupport::ScopedBench bench(testsupport::ReadFile(OSTRA_DEMO_SCENARIO));
+        ASSERT_TRUE(bench.Started());
+        UptimeClock clock(c.uptimeMs);
+        plat::scripted::TraceWriter trace;
+        std::string error;
+        ASSERT_TRUE(trace.Open(tracePath.c_str(), error)) << error;
+        plat::scripted::Driver d(60000, &trace);
+        ASSERT_TRUE(
+            d.Start(ostra::OstracalProgramMain, {"Manufacturing", "AutoVerify", "NoWait", "Timebase"}).ok());
+        plat::scripted::ModelScriptTarget target(d);
+        plat::scripted::ScriptError failed;
+        EXPECT_TRUE(script.Run(target, failed)) << "line " << failed.line << ": " << failed.reason;
+        target.RunUnattended();
+        int code = -1;
+        ASSERT_TRUE(d.WaitExit(&code).ok());
+        EXPECT_EQ(code, 0);
+        // One block: the first section's probe carries the clock the timebase is checked on.
+        const std::string results = testsupport::ReadFile(bench.dir() + "/results/PvaSave.txt");
+        EXPECT_EQ(results.rfind("Verification - Results\r\nSlot 3-4 - OstraM230\t\tDate: ", 0), 0u)
+            << results;
+        EXPECT_NE(results.find("\r\nTimebase C0/C1/C2/C3\tPass\r\n"), std::string::npos) << results;
+        EXPECT_NE(results.find("\r\nTimebase E0/E1/E2/E3\tNot Run\r\n"), std::string::npos) << results;
+        EXPECT_EQ(results.find("Verification - Results", 1), std::string::npos) << results;
     }
+    ASSERT_TRUE(plat::SetCurrentDirectory(startDirectory));
+    const std::vector<std::string> boxes = e2etest::BoxTexts(testsupport::ReadLines(tracePath));
+    int warnings = 0;
+    for (const std::string& box : boxes) {
+        if (box.rfind("Your system has not been operating for the recommended thirty minutes.", 0) == 0)
+            ++warnings;
+    }
+    EXPECT_EQ(warnings, c.warmUpWarning ? 1 : 0);
     CWizBasePage::SetAAPeriodForTests(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, DemoScript,
+                         ::testing::Values(DemoCase{"just_booted", 4 * kMinute, true},
+                                           DemoCase{"up_for_hours", 10 * 60 * kMinute, false}),
+                         [](const ::testing::TestParamInfo<DemoCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -15,9 +15,9 @@ using proctest::M2xx;
 using proctest::ProcedureRun;
 using proctest::Tarn;
 
-enum Modules { Customized, Factory, RestoreFails, MergeNotConfirmed, Older };
+enum RestoreModule { Customized, Factory, RestoreFails, MergeNotConfirmed, Older };
 
-std::string Bench() {
+std::string RestoreBench() {
     return Tarn(Customized, 3, "customer_deskew = yes\n") + Tarn(Factory, 5) +
            Tarn(RestoreFails, 7, "customer_deskew = yes\n") +
            Tarn(MergeNotConfirmed, 9, "customer_deskew = yes\n") + M2xx(Older, 11) +
@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         ProcedureBenchTest::SetUp();
         // No fixture board: a customer restores defaults without one.
-        ASSERT_NO_FATAL_FAILURE(StartBench(Bench(), false));
+        ASSERT_NO_FATAL_FAILURE(StartBench(RestoreBench(), false));
     }
     ProcedureRun RestoreRun(int module, OperMode mode = ModeAdjustment) {
         return MakeRun(module, mode, CUST_DESKEW_FIXT, SetupRestoreDefaults, -1, RestoreDefaults);

@@ -35,7 +35,7 @@ std::string Fault(int n, int module, const char* result) {
            "\nkind = timebase\nresult = " + result + "\n";
 }
 
-enum Modules {
+enum TimebaseModule {
     OlderLow,
     OlderBelowLow,
     OlderHigh,
@@ -53,7 +53,7 @@ enum Modules {
 
 // Older modules in odd slots from 3, Tarn modules after them; the fixture's clock runs 300 ppm
 // fast, which only the module without an exact difference sees.
-std::string Bench() {
+std::string TimebaseBench() {
     return M2xx(OlderLow, 3, Delta(159760310)) + Probe(OlderLow) + M2xx(OlderBelowLow, 5, Delta(159760309)) +
            Probe(OlderBelowLow) + M2xx(OlderHigh, 7, Delta(159824230)) + Probe(OlderHigh) +
            M2xx(OlderAboveHigh, 9, Delta(159824231)) + Probe(OlderAboveHigh) + M2xx(OlderFastClock, 11) +
@@ -72,7 +72,7 @@ class TimebaseBenchTest : public proctest::ProcedureBenchTest {
 protected:
     void SetUp() override {
         ProcedureBenchTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartBench(Bench()));
+        ASSERT_NO_FATAL_FAILURE(StartBench(TimebaseBench()));
     }
     bool IsTarn(int module) const { return module >= TarnLow; }
     ProcedureRun TimebaseRun(int module, int section = 0, OperMode mode = ModeVerification) {

@@ -56,8 +56,6 @@ protected:
     plat::SerialPort m_port;
 };
 
-}  // namespace
-
 TEST_F(SerialPortOnPty, OpenIsExclusiveUntilClosed) {
     plat::SerialPort second;
     plat::SerialStatus refused = second.OpenPath(m_pty.SlavePath());
@@ -194,3 +192,5 @@ TEST_F(SerialPortOnPty, HungUpLineFailsTheReadInsteadOfSpinning) {
     EXPECT_FALSE(got.ok);
     EXPECT_FALSE(got.cancelled);
 }
+
+}  // namespace

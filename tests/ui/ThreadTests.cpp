@@ -21,8 +21,8 @@ namespace {
 using plat::scripted::Driver;
 using namespace uitest;
 
-constexpr UINT kShow = WM_USER + 2;
-constexpr UINT kHide = WM_USER + 1;
+constexpr UINT kShowProgress = WM_USER + 2;
+constexpr UINT kHideProgress = WM_USER + 1;
 
 // The handshake the program thread waits on (a semaphore in the product).
 class Handshake {
@@ -57,12 +57,12 @@ public:
 class ProgressThread : public CWinThread {
 public:
     ProgressThread() {
-        MapMessage(kShow, [this](WPARAM, LPARAM) {
+        MapMessage(kShowProgress, [this](WPARAM, LPARAM) {
             window.ShowWindow(SW_SHOW);
             handshake.Release();
             return 0;
         });
-        MapMessage(kHide, [this](WPARAM, LPARAM) {
+        MapMessage(kHideProgress, [this](WPARAM, LPARAM) {
             window.ShowWindow(SW_HIDE);
             handshake.Release();
             return 0;
@@ -84,7 +84,7 @@ TEST(Threads, ProgressWindowOnItsOwnThreadTakesInputWhileTheProgramThreadIsBusy)
         auto* progress = new ProgressThread;
         plat::ThreadEndHandle ended = progress->GetEndHandle();
         progress->CreateThread();
-        if (!progress->PostThreadMessage(kShow) || !progress->handshake.Wait(5000))
+        if (!progress->PostThreadMessage(kShowProgress) || !progress->handshake.Wait(5000))
             return 1;
         // Set from this thread, as the product's callers do.
         progress->window.SetDlgItemText(1037, "Measuring");
@@ -92,7 +92,7 @@ TEST(Threads, ProgressWindowOnItsOwnThreadTakesInputWhileTheProgramThreadIsBusy)
         // Busy, as on an instrument, until the user presses Abort.
         bool aborted = testsupport::WaitUntil([progress] { return progress->window.aborted.load(); },
                                               std::chrono::seconds(10), std::chrono::milliseconds(10));
-        progress->PostThreadMessage(kHide);
+        progress->PostThreadMessage(kHideProgress);
         progress->handshake.Wait(5000);
         progress->PostThreadMessage(WM_QUIT);  // it deletes itself when its thread ends
         if (!ended.Wait(5000))
