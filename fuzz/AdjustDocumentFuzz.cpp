@@ -29,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy(data, data + std::min(size, bytes.size()), bytes.begin());
     const KalderDocumentContent content = ReadKalderDocument(bytes);
     const KalderDocumentFault fault = CheckKalderDocument(size, content);
-    fuzz::Check((fault == KalderDocumentFault::Length) == (size != bytes.size()), "only the length decides a length fault");
+    fuzz::Check((fault == KalderDocumentFault::Length) == (size != bytes.size()),
+                "only the length decides a length fault");
     for (const KalderTest& test : content.tests)
-        fuzz::Check(std::memchr(test.name, '\0', sizeof test.name) != nullptr, "a test name ends within its bytes");
+        fuzz::Check(std::memchr(test.name, '\0', sizeof test.name) != nullptr,
+                    "a test name ends within its bytes");
     const KalderDocumentContent again = ReadKalderDocument(WriteKalderDocument(content));
     fuzz::Check(again.comPortIndex == content.comPortIndex && again.baudIndex == content.baudIndex &&
                     again.selectedTest == content.selectedTest && SameTests(again, content),

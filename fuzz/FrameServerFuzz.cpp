@@ -53,7 +53,8 @@ void FramedWrites(FuzzedDataProvider& input) {
     while (at < wire.size()) {
         size_t take = input.ConsumeIntegralInRange<size_t>(1, wire.size() - at);
         std::string error;
-        fuzz::Check(splitter.Feed(std::string_view(wire).substr(at, take), writes, error), "sound frames are taken");
+        fuzz::Check(splitter.Feed(std::string_view(wire).substr(at, take), writes, error),
+                    "sound frames are taken");
         at += take;
     }
     fuzz::Check(writes.size() == sent.size(), "every frame is one write");

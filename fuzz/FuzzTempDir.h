@@ -27,7 +27,8 @@ inline const std::string& TempDir() {
 // Writes `content` to `path` whole; aborts when it cannot, since every later check would lie.
 inline void WriteFile(const std::string& path, const std::string& content) {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(content.data(), 1, content.size(), file) != content.size() || std::fclose(file) != 0)
+    if (!file || std::fwrite(content.data(), 1, content.size(), file) != content.size() ||
+        std::fclose(file) != 0)
         std::abort();
 }
 

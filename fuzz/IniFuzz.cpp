@@ -66,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!IsPlainValue(value))
         return 0;
     std::vector<char> buffer(value.size() + 2);
-    const DWORD length = plat::GetPrivateProfileString(section.c_str(), key.c_str(), "\x01missing", buffer.data(),
-                                                       static_cast<DWORD>(buffer.size()), path.c_str());
+    const DWORD length =
+        plat::GetPrivateProfileString(section.c_str(), key.c_str(), "\x01missing", buffer.data(),
+                                      static_cast<DWORD>(buffer.size()), path.c_str());
     fuzz::Check(std::string(buffer.data(), length) == value, "a written value reads back as written");
     return 0;
 }

@@ -10,8 +10,8 @@
 namespace {
 
 // Patterns of the shapes the modules' command tables use.
-constexpr const char* kPatterns[] = {"*IDN?", "SYST:CONF:PROB:HEAD?", "TSM:STAT#:STER#", "CAL:EXT:STORE:AGDAC",
-                                     "SYST:CONF:CHAN:CLOC", "#"};
+constexpr const char* kPatterns[] = {
+    "*IDN?", "SYST:CONF:PROB:HEAD?", "TSM:STAT#:STER#", "CAL:EXT:STORE:AGDAC", "SYST:CONF:CHAN:CLOC", "#"};
 
 }  // namespace
 

@@ -15,7 +15,8 @@ void Numbers(const CString& reply) {
         char text[32];
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
         LONG again = 0;
-        fuzz::Check(ParseReplyNumber(text, again) && again == value, "a number reads back from its decimal text");
+        fuzz::Check(ParseReplyNumber(text, again) && again == value,
+                    "a number reads back from its decimal text");
     }
     LONG millivolts = 0;
     if (ParseMilliVolts(reply, millivolts))
@@ -38,7 +39,8 @@ void Fields(const CString& reply) {
 void Identity(const CString& reply) {
     int from = 0;
     for (int comma = IdentityComma(reply, from); comma >= 0; comma = IdentityComma(reply, from)) {
-        fuzz::Check(comma >= from && comma > 0 && reply[comma] == ',', "an identity comma is a comma after the maker");
+        fuzz::Check(comma >= from && comma > 0 && reply[comma] == ',',
+                    "an identity comma is a comma after the maker");
         from = comma + 1;
     }
     CString version;

@@ -25,7 +25,8 @@ void ReadValue(HKEY key, const std::string& name, DWORD maxData) {
     fuzz::Check(size <= maxData, "a value is no larger than the key's largest");
     std::vector<BYTE> data(size + 1);
     DWORD room = size;
-    fuzz::Check(plat::RegQueryValueEx(key, name.c_str(), &type, data.data(), &room) == ERROR_SUCCESS && room == size,
+    fuzz::Check(plat::RegQueryValueEx(key, name.c_str(), &type, data.data(), &room) == ERROR_SUCCESS &&
+                    room == size,
                 "a value fits the size it reports");
     if ((type == REG_SZ || type == REG_EXPAND_SZ))
         fuzz::Check(size > 0 && data[size - 1] == 0, "string data ends in its zero");
@@ -34,7 +35,8 @@ void ReadValue(HKEY key, const std::string& name, DWORD maxData) {
     if (size == 0)
         return;
     room = size - 1;
-    fuzz::Check(plat::RegQueryValueEx(key, name.c_str(), &type, data.data(), &room) == ERROR_MORE_DATA && room == size,
+    fuzz::Check(plat::RegQueryValueEx(key, name.c_str(), &type, data.data(), &room) == ERROR_MORE_DATA &&
+                    room == size,
                 "a buffer one byte short is refused with the size needed");
 }
 

@@ -36,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(again.Text() == written, "a scenario's own text reads back the same");
     for (const std::string& section : scenario.Sections()) {
         for (const std::string& key : scenario.Keys(section)) {
-            fuzz::Check(again.Find(section, key) == scenario.Find(section, key), "every value survives its text");
-            fuzz::Check(again.Quoted(section, key) == scenario.Quoted(section, key), "quoting survives its text");
+            fuzz::Check(again.Find(section, key) == scenario.Find(section, key),
+                        "every value survives its text");
+            fuzz::Check(again.Quoted(section, key) == scenario.Quoted(section, key),
+                        "quoting survives its text");
         }
     }
     AskEverything(scenario);

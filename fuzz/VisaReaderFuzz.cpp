@@ -16,7 +16,8 @@ using plat::VisaMessageReader;
 
 // Reads what the reader has, in pieces of the sizes the input chooses; returns the messages
 // completed.
-std::vector<std::string> ReadSome(VisaMessageReader& reader, FuzzedDataProvider& input, std::string& partial) {
+std::vector<std::string> ReadSome(VisaMessageReader& reader, FuzzedDataProvider& input,
+                                  std::string& partial) {
     std::vector<std::string> done;
     for (int reads = 0; reads < 8; ++reads) {
         const size_t limit = input.ConsumeIntegralInRange<size_t>(1, 300);

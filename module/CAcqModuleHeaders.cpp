@@ -51,7 +51,8 @@ AcqPhdrStatus CAcqModule::TakeHeader(int probe, const HeaderParse& parse) {
         NumberStringToLong(parse.faultText);
     if (parse.fault == HeaderFault::Threshold) {
         CString message;
-        message.Format("CAcqModule::GetTestFixtureHeader: invalid threshold: \"%s\"", parse.faultText.GetString());
+        message.Format("CAcqModule::GetTestFixtureHeader: invalid threshold: \"%s\"",
+                       parse.faultText.GetString());
         GBL_APP_SW_ERROR(message);
     }
     if (parse.status == AcqPhdrOk && !inside)
