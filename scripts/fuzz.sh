@@ -65,7 +65,7 @@ replay_all() {
 fuzz_many() {
     local seconds=$1
     shift
-    local status=0 pids=() names=()
+    local status=0
     for target in "$@"; do
         while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
             wait -n || status=1
@@ -81,9 +81,11 @@ fuzz_many() {
 mkdir -p "$runs"
 case "$mode" in
 check)
-    python3 scripts/check-includes.py "$build/ostra-include-map.json"
-    replay_all
-    fuzz_many "$seconds" "${targets[@]}"
+    status=0
+    python3 scripts/check-includes.py "$build/ostra-include-map.json" || status=1
+    replay_all || status=1
+    fuzz_many "$seconds" "${targets[@]}" || status=1
+    exit $status
     ;;
 all)
     fuzz_many "$seconds" "${targets[@]}"
