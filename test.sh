@@ -2,8 +2,10 @@
 # Installs what is missing, builds the test configurations and runs every test.
 #   build-tsan/  ThreadSanitizer, only the tests of threaded code
 #   build-test/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
+#   build-fuzz/  clang and libFuzzer, the parsers alone: every seed and regression input once,
+#                then each fuzz target for a few seconds (scripts/fuzz.sh check)
 # Before them, the code format of every source is checked (scripts/check-format.sh).
-# Both stages always run; the script fails when either failed.
+# Every stage always runs; the script fails when any failed.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -53,12 +55,19 @@ cmake --build build-test -j "$jobs"
 test_status=0
 (cd build-test && env "${test_env[@]}" ctest --output-on-failure -j "$test_jobs" --timeout 300) || test_status=$?
 
+fuzz_status=0
+./scripts/fuzz.sh check 3 || fuzz_status=$?
+
 if [ "$format_status" -ne 0 ]; then
     echo "The code format check failed (see the files named above)."
-    [ "$tsan_status" -eq 0 ] && [ "$test_status" -eq 0 ] && exit "$format_status"
+    [ "$tsan_status" -eq 0 ] && [ "$test_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ] && exit "$format_status"
 fi
 if [ "$tsan_status" -ne 0 ]; then
     echo "ThreadSanitizer stage failed (see above)."
     exit "$tsan_status"
+fi
+if [ "$fuzz_status" -ne 0 ]; then
+    echo "Fuzz stage failed (see above; scripts/fuzz.sh and fuzz/README.md say what to do)."
+    [ "$test_status" -eq 0 ] && exit "$fuzz_status"
 fi
 exit "$test_status"

@@ -1,9 +1,12 @@
 #include "adjust/CKalderDoc.h"
 
+#include <algorithm>
+
 #include "adjust/CComPortDlg.h"
 #include "adjust/CKalderComm.h"
 #include "adjust/CRegisterDlg.h"
 #include "adjust/CThresholdDlg.h"
+#include "adjust/KalderDocumentFile.h"
 #include "platform/ui/CFile.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/MessageBox.h"
@@ -61,45 +64,51 @@ void CKalderDoc::DeleteContents() {
 
 void CKalderDoc::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
-        ar << m_ComPortIndex << m_BaudIndex << m_SelectedTest;
-        for (int i = 0; i < kKalderTestCount; ++i) {
-            const KalderTestRecord record = StoreKalderTest(m_pTests[i]);
-            ar.Write(record.data(), kKalderTestRecordSize);
-        }
+        KalderDocumentContent content;
+        content.comPortIndex = m_ComPortIndex;
+        content.baudIndex = m_BaudIndex;
+        content.selectedTest = m_SelectedTest;
+        std::copy(m_pTests.get(), m_pTests.get() + kKalderTestCount, content.tests.begin());
+        const KalderDocumentBytes bytes = WriteKalderDocument(content);
+        ar.Write(bytes.data(), static_cast<UINT>(bytes.size()));
         return;
     }
-    int32_t com = 0, baud = 0, selected = 0;
-    ar >> com >> baud >> selected;
-    std::unique_ptr<KalderTest[]> tests = std::make_unique<KalderTest[]>(kKalderTestCount);
-    for (int i = 0; i < kKalderTestCount; ++i) {
-        KalderTestRecord record{};
-        ar.Read(record.data(), kKalderTestRecordSize);
-        tests[i] = LoadKalderTest(record);
-    }
+    KalderDocumentBytes bytes{};
+    ar.Read(bytes.data(), static_cast<UINT>(bytes.size()));
     if (ar.Failed())
         return;  // the framework reports a short file
+    const KalderDocumentContent content = ReadKalderDocument(bytes);
     const unsigned long long length = ar.GetFile() ? ar.GetFile()->GetLength() : kFileSize;
-    m_refusal = Refusal(length, com, baud, selected);
+    m_refusal = Refusal(length, content);
     if (!m_refusal.IsEmpty())
         return;
-    m_ComPortIndex = com;
-    m_BaudIndex = baud;
-    m_SelectedTest = selected;
-    m_pTests = std::move(tests);
+    m_ComPortIndex = content.comPortIndex;
+    m_BaudIndex = content.baudIndex;
+    m_SelectedTest = content.selectedTest;
+    std::copy(content.tests.begin(), content.tests.end(), m_pTests.get());
 }
 
-CString CKalderDoc::Refusal(unsigned long long fileLength, int32_t com, int32_t baud,
-                            int32_t selected) const {
+CString CKalderDoc::Refusal(unsigned long long fileLength, const KalderDocumentContent& content) const {
     CString reason;
-    if (fileLength != static_cast<unsigned long long>(kFileSize))
+    switch (CheckKalderDocument(fileLength, content)) {
+    case KalderDocumentFault::None:
+        break;
+    case KalderDocumentFault::Length:
         reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_LENGTH), fileLength, kFileSize);
-    else if (selected < 0 || selected >= kKalderListPositions)
-        reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_SELECTION), selected,
+        break;
+    case KalderDocumentFault::Selection:
+        reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_SELECTION), content.selectedTest,
                       kKalderListPositions - 1);
-    else if (com < 0 || com >= kComPortChoices)
-        reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_COM_PORT), com, kComPortChoices - 1);
-    else if (baud < 0 || baud >= kBaudChoices)
-        reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_BAUD_RATE), baud, kBaudChoices - 1);
+        break;
+    case KalderDocumentFault::ComPort:
+        reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_COM_PORT), content.comPortIndex,
+                      kComPortChoices - 1);
+        break;
+    case KalderDocumentFault::BaudRate:
+        reason.Format(adjust::LoadText(adjust::IDS_BAD_DOCUMENT_BAUD_RATE), content.baudIndex,
+                      kBaudChoices - 1);
+        break;
+    }
     return reason;
 }
 

@@ -2,19 +2,19 @@
 // The document: the 26 test set-ups that the register dialog uses as its defaults, the position
 // selected in that dialog when it last closed with Close, and the COM-port dialog's two
 // choices. A new document starts from the built-in defaults and asks the board which model it
-// is. The file holds the three integers and the 26 records, 1156 bytes, little-endian:
-//   0 m_ComPortIndex, 4 m_BaudIndex, 8 m_SelectedTest, 12 the tests (44 bytes each, KalderTest.h)
+// is. The file (KalderDocumentFile.h) holds the three integers and the 26 records, 1156 bytes.
 // No operation marks the document modified: New, Open and Exit never ask to save.
 #include <memory>
 
+#include "adjust/KalderDocumentFile.h"
 #include "adjust/KalderTest.h"
 #include "platform/ui/CDocument.h"
 
 class CKalderDoc : public CDocument {
 public:
-    static constexpr int kFileSize = 12 + kKalderTestCount * kKalderTestRecordSize;
-    static constexpr int kComPortChoices = 4;  // "COM 1" to "COM 4"
-    static constexpr int kBaudChoices = 4;     // "19200", "9600", "4800", "2400"
+    static constexpr int kFileSize = kKalderDocumentSize;
+    static constexpr int kComPortChoices = kKalderComPortChoices;
+    static constexpr int kBaudChoices = kKalderBaudChoices;
 
     CKalderDoc();
 
@@ -35,7 +35,7 @@ private:
     void OnRegisters(BOOL nvramMode);
     void OnThresholds();
     void OnComPort();
-    CString Refusal(unsigned long long fileLength, int32_t com, int32_t baud, int32_t selected) const;
+    CString Refusal(unsigned long long fileLength, const KalderDocumentContent& content) const;
 
     std::unique_ptr<KalderTest[]> m_pTests;
     int32_t m_SelectedTest = 0;

@@ -1,8 +1,8 @@
 #include "gpib/CScope.h"
 
+#include "gpib/MeterReplies.h"
 #include "platform/gpib/Gpib488.h"
 #include "platform/os/Clock.h"
-#include "platform/os/Locale.h"
 
 namespace {
 
@@ -15,11 +15,6 @@ constexpr int kAverages = 10;
 // The statistics restart once, after the averaging has settled in, so the final counts come
 // from settled acquisitions only.
 constexpr double kResetCount = 10.0;
-
-// Replies are numbers, possibly with a line feed; the tolerant C routine takes them as they are.
-double Number(const CString& reply) {
-    return plat::StrToDoubleC(reply.GetString());
-}
 
 }  // namespace
 
@@ -125,7 +120,7 @@ double CScope::GetThreeMeasurements(double* minimums[3], double* maximums[3]) {
         plat::Sleep(kCountPollMs);
         if (!Query("MEASU:MEAS1:COUN?", reply))
             return 0.0;
-        count = Number(reply);
+        count = ScopeNumber(reply);
         if (pass == 0) {
             reference = count;
             continue;
@@ -152,13 +147,13 @@ double CScope::GetThreeMeasurements(double* minimums[3], double* maximums[3]) {
             command.Format("MEASU:MEAS%d:MINI?", slot);
             if (!Query(command, reply))
                 return 0.0;
-            *minimums[slot - 1] = Number(reply);
+            *minimums[slot - 1] = ScopeNumber(reply);
         }
         if (maximums && maximums[slot - 1]) {
             command.Format("MEASU:MEAS%d:MAX?", slot);
             if (!Query(command, reply))
                 return 0.0;
-            *maximums[slot - 1] = Number(reply);
+            *maximums[slot - 1] = ScopeNumber(reply);
         }
     }
     return count;

@@ -6,6 +6,7 @@
 
 #include "app/core/GblAppSwError.h"
 #include "module/CciBrinVISASupport.h"
+#include "module/ModuleReplies.h"
 #include "platform/os/MessageBoxHook.h"
 
 namespace {
@@ -16,50 +17,6 @@ constexpr size_t kMaxReplyLength = 1u << 20;
 
 bool IsViSuccess(ViStatus status) {
     return status == VI_SUCCESS || status == VI_SUCCESS_TERM_CHAR || status == VI_SUCCESS_MAX_CNT;
-}
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
-    return 99;
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The standard unsigned conversion, held to 32 bits whatever the width of the platform's long:
-// leading blanks and a sign are accepted (a minus negates modulo 2^32), radix 16 takes an
-// optional 0x. False when the text is not one number to its end or the magnitude overflows.
-bool ParseUnsigned32(const char* text, int radix, uint32_t& value) {
-    const char* p = text;
-    while (IsBlank(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    if (radix == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16)
-        p += 2;
-    if (*p == '\0')
-        return *text == '\0';  // only the empty text reads as 0 without a digit
-    uint64_t magnitude = 0;
-    for (; *p; ++p) {
-        int digit = DigitValue(*p);
-        if (digit >= radix)
-            return false;
-        magnitude = magnitude * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
-        if (magnitude > UINT32_MAX)
-            return false;
-    }
-    uint32_t result = static_cast<uint32_t>(magnitude);
-    value = negative ? static_cast<uint32_t>(0u - result) : result;
-    return true;
 }
 
 }  // namespace
@@ -290,35 +247,13 @@ void CAcqModule::LongToCString(LONG value, CString& text, int radix) {
 }
 
 LONG CAcqModule::NumberStringToLong(const char* text) {
-    const char* digits = text ? text : "";
-    int radix = 10;
-    if (std::strlen(digits) > 2 && digits[0] == '#') {
-        switch (digits[1]) {
-        case 'B':
-        case 'b':
-            radix = 2;
-            break;
-        case 'H':
-        case 'h':
-            radix = 16;
-            break;
-        case 'O':
-        case 'o':
-            radix = 8;
-            break;
-        default:
-            break;
-        }
-        if (radix != 10)
-            digits += 2;
-    }
-    uint32_t value = 0;
-    if (!ParseUnsigned32(digits, radix, value)) {
+    LONG value = 0;
+    if (!ParseReplyNumber(text, value)) {
         CString message;
         message.Format("CAcqModule::NumberStringToLong: invalid string: \"%s\"", text ? text : "");
         GBL_APP_SW_ERROR(message);
     }
-    return static_cast<LONG>(value);
+    return value;
 }
 
 void CAcqModule::LogOpen(const char* fileName) {

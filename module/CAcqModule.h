@@ -22,6 +22,7 @@
 #include "platform/visa/Visa.h"
 
 class CMergeGroup;
+struct HeaderParse;
 
 class CAcqModule {
 public:
@@ -259,8 +260,8 @@ private:
     template <size_t N> void WriteSequence(const char* const (&commands)[N]) { WriteSequence(commands, N); }
     void WriteChannelAlignment();
     void WritePerProbe(const char* format);
-    void QueryHeader(int probe, CStringArray& fields);
-    AcqPhdrStatus ReadHeader(int probe, LONG kind, int count, CStringArray& fields);
+    CString QueryHeader(int probe);
+    AcqPhdrStatus TakeHeader(int probe, const HeaderParse& parse);
 
     CStopwatch m_stopwatch;
     plat::TranscriptFile m_logFile;

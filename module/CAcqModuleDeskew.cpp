@@ -4,7 +4,7 @@
 
 #include "app/core/GblAppSwError.h"
 #include "app/core/KalderType.h"
-#include "module/ReplyFields_p.h"
+#include "module/ModuleReplies.h"
 #include "module/StopwatchRun_p.h"
 #include "platform/os/Clock.h"
 

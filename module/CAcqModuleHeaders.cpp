@@ -3,53 +3,12 @@
 
 #include "app/core/GblAppSwError.h"
 #include "module/ModuleFamilies.h"
-#include "module/ReplyFields_p.h"
+#include "module/ModuleReplies.h"
 #include "module/StopwatchRun_p.h"
 
 namespace {
 
-// The kind of header, in field 0 of the reply.
-constexpr LONG kHeaderNone = 0;
-constexpr LONG kHeaderProbe = 1;
-constexpr LONG kHeaderFixture = 10;
-constexpr int kProbeHeaderFields = 14;
-constexpr int kFixtureHeaderFields = 10;
-
 constexpr const char kTestFixturePrefix[] = "DK";
-
-// A decimal fraction in volts ("0.75", "-1.2", "2") as whole millivolts, truncated toward zero.
-// The digits are taken as digits, so 0.57 gives 570 and not the 569 of a binary fraction.
-bool ParseMilliVolts(const char* text, LONG& millivolts) {
-    const char* p = text;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    long long whole = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
-        whole = whole * 10 + (*p - '0');
-        if (whole > 2000000)
-            return false;
-    }
-    long long thousandths = 0;
-    if (*p == '.') {
-        ++p;
-        int places = 0;
-        for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
-            if (places < 3) {
-                thousandths = thousandths * 10 + (*p - '0');
-                ++places;
-            }
-        }
-        for (; places < 3; ++places)
-            thousandths *= 10;  // 0.7 V is 700 mV
-    }
-    if (*p != '\0' || digits == 0)
-        return false;
-    long long value = whole * 1000 + thousandths;
-    millivolts = static_cast<LONG>(negative ? -value : value);
-    return true;
-}
 
 }  // namespace
 
@@ -61,13 +20,13 @@ bool CAcqModule::IsProbeIndex(int probe) {
     return probe >= 0 && probe < NumProbes();
 }
 
-void CAcqModule::QueryHeader(int probe, CStringArray& fields) {
+CString CAcqModule::QueryHeader(int probe) {
     CString command;
     command.Format("SYST:CONF:PROB:HEAD? %d", probe);
     Write(command);
     CString reply;
     Read(reply);
-    SplitReplyFields(reply, ',', fields);
+    return reply;
 }
 
 int CAcqModule::IsProbeOrFixtureConnected(int probe) {
@@ -75,69 +34,47 @@ int CAcqModule::IsProbeOrFixtureConnected(int probe) {
         return 0;
     StopwatchRun run(m_stopwatch);
     CStringArray fields;
-    QueryHeader(probe, fields);
+    SplitReplyFields(QueryHeader(probe), ',', fields);
     if (fields.IsEmpty())
         return 0;
     return NumberStringToLong(fields[0]) != kHeaderNone ? 1 : 0;
 }
 
-// The header of `kind` with exactly `count` fields; AcqPhdrError for an index outside the
-// module, which is still asked.
-AcqPhdrStatus CAcqModule::ReadHeader(int probe, LONG kind, int count, CStringArray& fields) {
-    AcqPhdrStatus result = IsProbeIndex(probe) ? AcqPhdrOk : AcqPhdrError;
-    QueryHeader(probe, fields);
-    if (fields.IsEmpty())
+// A header is taken only for an index inside the module, which is still asked: outside it only
+// the kind in field 0 is read. A field read that is no number is fatal, as any reply of a module
+// that does not parse.
+AcqPhdrStatus CAcqModule::TakeHeader(int probe, const HeaderParse& parse) {
+    const bool inside = IsProbeIndex(probe);
+    if (!inside && parse.faultField > 0)
         return AcqPhdrError;
-    LONG status = NumberStringToLong(fields[0]);
-    if (status == kHeaderNone)
-        return AcqPhdrNone;
-    if (status != kind || fields.GetSize() != count)
+    if (parse.fault == HeaderFault::Number)
+        NumberStringToLong(parse.faultText);
+    if (parse.fault == HeaderFault::Threshold) {
+        CString message;
+        message.Format("CAcqModule::GetTestFixtureHeader: invalid threshold: \"%s\"",
+                       parse.faultText.GetString());
+        GBL_APP_SW_ERROR(message);
+    }
+    if (parse.status == AcqPhdrOk && !inside)
         return AcqPhdrError;
-    return result;
+    return parse.status;
 }
 
-// Texts are kept as the module sends them: its header fields carry no quotes, and a name
-// compared with the probe names must keep every character it has.
 AcqPhdrStatus CAcqModule::GetProbeHeader(int probe, AcqProbeHeader& header) {
     StopwatchRun run(m_stopwatch);
-    CStringArray fields;
-    AcqPhdrStatus result = ReadHeader(probe, kHeaderProbe, kProbeHeaderFields, fields);
-    if (result != AcqPhdrOk)
-        return result;
-    header.headerId = NumberStringToLong(fields[1]);
-    header.probeModel = fields[2];
-    header.serialNumber = fields[3];
-    header.headerText3 = fields[4];
-    header.headerText4 = fields[5];
-    header.headerText5 = fields[6];
-    LONG* values[] = {&header.headerValue1, &header.headerValue2, &header.headerValue3, &header.headerValue4,
-                      &header.headerValue5, &header.headerValue6, &header.headerValue7};
-    for (int i = 0; i < 7; ++i)
-        *values[i] = NumberStringToLong(fields[7 + i]);
+    AcqProbeHeader read;
+    AcqPhdrStatus result = TakeHeader(probe, ParseProbeHeader(QueryHeader(probe), read));
+    if (result == AcqPhdrOk)
+        header = read;
     return result;
 }
 
 AcqPhdrStatus CAcqModule::GetTestFixtureHeader(int probe, FixtureHeader& header) {
     StopwatchRun run(m_stopwatch);
-    CStringArray fields;
-    AcqPhdrStatus result = ReadHeader(probe, kHeaderFixture, kFixtureHeaderFields, fields);
-    if (result != AcqPhdrOk)
-        return result;
-    LONG millivolts = 0;
-    if (!ParseMilliVolts(fields[9], millivolts)) {
-        CString message;
-        message.Format("CAcqModule::GetTestFixtureHeader: invalid threshold: \"%s\"", fields[9].GetString());
-        GBL_APP_SW_ERROR(message);
-    }
-    header.headerId = NumberStringToLong(fields[1]);
-    header.fixtureName = fields[2];
-    header.headerText2 = fields[3];
-    header.headerText3 = fields[4];
-    header.headerText4 = fields[5];
-    header.calDate = fields[6];
-    header.calStatus = NumberStringToLong(fields[7]);
-    header.calValue = NumberStringToLong(fields[8]);
-    header.mvThreshold = millivolts;
+    FixtureHeader read;
+    AcqPhdrStatus result = TakeHeader(probe, ParseFixtureHeader(QueryHeader(probe), read));
+    if (result == AcqPhdrOk)
+        header = read;
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/core/GblAppSwError.h"
 #include "module/ModuleFamilies.h"
+#include "module/ModuleReplies.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -10,8 +11,8 @@ namespace {
 // The position of comma `number` of an identity reply, the first one from `from`. A missing comma
 // is fatal; so is one at the very start, where the maker's name belongs.
 int IdentityComma(const CString& reply, int from, int number, const char* caller) {
-    const int comma = reply.Find(',', from);
-    if (comma <= 0) {
+    const int comma = IdentityComma(reply, from);
+    if (comma < 0) {
         CString message;
         message.Format("%s: IDN response missing comma #%d.", caller, number);
         GBL_APP_SW_ERROR(message);
@@ -50,17 +51,9 @@ void CAcqModule::GetModuleType(CString& moduleType) {
 void CAcqModule::GetSwVersion(CString& version) {
     m_stopwatch.StartStopwatch();
     CString reply = QueryIdentity();
-    static const char kMarker[] = "FVER:";
-    int marker = reply.Find(kMarker);
-    if (marker < 0) {
-        // An identity without a firmware field comes from a VISA stub. Built from a char, since
-        // GCC 12 warns falsely (-Wrestrict) on assigning the one-letter literal.
-        version = CString('S');
-    } else {
-        version = reply.Mid(marker + static_cast<int>(sizeof kMarker) - 1);
-        if (version.IsEmpty())
-            GBL_APP_SW_ERROR("CAcqModule::GetSwVersion: version number truncated.");
-    }
+    // An identity without a firmware field comes from a VISA stub.
+    if (!IdentityFirmware(reply, version))
+        GBL_APP_SW_ERROR("CAcqModule::GetSwVersion: version number truncated.");
     m_stopwatch.StopStopwatch();
 }
 

@@ -2,7 +2,7 @@
 // the analog attenuation. Values are microvolts on the threshold scale unless said otherwise.
 #include "module/CAcqModule.h"
 
-#include "module/ReplyFields_p.h"
+#include "module/ModuleReplies.h"
 #include "module/StopwatchRun_p.h"
 
 namespace {

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libgl-dev xvfb xauth locales clang-format-14 python3
+          qt6-base-dev libgl-dev xvfb xauth locales clang-format-14 clang-14 libclang-rt-14-dev python3
           dpkg-dev desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do

@@ -7,11 +7,10 @@
 // gets the notification (BN_CLICKED, EN_CHANGE, LBN_SELCHANGE, CBN_SELCHANGE, UDN_DELTAPOS, ...).
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/WinMessages.h"
+#include "platform/ui/WizardButton.h"
 #include "platform/os/CString.h"
 
 namespace plat {
-
-enum class WizardButton { Back, Next, Finish, Cancel };
 
 // A mouse click (press and release) on a button, check box, radio button, static or window.
 bool PostClick(WindowId window);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/os/CString.h"
+#include "platform/ui/DisplayText.h"
 #include "platform/ui/CRect.h"
 #include "platform/ui/DisplayList.h"
 #include "platform/ui/UiTypes.h"
@@ -134,8 +135,5 @@ enum ChangeBits : unsigned {
     ChangeStyle = 0x2000,
     ChangeAll = 0xFFFF,
 };
-
-// The text as shown: "&&" becomes "&", a single "&" before a character is dropped.
-CString DisplayTextOf(const CString& text);
 
 }  // namespace plat

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/ui/WindowState.h"
+#include "platform/ui/DisplayText.h"
 
 namespace plat::scripted {
 namespace {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/os/CString.h"
-#include "platform/ui/Input.h"
+#include "platform/ui/WinMessages.h"
+#include "platform/ui/WizardButton.h"
 #include "platform/ui_scripted/BoxStyle.h"
 #include "platform/ui_scripted/Result.h"
 
