@@ -5,7 +5,8 @@
 
 // One number at the start of a multimeter reply, as the C library's "%E" conversion takes it
 // (leading blanks, a sign, digits, a fraction, an exponent), but in every locale the same. Out of
-// range still parses, as infinity. False when no number starts the reply.
+// range still parses: below the smallest float as 0, above the largest as infinity. False when
+// no number starts the reply.
 bool ParseMeterNumber(const CString& text, float& value);
 
 // Rounds half away from zero in single precision, as the readings have always been rounded;
