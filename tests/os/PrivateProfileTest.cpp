@@ -216,6 +216,14 @@ TEST_F(PrivateProfileTest, BlanksAroundSectionAndKeyNamesGoInWritesAndReadsAlike
     }
 }
 
+// Names that are all blanks trim to nothing and still compare, with the empty names of a file.
+TEST_F(PrivateProfileTest, EmptyNamesMatchEmptyNames) {
+    m_sandbox.WriteIni(kIni, "[]\nk=v\n[S]\nk=w\n");
+    EXPECT_EQ("v", Read("  ", "k"));
+    EXPECT_EQ("v", Read("", "k"));
+    EXPECT_EQ("?", Read("S", " "));
+}
+
 TEST_F(PrivateProfileTest, ABareCrEndingTheLastLineStaysInTheValueWhenALineFollows) {
     struct Case {
         const char* before;
