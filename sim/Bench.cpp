@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "sim/BenchComponents.h"
 
@@ -32,7 +33,7 @@ std::string Bench::DefaultScenarioText() {
 
 ScenarioKeys Bench::KnownKeys() {
     ScenarioKeys keys;
-    keys.Section("bench", {"system_path"});
+    keys.Section("bench", {"system_path", "time_scale"});
     keys.AnyKeys("ostracal.");
     keys.AnyKeys("ostracaladjust.");
     for (const auto& component : CreateBenchComponents())
@@ -54,6 +55,7 @@ bool Bench::Start(const std::string& privateDir, std::string& error) {
     if (!m_context->transcript().OpenFile(dirs.transcriptFile, error))
         return false;
     AddBaseConfig();
+    StartClock();
     m_components = CreateBenchComponents();
     // A section, key or fault target no component knows stops the bench before anything starts.
     for (const std::string& unknown : KnownKeys().Check(m_scenario))
@@ -86,6 +88,35 @@ void Bench::Stop() {
     }
     if (m_context)
         m_context->transcript().CloseFile();
+    StopClock();
+}
+
+void Bench::StartClock() {
+    const std::optional<std::string> text = m_context->scenario().Find("bench", "time_scale");
+    if (!text)
+        return;
+    std::string error;
+    const std::optional<double> scale = plat::ParseTimeScale(*text, error);
+    if (!scale) {
+        m_context->Problem("[bench] time_scale: " + error);
+        return;
+    }
+    if (*scale == 1.0)
+        return;
+    // The program parses the same text, so in one process both arrive at the same scale.
+    m_context->config().SetEnv(plat::kTimeScaleVariable, *text);
+    m_context->transcript().Event("bench", "time scale " + plat::FormatTimeScale(*scale));
+    plat::Clock& current = plat::CurrentClock();
+    m_previousClock = &current == &plat::SystemClock() ? nullptr : &current;
+    m_clock = std::make_unique<plat::ScaledClock>(*scale);
+    plat::SetClock(m_clock.get());
+}
+
+void Bench::StopClock() {
+    if (!m_clock)
+        return;
+    plat::SetClock(m_previousClock);
+    m_clock.reset();
 }
 
 std::map<std::string, std::string> Bench::Environment() const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/ScaledClock.h"
 #include "sim/core/BenchContext.h"
 #include "sim/core/ScenarioKeys.h"
 #include "sim/core/SimComponent.h"
@@ -27,10 +28,17 @@ public:
 
     // Creates `privateDir` and its directories, starts every component and writes the
     // configuration. On failure everything started is stopped again and `error` says why.
+    // With `[bench] time_scale` other than 1 the bench puts a clock of that scale in place of the
+    // process's clock while it runs (the program in the same process shares it) and hands the
+    // scale to the program as OSTRA_TIME_SCALE.
     [[nodiscard]] bool Start(const std::string& privateDir, std::string& error);
     void Stop();
 
     BenchContext& context() { return *m_context; }
+    // The scale the bench runs at (1: the machine's time).
+    double TimeScale() const { return m_clock ? m_clock->Scale() : 1.0; }
+    // The bench's scaled clock while it runs; null at scale 1.
+    plat::ScaledClock* ScaledClock() const { return m_clock.get(); }
     // OSTRA_WINDIR, OSTRA_REGISTRY and what the components add.
     std::map<std::string, std::string> Environment() const;
     // Sets Environment() in this process (in-process tests, before they start threads).
@@ -46,11 +54,16 @@ public:
 
 private:
     void AddBaseConfig();
+    // Reads [bench] time_scale and installs its clock; a bad value is a problem.
+    void StartClock();
+    void StopClock();
 
     Scenario m_scenario;
     std::unique_ptr<BenchContext> m_context;
     std::vector<std::unique_ptr<SimComponent>> m_components;
     size_t m_started = 0;
+    std::unique_ptr<plat::ScaledClock> m_clock;
+    plat::Clock* m_previousClock = nullptr;
 };
 
 }  // namespace sim

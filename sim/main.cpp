@@ -1,10 +1,12 @@
 // ostra-bench: the virtual bench.
 //
-//   ostra-bench run [SCENARIO] [--keep DIR] -- COMMAND [ARG...]
+//   ostra-bench run [SCENARIO] [--keep DIR] [--time-scale S] -- COMMAND [ARG...]
 //       Starts the bench, writes its private configuration, runs COMMAND with OSTRA_WINDIR and
 //       OSTRA_REGISTRY pointing at it, stops the bench and exits with COMMAND's exit code.
-//   ostra-bench serve [SCENARIO] [--keep DIR]
+//   ostra-bench serve [SCENARIO] [--keep DIR] [--time-scale S]
 //       Starts the bench and prints the environment to use, until interrupted.
+//   --time-scale S (a number in (0, 1]) runs the bench and the program 1/S times as fast as the
+//   machine's time, in place of the scenario's [bench] time_scale.
 //   ostra-bench default-scenario
 //       Prints the scenario used when none is given.
 #include <signal.h>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/ScaledClock.h"
 #include "sim/Bench.h"
 
 extern char** environ;
@@ -31,6 +34,7 @@ struct Options {
     std::string command;
     std::string scenarioPath;
     std::string keepDir;
+    std::string timeScale;
     std::vector<std::string> program;
 };
 
@@ -45,9 +49,10 @@ void OnSignal(int number) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: ostra-bench run [SCENARIO] [--keep DIR] -- COMMAND [ARG...]\n"
-                         "       ostra-bench serve [SCENARIO] [--keep DIR]\n"
-                         "       ostra-bench default-scenario\n");
+    std::fprintf(stderr,
+                 "usage: ostra-bench run [SCENARIO] [--keep DIR] [--time-scale S] -- COMMAND [ARG...]\n"
+                 "       ostra-bench serve [SCENARIO] [--keep DIR] [--time-scale S]\n"
+                 "       ostra-bench default-scenario\n");
     return 2;
 }
 
@@ -65,6 +70,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (i + 1 >= argc)
                 return false;
             options.keepDir = argv[++i];
+        } else if (arg == "--time-scale") {
+            if (i + 1 >= argc)
+                return false;
+            options.timeScale = argv[++i];
         } else if (!arg.starts_with("-") && options.scenarioPath.empty()) {
             options.scenarioPath = arg;
         } else {
@@ -78,9 +87,18 @@ bool LoadScenario(const Options& options, sim::Scenario& scenario) {
     std::string error;
     bool loaded = options.scenarioPath.empty() ? scenario.Parse(sim::Bench::DefaultScenarioText(), error)
                                                : scenario.Load(options.scenarioPath, error);
-    if (!loaded)
+    if (!loaded) {
         std::fprintf(stderr, "ostra-bench: %s\n", error.c_str());
-    return loaded;
+        return false;
+    }
+    if (options.timeScale.empty())
+        return true;
+    if (!plat::ParseTimeScale(options.timeScale, error)) {
+        std::fprintf(stderr, "ostra-bench: --time-scale: %s\n", error.c_str());
+        return false;
+    }
+    scenario.Set("bench", "time_scale", options.timeScale);
+    return true;
 }
 
 // The private directory: the kept one, or a fresh temporary one.
@@ -171,6 +189,12 @@ std::string ShellQuoted(const std::string& value) {
     return quoted + "'";
 }
 
+// The line that says a scaled run verifies nothing, in the program's words.
+std::string TimeScaleNotice(double scale) {
+    return "time scale " + plat::FormatTimeScale(scale) + ": every wait of the measurement method is " +
+           plat::FormatTimeFactor(scale) + " times shorter; these results verify nothing";
+}
+
 void InstallSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -194,6 +218,8 @@ int Run(const Options& options, bool serve) {
         sim::Bench bench(scenario);
         std::string error;
         bool started = bench.Start(dir, error);
+        if (started && bench.TimeScale() != 1.0)
+            std::fprintf(stderr, "ostra-bench: %s\n", TimeScaleNotice(bench.TimeScale()).c_str());
         if (!started) {
             std::fprintf(stderr, "ostra-bench: %s\n", error.c_str());
             result = 2;

@@ -33,6 +33,9 @@ CString ResultFileBlock(const CString& purpose, const CString& slotModule, const
     CString block = purpose + "\r\n";
     block += slotModule + "\t\tDate: " + date + "\r\n";
     block += serial + "\t\tBy: " + byName + "\r\n";
+    // A run on scaled time never passes for a real one.
+    if (const CString notice = GblTimeScaleNotice(); !notice.IsEmpty())
+        block += notice + "\r\n";
     return block + JoinCrLfLines(resultLines);
 }
 

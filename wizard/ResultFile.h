@@ -1,8 +1,9 @@
 #pragma once
 // The result file: plain text, appended to, one block per save. A block is the purpose line
 // ("Verification - Results"), the module's slot and type with the date, its serial number with the
-// operator's name, then every result line of the run: set-up groups in order, within a group the
-// sections 0 to 15, within a section the group's procedures in order. Every line ends in CR LF on
+// operator's name, on a run at a time scale other than 1 the line that says so, then every result
+// line of the run: set-up groups in order, within a group the sections 0 to 15, within a section
+// the group's procedures in order. Every line ends in CR LF on
 // disk; successive saves follow each other with no separator.
 #include "platform/os/CString.h"
 

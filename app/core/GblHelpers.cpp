@@ -11,6 +11,7 @@
 #include "platform/os/Locale.h"
 #include "platform/os/MessageBoxHook.h"
 #include "platform/os/Paths.h"
+#include "platform/os/ScaledClock.h"
 #include "platform/os/SystemError.h"
 #include "platform/os/TextFile.h"
 #include "platform/os/TranscriptFile.h"
@@ -162,4 +163,14 @@ BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorM
     else
         *errorMessage = plat::FormatSystemMessage(plat::ErrorFromErrno(error)).c_str();
     return FALSE;
+}
+
+CString GblTimeScaleNotice() {
+    const double scale = plat::TimeScale();
+    if (scale == 1.0)
+        return CString();
+    CString notice;
+    notice.Format(GBL_LOAD_STRING(IDS_TIME_SCALE_NOTICE), plat::FormatTimeScale(scale).c_str(),
+                  plat::FormatTimeFactor(scale).c_str());
+    return notice;
 }

@@ -44,3 +44,7 @@ void DebugMessageBox(const char* message);
 // CR LF, as result files are. Creates the file when missing. FALSE with the system's text in
 // `errorMessage` (when given) on failure.
 BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorMessage = nullptr);
+
+// The notice of a run at a time scale other than 1 ("time scale 0.01: every wait ... verify
+// nothing"); empty on the machine's own time.
+CString GblTimeScaleNotice();

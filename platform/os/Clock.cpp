@@ -15,11 +15,13 @@ public:
         return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     }
 
-    void Sleep(DWORD ms) override {
-        timespec left{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
-        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-        }
+    uint64_t MicrosecondsSinceBoot() override {
+        timespec ts{};
+        clock_gettime(CLOCK_BOOTTIME, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
     }
+
+    void Sleep(DWORD ms) override { SleepRealNanoseconds(static_cast<uint64_t>(ms) * 1000000u); }
 };
 
 MachineClock g_machineClock;
@@ -58,6 +60,16 @@ void Sleep(DWORD ms) {
 
 int64_t Time() {
     return CurrentClock().SecondsSince1970();
+}
+
+double TimeScale() {
+    return CurrentClock().Scale();
+}
+
+void SleepRealNanoseconds(uint64_t ns) {
+    timespec left{static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace plat

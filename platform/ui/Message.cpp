@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/os/Clock.h"
 #include "platform/ui/CWinThread.h"
 #include "platform/ui/ThreadQueue_p.h"
 #include "platform/ui/WindowRegistry_p.h"
@@ -56,7 +57,7 @@ bool RetrieveLocked(ThreadQueue& q, MSG* out, WindowId window, UINT minFilter, U
     }
     if (!InRange(WM_TIMER, minFilter, maxFilter))
         return false;
-    auto now = Clock::now();
+    auto now = SteadyClock::now();
     TimerEntry* best = nullptr;
     for (TimerEntry& t : q.timers) {
         if (t.due > now || (window && t.window != window))
@@ -73,11 +74,18 @@ bool RetrieveLocked(ThreadQueue& q, MSG* out, WindowId window, UINT minFilter, U
     out->lParam = reinterpret_cast<LPARAM>(best->proc);
     out->time = MessageTime();
     if (remove)
-        best->due = now + std::chrono::milliseconds(best->periodMs);
+        best->due = now + best->realPeriod;
     return true;
 }
 
-bool NextTimerDue(const ThreadQueue& q, WindowId window, Clock::time_point& due) {
+// A timer's period on the program's clock, in real time (a timer is a wait of the program, so
+// the time scale reaches it), never below a tenth of a millisecond.
+SteadyClock::duration RealTimerPeriod(UINT periodMs) {
+    const double ns = static_cast<double>(periodMs) * 1e6 * TimeScale();
+    return std::chrono::nanoseconds(std::max<int64_t>(100000, static_cast<int64_t>(ns)));
+}
+
+bool NextTimerDue(const ThreadQueue& q, WindowId window, SteadyClock::time_point& due) {
     bool any = false;
     for (const TimerEntry& t : q.timers) {
         if (window && t.window != window)
@@ -97,7 +105,7 @@ void WaitLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, WindowId win
     q.waitMin = minFilter;
     q.waitMax = maxFilter;
     ActivityChanged().notify_all();
-    Clock::time_point due;
+    SteadyClock::time_point due;
     if (InRange(WM_TIMER, minFilter, maxFilter) && NextTimerDue(q, window, due))
         q.wake.wait_until(lock, due);
     else
@@ -123,9 +131,9 @@ LRESULT CallHookFrom(size_t index, int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 DWORD MessageTime() {
-    static const Clock::time_point start = Clock::now();
+    static const SteadyClock::time_point start = SteadyClock::now();
     return static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count());
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -304,11 +312,13 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     }
     auto q = CurrentQueue();
     UINT period = elapseMs ? elapseMs : 1;
+    const SteadyClock::duration realPeriod = RealTimerPeriod(period);
     std::lock_guard<std::mutex> lock(QueueMutex());
-    auto due = Clock::now() + std::chrono::milliseconds(period);
+    auto due = SteadyClock::now() + realPeriod;
     for (TimerEntry& t : q->timers) {
         if (t.window == window && t.id == id && id != 0) {
             t.periodMs = period;
+            t.realPeriod = realPeriod;
             t.due = due;
             t.proc = proc;
             return id;
@@ -316,7 +326,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     }
     if (!window)
         id = g_nextThreadTimer++;
-    q->timers.push_back({window, id, period, due, proc});
+    q->timers.push_back({window, id, period, realPeriod, due, proc});
     q->wake.notify_all();
     return id;
 }

@@ -112,14 +112,14 @@ namespace {
 
 // Waits, holding the queue mutex between looks, until isIdle (called with it held) says so.
 template <typename IsIdleLocked> bool WaitUntilIdleLocked(IsIdleLocked isIdle, DWORD timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(QueueMutex());
     while (!isIdle()) {
-        auto now = Clock::now();
+        auto now = SteadyClock::now();
         if (now >= deadline)
             return false;
         // Timers falling due change idleness without a notification: look again soon.
-        auto slice = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(10));
+        auto slice = std::min<SteadyClock::duration>(deadline - now, std::chrono::milliseconds(10));
         ActivityChanged().wait_for(lock, slice);
     }
     return true;

@@ -94,7 +94,7 @@ bool PostToThreadLocked(ThreadQueue& queue, MSG msg) {
     return true;
 }
 
-bool HasAvailableLocked(const ThreadQueue& queue, Clock::time_point now) {
+bool HasAvailableLocked(const ThreadQueue& queue, SteadyClock::time_point now) {
     for (const MSG& msg : queue.posted)
         if (Matches(msg, queue.waitWindow, queue.waitMin, queue.waitMax))
             return true;
@@ -162,7 +162,7 @@ void MarkProgramThread(bool on) {
 
 bool AllIdleLocked(std::string* busy) {
     bool idle = true;
-    auto now = Clock::now();
+    auto now = SteadyClock::now();
     for (auto& [id, q] : Queues()) {
         bool counted = q->windowCount > 0 || q->programThread || q->answerWaits > 0;
         if (!counted)
@@ -182,7 +182,7 @@ bool AllIdleLocked(std::string* busy) {
 
 bool ThreadIdleLocked(DWORD threadId) {
     ThreadQueue* q = FindQueueLocked(threadId);
-    return !q || (q->waiting && !HasAvailableLocked(*q, Clock::now()));
+    return !q || (q->waiting && !HasAvailableLocked(*q, SteadyClock::now()));
 }
 
 void NoteActivity(const char* what) {

@@ -15,13 +15,15 @@
 
 namespace plat {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 struct TimerEntry {
     WindowId window = 0;  // 0: a thread timer
     UINT_PTR id = 0;
     UINT periodMs = 1;
-    Clock::time_point due;
+    // The period in real time: the program's time scale shortens timers as it shortens Sleep.
+    SteadyClock::duration realPeriod = std::chrono::milliseconds(1);
+    SteadyClock::time_point due;
     TIMERPROC proc = nullptr;
 };
 
@@ -59,7 +61,7 @@ ThreadQueue* FindQueueLocked(DWORD threadId);
 bool PostToThreadLocked(ThreadQueue& queue, MSG msg);
 // Whether GetMessage with the queue's current wait filter would return at once. Caller holds
 // QueueMutex.
-bool HasAvailableLocked(const ThreadQueue& queue, Clock::time_point now);
+bool HasAvailableLocked(const ThreadQueue& queue, SteadyClock::time_point now);
 
 // Book-keeping from the window registry (model lock held, then the queue lock is taken).
 void AddWindowToThread(DWORD threadId);

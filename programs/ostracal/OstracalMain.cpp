@@ -4,6 +4,8 @@
 
 #include "app/AppUsage.h"
 #include "app/CAppMain.h"
+#include "app/core/GblHelpers.h"
+#include "platform/os/ScaledClock.h"
 #include "platform/frame/OstraFrameDlg.h"
 #include "platform/ui/DialogTemplate.h"
 #include "procedures/CProcedure.h"
@@ -50,6 +52,18 @@ int OstracalProgramMain(int argc, char** argv) {
     const int code = plat::RunApp(theApp, argc, argv);
     GblSetProcedureLauncher(nullptr);
     return code;
+}
+
+int OstracalApplyTimeScale() {
+    std::string error;
+    if (!plat::InstallTimeScaleFromEnvironment(error)) {
+        std::fprintf(stderr, "ostracal: %s: %s\n", plat::kTimeScaleVariable, error.c_str());
+        return 2;
+    }
+    OstracalStrings::Register();
+    if (const CString notice = GblTimeScaleNotice(); !notice.IsEmpty())
+        std::fprintf(stderr, "ostracal: %s\n", static_cast<const char*>(notice));
+    return 0;
 }
 
 int OstracalAnswerInfoRequest(plat::InfoRequest request) {

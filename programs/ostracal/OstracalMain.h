@@ -12,6 +12,11 @@ void RegisterOstracalResources();
 // makes the system directory current) and runs it. Returns the exit code.
 int OstracalProgramMain(int argc, char** argv);
 
+// Takes the time scale the virtual bench hands over in OSTRA_TIME_SCALE, before anything waits,
+// and says on standard error when it is not 1. Returns 0, or the exit code (2) after saying why
+// the value is refused.
+int OstracalApplyTimeScale();
+
 // Answers "--help" or "--version" on standard output and returns the exit code (0), before any
 // display, window, configuration or instrument; the request must not be None.
 int OstracalAnswerInfoRequest(plat::InfoRequest request);

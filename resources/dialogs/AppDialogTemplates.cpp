@@ -29,6 +29,7 @@ plat::DialogTemplate AboutDialogTemplate() {
         .Static(IDC_STATIC, "Copyright (C) Vantrel.  All rights reserved.", 40, 38, 188, 8)
         .Static(IDC_STATIC, "This program is protected by copyright law and international treaties.", 40, 50,
                 188, 16)
+        .Static(IDC_ABOUT_TIME_SCALE, "", 7, 70, 165, 16, SS_NOPREFIX)
         .DefButton(IDOK, "OK", 178, 70, 50, 14, WS_GROUP | WS_TABSTOP);
     return t;
 }

@@ -15,6 +15,8 @@ constexpr int IDC_BUTTON_ADJUST_WIZARD = 1002;
 constexpr int IDC_BUTTON_ABOUT_HELP = 1003;
 constexpr int IDC_BUTTON_CERTIFY_WIZARD = 1004;
 constexpr int IDC_MODULE_LIST = 1005;
+// The About box's notice of a run at a time scale other than 1 (empty otherwise).
+constexpr int IDC_ABOUT_TIME_SCALE = 1006;
 
 // The About box's version line.
 constexpr const char* kOstracalVersion = "5.6.047.0";

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/os/Locale.h"
+#include "sim/core/BenchTime.h"
 #include "sim/core/SimText.h"
 
 namespace sim {
@@ -61,7 +62,7 @@ void SimScope::Reset() {
 }
 
 double SimScope::Elapsed(TimePoint since) const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    return BenchSeconds() - since;
 }
 
 bool SimScope::Triggered() const {
@@ -75,7 +76,7 @@ void SimScope::SetRunning(bool on) {
     if (on == m_running)
         return;
     if (on) {
-        m_runStart = std::chrono::steady_clock::now();
+        m_runStart = BenchSeconds();
         m_countFrom = m_runStart;
     } else {
         m_countBase = MeasurementCount();
@@ -130,7 +131,7 @@ void SimScope::Command(const std::string& command) {
         m_triggerLevel = plat::StrToDoubleC(arguments.c_str());
     } else if (header == "MEASU:STATI:COUN" && arguments == "RESET") {
         m_countBase = 0;
-        m_countFrom = std::chrono::steady_clock::now();
+        m_countFrom = BenchSeconds();
     } else {
         Measurement(header, arguments);
     }

@@ -1,7 +1,6 @@
 #pragma once
 // The bench's oscilloscope: four channels, an edge trigger, acquisition counting and three
 // measurement slots with minimum/maximum statistics, driven by the analog signal on each channel.
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,7 +45,8 @@ protected:
     void Command(const std::string& command) override;
 
 private:
-    using TimePoint = std::chrono::steady_clock::time_point;
+    // Seconds of bench time (sim/core/BenchTime.h): the counts run on the bench's time scale.
+    using TimePoint = double;
 
     struct Slot {
         int source = 1;
@@ -68,9 +68,9 @@ private:
     SimScopeInput m_input;
     bool m_headers = true;
     bool m_running = false;
-    TimePoint m_runStart{};
+    TimePoint m_runStart = 0;
     double m_countBase = 0;
-    TimePoint m_countFrom{};
+    TimePoint m_countFrom = 0;
     size_t m_nextScripted = 0;
     int m_triggerSource = 1;
     double m_triggerLevel = 0.0;

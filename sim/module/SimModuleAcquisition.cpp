@@ -5,6 +5,7 @@
 
 #include "platform/os/Locale.h"
 #include "sim/core/BenchContext.h"
+#include "sim/core/BenchTime.h"
 #include "sim/core/SimText.h"
 #include "sim/module/SimComparator.h"
 #include "sim/module/SimModuleSetup.h"
@@ -73,7 +74,7 @@ bool SimModuleAcquisition::Start(const SimCall& call, std::string&) {
     m_toggling = reading.toggling;
     m_triggerViolations = {};
     m_final = {};
-    m_started = std::chrono::steady_clock::now();
+    m_startedSeconds = BenchSeconds();
     m_samples = m_setup.MemoryDepth() > 0 ? m_setup.MemoryDepth() : m_defaultSamples;
     m_position = std::min(m_triggerPosition, m_samples - 1);
     m_setupHold = false;
@@ -149,8 +150,8 @@ bool SimModuleAcquisition::SampleCount(const SimCall&, std::string& answer) {
 int64_t SimModuleAcquisition::RunningCounter(long counter) const {
     if (m_state != State::Running || !m_setupHold || counter != 1)
         return m_final[size_t(counter)];
-    auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started);
-    return int64_t(elapsed.count() * m_countsPerMs);
+    const double elapsedMs = (BenchSeconds() - m_startedSeconds) * 1000.0;
+    return int64_t(elapsedMs * m_countsPerMs);
 }
 
 bool SimModuleAcquisition::MonitorCounter(const SimCall& call, std::string& answer) {

@@ -23,7 +23,6 @@
 // stamps "high,low" (32-bit halves of the 64-bit pattern, so a negative time stamp comes with
 // bits 50 and up set); vectors are 34 hexadecimal digits in quotes, sample vectors with a blank
 // after each probe's eight.
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -98,7 +97,7 @@ private:
     SimWord m_toggling;
     SimWord m_triggerViolations;
     std::array<int64_t, 4> m_final{};
-    std::chrono::steady_clock::time_point m_started;
+    double m_startedSeconds = 0;  // bench time (sim/core/BenchTime.h)
     SimWord m_lastActivityLevels;
     bool m_activityRead = false;
 };

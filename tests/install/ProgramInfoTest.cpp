@@ -46,6 +46,9 @@ TEST_P(ProgramInfo, IsAnsweredWithoutDisplayBenchOrConfiguration) {
     EXPECT_NE(result.output.find("--help | --version"), std::string::npos);
     for (const char* variable : {"OSTRA_WINDIR", "OSTRA_DISPLAY", "OSTRA_UI_SCRIPT", "OSTRA_UI_TRACE"})
         EXPECT_NE(result.output.find(variable), std::string::npos) << variable;
+    if (ostracal) {
+        EXPECT_NE(result.output.find("OSTRA_TIME_SCALE"), std::string::npos);
+    }
     // Where the configuration lives here: the Windows directory under this HOME.
     EXPECT_NE(result.output.find("  Windows directory   " + home + "/.config/ostracal\n"), std::string::npos)
         << result.output;
@@ -75,6 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name = std::string(info.param.program) + "_" + std::to_string(info.index);
         return name;
     });
+
+// The bench alone sets the time scale; anything but a number in (0, 1] stops the program before
+// any window, as a display it cannot honour does.
+TEST(ProgramTimeScale, AValueThatIsNoScaleStopsTheProgramWithCode2) {
+    for (const char* value : {"0", "-0.5", "1.5", "abc", "1e-3"}) {
+        SCOPED_TRACE(value);
+        testsupport::TestDirectory dir;
+        const std::string home = dir.File("home");
+        fs::create_directories(home);
+        const auto result = installtest::RunProgram(
+            {OSTRA_PROGRAM_DIR "/ostracal", "Manufacturing"},
+            {"PATH=/usr/bin:/bin", "HOME=" + home, std::string("OSTRA_TIME_SCALE=") + value}, dir.Path(),
+            std::chrono::seconds(60));
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.errors, std::string("ostracal: OSTRA_TIME_SCALE: time scale '") + value +
+                                     "' is not a number in (0, 1]\n");
+        EXPECT_TRUE(fs::is_empty(home)) << "nothing is written";
+    }
+}
 
 struct RequestCase {
     std::vector<const char*> arguments;  // after the program name

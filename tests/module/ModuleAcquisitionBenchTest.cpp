@@ -2,6 +2,10 @@
 // the module's comparators read it, and an acquisition triggers on it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "platform/os/Clock.h"
+
 #include "sim/fixture/SimFixture.h"
 #include "tests/module/ModuleBenchSupport.h"
 
@@ -113,6 +117,29 @@ TEST_F(ModuleAcquisitionBenchTest, AStuckChannelIgnoresItsInput) {
     module->GetChannelLevels(levels);
     // QL1 (group bit 5) reads high, D0[5] low whatever the stimulus.
     EXPECT_EQ(levels.str(), "0000000000000000000000000000000020");
+}
+
+// The set-up-and-hold counter counts clock edges on the bench's time, which the time scale runs
+// as fast as the program's waits: a wait of two seconds counts two seconds of edges, in a few
+// milliseconds of real time.
+TEST_F(ModuleAcquisitionBenchTest, TheSetupAndHoldCounterCountsBenchTime) {
+    CAcqModule* module = StartM230("clock_counts_per_ms = 1000\n[bench]\ntime_scale = 0.001\n");
+    ASSERT_NE(module, nullptr);
+    module->SendCommand("SOUR:FLCV0:EDET0 RIS");
+    module->StartAcq();
+    // Once the bench has answered, the acquisition runs.
+    module->Write("*OPC?");
+    LONG done = 0;
+    module->Read(done);
+    const auto start = std::chrono::steady_clock::now();
+    plat::Sleep(2000);
+    const int64_t counted = module->GetCntr(1, 0);
+    const auto real = std::chrono::steady_clock::now() - start;
+    module->StopAcq();
+    EXPECT_GE(counted, 2000 * 1000);
+    // At the machine's time the same count would take two seconds.
+    EXPECT_LT(real, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // and the dispatch with its timing line and suggested file name.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,6 +39,18 @@ protected:
         return static_cast<int>(std::count(written.begin(), written.end(), address));
     }
 };
+
+// The fixture driver's pauses after each line of the monitor image are waits of the program: on
+// a scaled bench the whole download's designed pauses (90 ms a line) pass in a fraction of
+// their length, and the line runs as fast.
+TEST_F(FrameworkBenchTest, TheMonitorDownloadsPausesRunOnTheBenchClock) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(StartBench("[bench]\ntime_scale = 0.01\n[fixture]\ncom = 1\nmodel = 2\n"
+                                       "[ostracal.COMPort]\nPortNumber = 1\n"));
+    const auto real = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(AskedMs(), 30u * 90u);
+    EXPECT_LT(real, std::chrono::milliseconds(AskedMs() / 2));
+}
 
 TEST_F(FrameworkBenchTest, LoadRegistersWritesOnlyTheSettingsWithAMaskGroupByGroup) {
     ASSERT_NO_FATAL_FAILURE(StartBench(Bench()));
@@ -200,9 +213,9 @@ TEST_F(FrameworkBenchTest, MicAndPicSetUpsAndRoutingOneChannel) {
     ASSERT_NO_FATAL_FAILURE(StartBench(Bench()));
     ProcedureRun run = MicRun();
     CProcedure procedure(run.page.get());
-    const uint64_t asked = m_clock.Asked();
+    const uint64_t asked = AskedMs();
     ASSERT_EQ(procedure.SetupForMICProcedure(1500, true), StatusRunning);
-    EXPECT_GE(m_clock.Asked() - asked, 2000u);
+    EXPECT_GE(AskedMs() - asked, 2000u);
     sim::SimFixtureOutputs outputs = Board().Outputs();
     EXPECT_EQ(outputs.control, 0xD8);
     EXPECT_EQ(outputs.dmmMux, 0x9B);

@@ -2,8 +2,9 @@
 // Shared by the procedure tests against the bench, in process: the bench started from a scenario
 // with the frame session open, the modules found, the fixture board's customer monitor running
 // and the multimeter found, as a wizard run has them; then one wizard data and one results page
-// (without a window: the result lines land in the wizard data) per procedure run. The
-// procedures' fixed waits pass at once (a clock of short sleeps) once the board is up.
+// (without a window: the result lines land in the wizard data) per procedure run. The bench runs
+// at a small time scale (unless the scenario sets its own), so the procedures' fixed waits and
+// the bench's rates pass a thousand times faster on the one clock they share.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 #include "module/CAcqModuleArray.h"
 #include "module/CciBrinVISASupport.h"
 #include "platform/gpib/Gpib488.h"
-#include "platform/os/Clock.h"
+#include "platform/os/ScaledClock.h"
 #include "platform/os/MessageBoxHook.h"
 #include "platform/visa/VisaConfig.h"
 #include "procedures/CProcedure.h"
@@ -33,19 +34,8 @@
 
 namespace proctest {
 
-// The machine's time, with every Sleep cut to a millisecond; it counts what was asked for.
-class ShortSleepClock : public plat::Clock {
-public:
-    uint64_t MillisecondsSinceBoot() override { return plat::SystemClock().MillisecondsSinceBoot(); }
-    void Sleep(DWORD ms) override {
-        m_asked += ms;
-        plat::SystemClock().Sleep(std::min<DWORD>(ms, 1));
-    }
-    uint64_t Asked() const { return m_asked.load(); }
-
-private:
-    std::atomic<uint64_t> m_asked{0};
-};
+// The time scale of the procedure tests' bench.
+inline constexpr const char* kProcedureTimeScale = "[bench]\ntime_scale = 0.001\n";
 
 inline std::string Module(int index, int slot, const std::string& modelCode, const std::string& identity,
                           const std::string& extra = {}) {
@@ -95,7 +85,6 @@ struct ProcedureRun {
 class ProcedureBenchTest : public testsupport::TestDirectoryTest {
 protected:
     void TearDown() override {
-        plat::SetClock(nullptr);
         if (m_progress) {
             m_progress->Shutdown(1000);
             m_progress = nullptr;
@@ -116,7 +105,9 @@ protected:
         ostra::OstracalStrings::Register();
         ostra::OstracalDialogs::Register();
         m_hasMeter = scenario.find("[dmm]") != std::string::npos;
-        m_bench = std::make_unique<testsupport::ScopedBench>("[frame.0]\n" + scenario);
+        const bool ownScale = scenario.find("[bench]") != std::string::npos;
+        m_bench = std::make_unique<testsupport::ScopedBench>(
+            std::string(ownScale ? "" : kProcedureTimeScale) + "[frame.0]\n" + scenario);
         ASSERT_TRUE(m_bench->Started());
         plat::SetMessageBoxHandler(&RecordBox);
         CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
@@ -127,7 +118,12 @@ protected:
             ASSERT_TRUE(m_fixture->KalderConnected());
             ASSERT_TRUE(m_fixture->StartCustMon());
         }
-        plat::SetClock(&m_clock);
+    }
+
+    // Milliseconds of waits the program asked for on the bench's clock, in all.
+    uint64_t AskedMs() const {
+        const plat::ScaledClock* clock = m_bench->bench().ScaledClock();
+        return clock ? clock->AskedMs() : 0;
     }
 
     // A wizard data on module `index` and its results page of `setup` and `section`, the page's
@@ -196,7 +192,6 @@ protected:
     std::unique_ptr<CKalder> m_fixture;
     CProgressDlg* m_progress = nullptr;
     bool m_hasMeter = false;
-    ShortSleepClock m_clock;
 };
 
 }  // namespace proctest

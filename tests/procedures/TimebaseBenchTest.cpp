@@ -128,11 +128,11 @@ TEST_F(TimebaseBenchTest, AReferenceClock300PpmFastFails) {
 
 TEST_F(TimebaseBenchTest, AnAcquisitionThatNeverCompletesIsStoppedAfterTenPolls) {
     ProcedureRun run = TimebaseRun(OlderNeverCompletes);
-    const uint64_t asked = m_clock.Asked();
+    const uint64_t asked = AskedMs();
     EXPECT_EQ(run.Launch(), StatusFail);
     EXPECT_EQ(run.Messages(), std::vector<std::string>{"Module failed to trigger; forcing stop..."});
     // The fixture's 2 s, the activity reads' 10 ms, then ten polls 500 ms apart.
-    EXPECT_EQ(m_clock.Asked() - asked, 2000u + 10u + 10 * 500u);
+    EXPECT_EQ(AskedMs() - asked, 2000u + 10u + 10 * 500u);
     Sync(OlderNeverCompletes);
     EXPECT_EQ(SentTo(Resource(OlderNeverCompletes), "STAT:ACQ?").size(), 10u);
     EXPECT_EQ(SentTo(Resource(OlderNeverCompletes), "CLE").size(), 1u);

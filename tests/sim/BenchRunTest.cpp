@@ -45,6 +45,62 @@ TEST(BenchRun, RunsTheCommandInTheBenchEnvironmentAndReturnsItsCode) {
     EXPECT_EQ(RunBench("frobnicate"), 2);
 }
 
+// The bench's exit code with its standard error (and the command's) in `errors`.
+int RunBenchWithErrors(const std::string& arguments, const std::string& errorsPath, std::string& errors) {
+    std::string command = "timeout 60 " OSTRA_BENCH_PROGRAM " " + arguments + " 2>" + errorsPath;
+    int status = std::system(command.c_str());
+    errors = testsupport::ReadFile(errorsPath);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BenchRun, TheTimeScaleIsCheckedAndHandedToTheCommand) {
+    testsupport::TestDirectory test;
+    const std::string dir = test.Path();
+    const std::string errorsPath = dir + "/errors.txt";
+    const std::string scaled = dir + "/scaled.scenario";
+    ASSERT_TRUE(testsupport::WriteFile(scaled, "[bench]\ntime_scale = 0.5\n"));
+    const std::string notice = "time scale 0.01: every wait of the measurement method is 100 times shorter; "
+                               "these results verify nothing";
+    struct Case {
+        std::string arguments;
+        int code;
+        std::string errors;  // a part of standard error
+    };
+    const Case cases[] = {
+        {"run --time-scale 0.01 -- sh -c 'test \"$OSTRA_TIME_SCALE\" = 0.01 && exit 7'", 7,
+         "ostra-bench: " + notice},
+        // The option wins over the scenario's key.
+        {"run " + scaled + " --time-scale 0.01 -- sh -c 'test \"$OSTRA_TIME_SCALE\" = 0.01 && exit 7'", 7,
+         ""},
+        {"run " + scaled + " -- sh -c 'test \"$OSTRA_TIME_SCALE\" = 0.5 && exit 7'", 7,
+         "ostra-bench: time scale 0.5: every wait of the measurement method is 2 times shorter"},
+        // At 1 nothing says so and the program keeps the machine's clock.
+        {"run --time-scale 1 -- sh -c 'test -z \"$OSTRA_TIME_SCALE\" && exit 7'", 7, ""},
+        {"run --time-scale 0 -- true", 2,
+         "ostra-bench: --time-scale: time scale '0' is not a number in (0, 1]"},
+        {"run --time-scale -1 -- true", 2, "is not a number in (0, 1]"},
+        {"run --time-scale 1.5 -- true", 2, "is not a number in (0, 1]"},
+        {"run --time-scale fast -- true", 2, "time scale 'fast' is not a number in (0, 1]"},
+        {"run --time-scale", 2, "usage:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string errors;
+        EXPECT_EQ(RunBenchWithErrors(c.arguments, errorsPath, errors), c.code);
+        EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;
+        if (c.code == 7 && c.errors.empty()) {
+            EXPECT_EQ(errors.find("time scale 0.01"), errors.rfind("time scale 0.01")) << "one line at most";
+        }
+    }
+    // The scenario's key is checked like every other.
+    const std::string wrong = dir + "/wrong.scenario";
+    ASSERT_TRUE(testsupport::WriteFile(wrong, "[bench]\ntime_scale = 2\n"));
+    std::string errors;
+    EXPECT_EQ(RunBenchWithErrors("run " + wrong + " -- true", errorsPath, errors), 2);
+    EXPECT_NE(errors.find("[bench] time_scale: time scale '2' is not a number in (0, 1]"), std::string::npos)
+        << errors;
+}
+
 TEST(BenchRun, KeepsThePrivateDirectoryWhenAsked) {
     // The bench's own temporary directory (without --keep) is made inside the test's.
     testsupport::TestDirectory test;

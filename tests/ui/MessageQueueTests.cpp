@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/ui/CDialog.h"
+#include "platform/os/ScaledClock.h"
 #include "platform/ui/Message.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -117,6 +118,33 @@ TEST(MessageQueue, TimerFiresOnlyWhilePumpingAndMissedTicksCollapse) {
     EXPECT_EQ(code, IDOK);
     EXPECT_EQ(ticksBeforePumping, 0);
     EXPECT_EQ(ticks.load(), 3);
+}
+
+TEST(MessageQueue, TimersRunOnTheProgramsTimeScale) {
+    TestResources resources;
+    plat::ScaledClock clock(0.001);
+    plat::SetClock(&clock);
+    uint64_t firedAfterMs = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int code = RunOnProgramThread([&] {
+        TimerDialog dialog(kSimpleDialog);
+        uint64_t setAt = 0;
+        dialog.onInit = [&](CDialog& self) {
+            setAt = plat::GetTickCount64();
+            self.SetTimer(9, 60000);  // a minute of the program's time
+        };
+        dialog.onTimer = [&](CDialog& self, UINT_PTR) {
+            firedAfterMs = plat::GetTickCount64() - setAt;
+            self.KillTimer(9);
+            self.EndDialog(IDOK);
+        };
+        return static_cast<int>(dialog.DoModal());
+    });
+    const auto real = std::chrono::steady_clock::now() - start;
+    plat::SetClock(nullptr);
+    EXPECT_EQ(code, IDOK);
+    EXPECT_GE(firedAfterMs, 60000u);
+    EXPECT_LT(real, std::chrono::seconds(9));
 }
 
 TEST(MessageQueue, KillingATimerThatDoesNotExistFails) {

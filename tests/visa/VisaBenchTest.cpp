@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/Clock.h"
 #include "platform/visa/Visa.h"
 #include "platform/visa/VisaConfig.h"
 #include "platform/visa/VisaLibrary.h"
@@ -388,6 +389,21 @@ TEST_F(VisaBench, SilentModuleTimesOut) {
     std::string reply;
     EXPECT_EQ(ReadText(session, reply), VI_ERROR_TMO);
     EXPECT_EQ(ReadText(session, reply), VI_ERROR_TMO);
+}
+
+// A time-out bounds a peer that does not answer: the bench's time scale, which shortens the
+// program's waits, never shortens it.
+TEST_F(VisaBench, TimeOutKeepsItsRealLengthOnAScaledBench) {
+    Start(
+        "[bench]\ntime_scale = 0.001\n[fault.0]\ntarget = frame\nkind = silent\nresource = VXI0::5::INSTR\n");
+    ASSERT_EQ(plat::TimeScale(), 0.001);
+    ViSession session = OpenOrFail("VXI0::5::INSTR");
+    ASSERT_EQ(viSetAttribute(session, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+    WriteText(session, "*IDN?");
+    std::string reply;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadText(session, reply), VI_ERROR_TMO);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 TEST_F(VisaBench, DroppedConnectionGivesErrorStatuses) {

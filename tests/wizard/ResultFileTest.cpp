@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/os/ScaledClock.h"
 #include "resources/OstracalStrings.h"
 #include "tests/support/ConfigSandbox.h"
 #include "tests/support/TempDir.h"
@@ -58,6 +59,19 @@ TEST_F(ResultFileTest, ABlockIsThePurposeTheHeaderLinesAndTheResults) {
     // Without a module both header lines start with the tabs.
     EXPECT_EQ(ResultFileBlock("Adjustment - Results", "", "d", "", "", CStringArray()),
               CString("Adjustment - Results\r\n\t\tDate: d\r\n\t\tBy: \r\n"));
+}
+
+TEST_F(ResultFileTest, AScaledRunSaysSoRightAfterTheHeader) {
+    CStringArray lines;
+    lines.Add("Timebase\tPass");
+    plat::ScaledClock clock(0.01);
+    plat::SetClock(&clock);
+    const CString block =
+        ResultFileBlock("Verification - Results", "Slot 3", "d", "Serial #: B", "Jo", lines);
+    plat::SetClock(nullptr);
+    EXPECT_EQ(block, CString("Verification - Results\r\nSlot 3\t\tDate: d\r\nSerial #: B\t\tBy: Jo\r\n"
+                             "time scale 0.01: every wait of the measurement method is 100 times shorter; "
+                             "these results verify nothing\r\nTimebase\tPass\r\n"));
 }
 
 TEST_F(ResultFileTest, SuggestedNamesStayPlainFileNames) {
