@@ -106,9 +106,10 @@ void Bench::StartClock() {
     // The program parses the same text, so in one process both arrive at the same scale.
     m_context->config().SetEnv(plat::kTimeScaleVariable, *text);
     m_context->transcript().Event("bench", "time scale " + plat::FormatTimeScale(*scale));
+    // The clock in place (a test's machine of another uptime) is the one whose time it scales.
     plat::Clock& current = plat::CurrentClock();
     m_previousClock = &current == &plat::SystemClock() ? nullptr : &current;
-    m_clock = std::make_unique<plat::ScaledClock>(*scale);
+    m_clock = std::make_unique<plat::ScaledClock>(*scale, current);
     plat::SetClock(m_clock.get());
 }
 

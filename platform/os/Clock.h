@@ -24,6 +24,9 @@ public:
     // Real seconds per second of this clock: 1 on the machine's clock, s on a clock that runs
     // 1/s times as fast. Timers of the window framework take their real periods from it.
     virtual double Scale() const { return 1.0; }
+    // A wait of the program that did not go through Sleep (a timer of its program thread that
+    // fired), for clocks that count the program's waits.
+    virtual void NoteWait(DWORD /*ms*/) {}
 };
 
 // The machine's clock (CLOCK_BOOTTIME, nanosleep).

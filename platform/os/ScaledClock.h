@@ -28,8 +28,11 @@ public:
     void Sleep(DWORD ms) override;
     int64_t SecondsSince1970() override { return m_base.SecondsSince1970(); }
     double Scale() const override { return m_scale; }
+    void NoteWait(DWORD ms) override { m_askedMs.fetch_add(ms); }
 
-    // Milliseconds of this clock's time that Sleep was asked for, in all.
+    // Milliseconds of this clock's time that the program waited on purpose, in all: what Sleep
+    // was asked for and the periods of the program thread's timers that fired. At scale 1 the
+    // clock is the machine's and only counts.
     uint64_t AskedMs() const { return m_askedMs.load(); }
 
 private:

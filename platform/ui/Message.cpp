@@ -73,8 +73,12 @@ bool RetrieveLocked(ThreadQueue& q, MSG* out, WindowId window, UINT minFilter, U
     out->wParam = best->id;
     out->lParam = reinterpret_cast<LPARAM>(best->proc);
     out->time = MessageTime();
-    if (remove)
+    if (remove) {
         best->due = now + best->realPeriod;
+        // A timer of the program thread is a wait of the program, as a Sleep is.
+        if (q.programThread)
+            CurrentClock().NoteWait(best->periodMs);
+    }
     return true;
 }
 

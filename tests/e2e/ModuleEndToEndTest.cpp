@@ -12,7 +12,7 @@
 #include "platform/ui_scripted/Driver.h"
 #include "programs/ostracal/OstracalMain.h"
 #include "resources/dialogs/AppDialogTemplates.h"
-#include "tests/e2e/OstracalRun.h"
+#include "tests/harness/WizardRun.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2etest::RunOutcome;
+using harness::WizardRunResult;
 
 constexpr const char* kExitOk = R"({"event":"exit","code":0})";
 constexpr const char* kExitFatal = R"({"event":"exit","code":1})";
@@ -109,10 +109,12 @@ TEST_F(ModuleEndToEnd, TheProgramTakesTheModulesItSupportsAndLogsEachOne) {
         script += "expect selection " + std::to_string(ostra::IDC_MODULE_LIST) + " 0\n";
         script += "click 1\n";
 
-        RunOutcome run = e2etest::RunOstracal(NewRunDir(), ScenarioPath(c.scenario), script);
+        WizardRunResult run = harness::RunUnderBench(
+            harness::ScriptedRun(testsupport::ReadFile(ScenarioPath(c.scenario)), {"Manufacturing"}, script),
+            NewRunDir());
         ASSERT_FALSE(run.timedOut) << run.output;
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(e2etest::BoxTexts(run.trace), c.boxes);
+        EXPECT_EQ(harness::BoxTexts(run.trace), c.boxes);
         ASSERT_FALSE(run.trace.empty());
         EXPECT_EQ(run.trace.back(), kExitOk);
 
@@ -120,13 +122,13 @@ TEST_F(ModuleEndToEnd, TheProgramTakesTheModulesItSupportsAndLogsEachOne) {
         for (const Transcript& t : c.transcripts) {
             SCOPED_TRACE(t.log);
             expectedLogs.insert(t.log);
-            std::vector<std::string> lines = testsupport::ReadLines(run.systemDir() + t.log);
+            std::vector<std::string> lines = testsupport::ReadLines(run.SystemDir() + t.log);
             ASSERT_GE(lines.size(), 5u);
             EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
                       (std::vector<std::string>{"*CLS", "*IDN?", t.identity, "SYST:CONF:WIDT?", t.width}));
         }
         std::set<std::string> logs;
-        for (const fs::directory_entry& entry : fs::directory_iterator(run.systemDir())) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(run.SystemDir())) {
             if (entry.path().filename().string().rfind("PVALog", 0) == 0)
                 logs.insert(entry.path().filename().string());
         }
@@ -258,20 +260,19 @@ status = 0xBFFF003E
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = NewRunDir();
-        const std::string scenario = dir + "/fault.scenario";
-        ASSERT_TRUE(testsupport::WriteFile(
-            scenario,
+        const std::string scenario =
             std::string(
                 "[frame.0]\n[module.0]\nslot = 3\nidentity = Vantrel,OstraM230,B030003,FVER:5.6.14\n") +
-                "[fault.0]" + c.fault));
+            "[fault.0]" + c.fault;
         std::string script;
         for (const std::vector<std::string>& box : c.boxes)
             script += "wait box \"" + box.front() + "\"\nanswer OK\n";
 
-        RunOutcome run = e2etest::RunOstracal(dir, scenario, script);
+        WizardRunResult run =
+            harness::RunUnderBench(harness::ScriptedRun(scenario, {"Manufacturing"}, script), dir);
         ASSERT_FALSE(run.timedOut) << run.output;
         EXPECT_EQ(run.exitCode, 1) << run.output;
-        std::vector<std::string> shown = e2etest::BoxTexts(run.trace);
+        std::vector<std::string> shown = harness::BoxTexts(run.trace);
         ASSERT_EQ(shown.size(), c.boxes.size()) << run.output;
         for (size_t i = 0; i < shown.size(); ++i) {
             for (const std::string& part : c.boxes[i])
@@ -283,7 +284,7 @@ status = 0xBFFF003E
         EXPECT_EQ(run.trace.back(), kExitFatal);
         EXPECT_FALSE(MainDialogShown(run.trace));
         // The transcript holds the exchange up to the fault, though the process ended at once.
-        std::vector<std::string> lines = testsupport::ReadLines(run.systemDir() + "PVALog0Slot3.txt");
+        std::vector<std::string> lines = testsupport::ReadLines(run.SystemDir() + "PVALog0Slot3.txt");
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "*CLS");
         EXPECT_EQ(lines.back().rfind(c.transcriptEnds, 0), 0u) << lines.back();

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "platform/ui_qt/SnapshotWriter.h"
-#include "tests/e2e/OstracalRun.h"
+#include "tests/harness/WizardRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2etest::RunOutcome;
+using harness::WizardRunResult;
 
 constexpr const char* kExitOk = R"({"event":"exit","code":0})";
 
@@ -101,14 +101,14 @@ int BadgePixels(const QImage& picture) {
 
 TEST_F(RealWindows, TheMainDialogItsAboutBoxTheProgressDialogABoxAndTheWizardAreDrivenTracedAndPictured) {
     const std::string dir = NewRunDir();
-    const std::string scenario = dir + "/old-board.scenario";
-    // The demo's bench with an old board revision: its version warning is the message box.
-    std::ofstream(scenario) << ReadFile(OSTRA_DEMO_SCENARIO) << "\n[fixture]\nversion = 0x10\n";
     const std::string shots = dir + "/shots";
-    e2etest::RunOptions options;
-    options.realWindows = true;
-    options.snapshotDir = shots;
-    RunOutcome run = e2etest::RunOstracal(dir, scenario, R"(timeout 30
+    harness::WizardRun spec;
+    // The demo's bench with an old board revision: its version warning is the message box.
+    spec.scenario = ReadFile(OSTRA_DEMO_SCENARIO) + "\n[fixture]\nversion = 0x10\n";
+    spec.words = {"Manufacturing"};
+    spec.realWindows = true;
+    spec.snapshotDir = shots;
+    spec.script = R"(timeout 30
 on box "thirty minutes" answer OK
 wait window 102
 expect caption "OSTRACAL"
@@ -135,8 +135,8 @@ wait gone "Adjustment"
 click 1
 wait exit
 expect exit 0
-)",
-                                          {"Manufacturing"}, options);
+)";
+    const WizardRunResult run = harness::RunUnderBench(spec, dir);
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ASSERT_FALSE(run.trace.empty());
@@ -146,7 +146,7 @@ expect exit 0
     EXPECT_TRUE(
         HasEvent(run.trace, R"({"event":"window","caption":"Connecting to OstraCal: ","template":129,)"));
     EXPECT_TRUE(HasEvent(run.trace, R"({"event":"box","text":"Unsupported board version of OstraCal2 may)"));
-    std::vector<std::string> boxes = e2etest::BoxTexts(run.trace);
+    std::vector<std::string> boxes = harness::BoxTexts(run.trace);
     ASSERT_FALSE(boxes.empty());
 
     const QImage main = Picture(shots, "102-OSTRACAL-shown-");
@@ -168,18 +168,16 @@ expect exit 0
 // A bench whose frame server refuses connections: the host list's Connect fails into the status
 // dialog, and Escape or Cancel there ends the program. The process must end every time.
 TEST_F(RealWindows, EndingFromTheStatusDialogEndsTheProcessEveryTime) {
-    const std::string scenario = m_dir + "/refused.scenario";
-    std::ofstream(scenario) << "[frame.0]\n[module.0]\nslot = 3\n[fault.0]\ntarget = frame\nkind = refuse\n";
-    e2etest::RunOptions options;
-    options.realWindows = true;
+    harness::WizardRun spec;
+    spec.scenario = "[frame.0]\n[module.0]\nslot = 3\n[fault.0]\ntarget = frame\nkind = refuse\n";
+    spec.words = {"Manufacturing"};
+    spec.realWindows = true;
     for (int run = 0; run < 6; ++run) {
         const bool escape = run % 2 == 0;
         SCOPED_TRACE(std::string(escape ? "Escape" : "Cancel") + ", run " + std::to_string(run));
-        RunOutcome outcome =
-            e2etest::RunOstracal(NewRunDir(), scenario,
-                                 std::string("wait window 30010\nclick 1\nwait window 30020\n") +
-                                     (escape ? "key Escape\n" : "click 2\n") + "wait exit\nexpect exit 0\n",
-                                 {"Manufacturing"}, options);
+        spec.script = std::string("wait window 30010\nclick 1\nwait window 30020\n") +
+                      (escape ? "key Escape\n" : "click 2\n") + "wait exit\nexpect exit 0\n";
+        const WizardRunResult outcome = harness::RunUnderBench(spec, NewRunDir());
         ASSERT_FALSE(outcome.timedOut) << outcome.output;
         EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
         ASSERT_FALSE(outcome.trace.empty());

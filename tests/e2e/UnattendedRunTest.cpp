@@ -2,27 +2,19 @@
 // display against the bench, unattended (an automatic run that advances by itself): the
 // selection page with the procedure the command line names, the instruction and results pages of
 // every step with their summary lines, the finish page, and the results appended to PvaSave.txt
-// in the configured save directory; a second run appends its block after the first. The
-// automatic advance is shortened to keep the runs quick.
+// in the configured save directory; a second run appends its block after the first. The bench
+// runs at a time scale, which shortens the automatic advance and every other wait.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "platform/os/Paths.h"
-#include "platform/ui_scripted/Driver.h"
-#include "platform/ui_scripted/TraceWriter.h"
-#include "programs/ostracal/OstracalMain.h"
-#include "tests/e2e/OstracalRun.h"
-#include "tests/support/ScopedBench.h"
+#include "tests/harness/WizardRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
-#include "wizard/CWizBasePage.h"
 
 namespace {
-
-constexpr DWORD kRunLimitMs = 120000;
 
 // A Tarn module with the manufacturing deskew test fixture on its first connector and a customer
 // deskew stored, the second fixture model, the multimeter; the fixture is the configured probe
@@ -51,84 +43,38 @@ Default = MFG_DESKEW_FIXT
 
 class UnattendedRunTest : public testsupport::TestDirectoryTest {
 protected:
-    void SetUp() override {
-        TestDirectoryTest::SetUp();
-        m_startDirectory = plat::GetCurrentDirectory();
-        CWizBasePage::SetAAPeriodForTests(100);
-    }
-    void TearDown() override {
-        CWizBasePage::SetAAPeriodForTests(0);
-        // The program made the bench's system directory current.
-        EXPECT_TRUE(plat::SetCurrentDirectory(m_startDirectory));
-        m_bench.reset();
-        TestDirectoryTest::TearDown();
-    }
-
     void StartBench(const std::string& scenario) {
-        m_bench = std::make_unique<testsupport::ScopedBench>(scenario);
-        ASSERT_TRUE(m_bench->Started());
+        harness::WizardRun run;
+        run.scenario = scenario;
+        m_bench = std::make_unique<harness::InProcessBench>(run, Dir());
+        ASSERT_EQ(m_bench->Error(), "");
     }
 
-    // One run of the program with these arguments to its end; the trace it left.
-    std::vector<std::string> Run(const std::vector<std::string>& args) {
-        const std::string tracePath = File("trace-" + std::to_string(++m_runs) + ".jsonl");
-        {
-            plat::scripted::TraceWriter trace;
-            std::string error;
-            EXPECT_TRUE(trace.Open(tracePath.c_str(), error)) << error;
-            plat::scripted::Driver driver(kRunLimitMs, &trace);
-            auto started = driver.Start(ostra::OstracalProgramMain, args);
-            EXPECT_TRUE(started) << started.error();
-            int code = -1;
-            auto exited = driver.WaitExit(&code, kRunLimitMs);
-            EXPECT_TRUE(exited) << exited.error();
-            EXPECT_EQ(code, 0);
-            EXPECT_TRUE(driver.Display().OpenBoxes().empty());
-        }
-        EXPECT_TRUE(plat::SetCurrentDirectory(m_startDirectory));
-        return testsupport::ReadLines(tracePath);
+    // One run of the program with these arguments to its end.
+    harness::WizardRunResult Run(const std::vector<std::string>& args) {
+        harness::WizardRun run;
+        run.words = args;
+        harness::WizardRunResult result = m_bench->Run(run);
+        EXPECT_EQ(result.error, "");
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.benchErrors, std::vector<std::string>{});
+        return result;
     }
 
-    std::string ResultFile() const { return testsupport::ReadFile(m_bench->dir() + "/results/PvaSave.txt"); }
-
-    std::unique_ptr<testsupport::ScopedBench> m_bench;
-    std::string m_startDirectory;
-    int m_runs = 0;
+    std::unique_ptr<harness::InProcessBench> m_bench;
 };
-
-// The texts a control showed, in order (each text event of that control id).
-std::vector<std::string> Texts(const std::vector<std::string>& trace, int id) {
-    std::vector<std::string> texts;
-    for (const std::string& line : trace) {
-        if (line.find("\"event\":\"text\"") == std::string::npos ||
-            line.find("\"id\":" + std::to_string(id) + ",") == std::string::npos)
-            continue;
-        texts.push_back(e2etest::TraceString(line, "text").value_or(""));
-    }
-    return texts;
-}
-
-bool Showed(const std::vector<std::string>& trace, int id, const std::string& part) {
-    for (const std::string& text : Texts(trace, id)) {
-        if (text.find(part) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// Every title the wizard's pages showed, in order.
-std::vector<std::string> Titles(const std::vector<std::string>& trace) {
-    return Texts(trace, 1006);
-}
 
 const char* const kDate = "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d";
 const char* const kTimes =
     "Total \\d+\\.\\d{3}, Kalder \\d+\\.\\d{3}, Mod \\d+\\.\\d{3}, Dmm \\d+\\.\\d{3}, Scope 0\\.000\r\n";
 
-// The header of a block: purpose, module and date, serial number and (no configured) operator.
+// The header of a block: purpose, module and date, serial number and (no configured) operator,
+// then the line of a run on the bench's scaled time.
 std::string Header(const std::string& mode, const std::string& module, const std::string& serial) {
     return mode + " - Results\r\n" + module + "\t\tDate: " + kDate + "\r\nSerial #: " + serial +
-           "\t\tBy: \r\n";
+           "\t\tBy: \r\ntime scale 0\\.01: every wait of the measurement method is 100 times shorter; "
+           "these results verify nothing\r\n";
 }
 
 // The content of a file of `count` blocks that each match `block`.
@@ -143,8 +89,9 @@ TEST_F(UnattendedRunTest, ATimebaseVerificationRunsEveryPageAndAppendsItsResults
     StartBench(testsupport::ReadFile(std::string(OSTRA_SCENARIO_DIR) + "/timebase.scenario"));
     const std::vector<std::string> args = {"Manufacturing", "AutoVerify", "NoWait", "NoWarmupCheck",
                                            "Timebase"};
-    const std::vector<std::string> trace = Run(args);
+    const harness::WizardRunResult run = Run(args);
     ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string>& trace = run.trace;
 
     const char* const sections[] = {"C0/C1/C2/C3", "D0/D1/A0/A1", "D2/D3/A2/A3", "E0/E1/E2/E3"};
     std::vector<std::string> titles = {"Verification Procedures"};
@@ -153,10 +100,16 @@ TEST_F(UnattendedRunTest, ATimebaseVerificationRunsEveryPageAndAppendsItsResults
         titles.push_back(std::string("Verification - Module+Probe Timing ") + section + " Results");
     }
     titles.push_back("Verification - Results");
-    EXPECT_EQ(Titles(trace), titles);
-    // The results pages' summary lines: the first section's probe carries the clock CK3.
-    EXPECT_TRUE(Showed(trace, 1009, "Timebase C0/C1/C2/C3\tPass\r\n"));
-    EXPECT_TRUE(Showed(trace, 1009, "Timebase D0/D1/A0/A1\tNot Run\r\n"));
+    EXPECT_EQ(harness::Titles(trace), titles);
+    // The results pages: the first section's probe carries the clock CK3.
+    ASSERT_EQ(run.sections.size(), 4u);
+    EXPECT_EQ(run.sections[0].status, "Pass");
+    EXPECT_EQ(run.sections[0].lines.front(), "Timebase C0/C1/C2/C3\tPass");
+    for (int section = 1; section < 4; ++section) {
+        EXPECT_EQ(run.sections[section].status, "Not Run");
+        EXPECT_EQ(run.sections[section].lines.front(),
+                  std::string("Timebase ") + sections[section] + "\tNot Run");
+    }
 
     std::string block = Header("Verification", "Slot 3-4 - OstraM230", "B030117") +
                         "Timebase C0/C1/C2/C3\tPass\r\n"
@@ -164,23 +117,21 @@ TEST_F(UnattendedRunTest, ATimebaseVerificationRunsEveryPageAndAppendsItsResults
                         kTimes + "\r\n";
     for (int section = 1; section < 4; ++section)
         block += std::string("Timebase ") + sections[section] + "\tNot Run\r\n" + kTimes + "\r\n";
-    const std::string first = ResultFile();
+    const std::string first = run.resultFile;
     EXPECT_TRUE(std::regex_match(first, Blocks(block, 1))) << first;
 
     // The same run again: its block follows the first, which stays as it was.
-    Run(args);
-    const std::string both = ResultFile();
+    const std::string both = Run(args).resultFile;
     EXPECT_EQ(both.substr(0, first.size()), first);
     EXPECT_TRUE(std::regex_match(both, Blocks(block, 2))) << both;
-    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
 }
 
 TEST_F(UnattendedRunTest, ATarnTimebaseTakesItsClockFromTheDeskewTestFixture) {
     StartBench(kTarnScenario);
-    const std::vector<std::string> trace =
+    const harness::WizardRunResult run =
         Run({"Manufacturing", "AutoVerify", "NoWait", "NoWarmupCheck", "Timebase"});
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(Titles(trace),
+    EXPECT_EQ(harness::Titles(run.trace),
               (std::vector<std::string>{
                   "Verification Procedures", "Verification - Module+Probe Timing A2/A3/C2/C3 Instructions",
                   "Verification - Module+Probe Timing A2/A3/C2/C3 Results",
@@ -190,30 +141,28 @@ TEST_F(UnattendedRunTest, ATarnTimebaseTakesItsClockFromTheDeskewTestFixture) {
                               "Timebase A2/A3/C2/C3\tPass\r\n"
                               "Timestamp0: 1000, Timestamp1: 153601000, delta: 153600000 \\(PASS\\)\r\n" +
                               kTimes + "\r\nTimebase D0/D1/A0/A1\tNot Run\r\n" + kTimes + "\r\n";
-    const std::string text = ResultFile();
-    EXPECT_TRUE(std::regex_match(text, Blocks(block, 1))) << text;
-    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
+    EXPECT_TRUE(std::regex_match(run.resultFile, Blocks(block, 1))) << run.resultFile;
 }
 
 TEST_F(UnattendedRunTest, RestoringTheFactoryDeskewOnATarnModule) {
     StartBench(kTarnScenario);
-    const std::vector<std::string> trace =
+    const harness::WizardRunResult run =
         Run({"Manufacturing", "AutoCalibrate", "NoWait", "NoWarmupCheck", "RestoreDefaults"});
     ASSERT_FALSE(HasFatalFailure());
     // The group has no name: the instruction page keeps the blank before its kind; the results
     // page's title then reads as the finish page's.
-    EXPECT_EQ(Titles(trace), (std::vector<std::string>{"Adjustment Procedures", "Adjustment -  Instructions",
-                                                       "Adjustment - Results", "Adjustment - Results"}));
+    EXPECT_EQ(harness::Titles(run.trace),
+              (std::vector<std::string>{"Adjustment Procedures", "Adjustment -  Instructions",
+                                        "Adjustment - Results", "Adjustment - Results"}));
     const std::string block = Header("Adjustment", "Slot 5-6 - Tarn-A", "C051203") +
                               "\tPass\r\n"
                               "Factory Default Module Deskew settings successfully restored. \\(PASS\\)\r\n"
                               "Factory Default Merged Deskew settings successfully restored. \\(PASS\\)\r\n" +
                               kTimes + "\r\n";
-    const std::string text = ResultFile();
-    EXPECT_TRUE(std::regex_match(text, Blocks(block, 1))) << text;
+    EXPECT_TRUE(std::regex_match(run.resultFile, Blocks(block, 1))) << run.resultFile;
     // The module keeps its factory deskew only.
     bool restored = false;
-    for (const std::string& line : m_bench->context().transcript().Lines())
+    for (const std::string& line : run.transcript)
         restored = restored || line.find("< CAL:EXT:ALIG:REST") != std::string::npos;
     EXPECT_TRUE(restored);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/OstracalRun.h"
+#include "tests/harness/WizardRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
 
@@ -23,7 +23,7 @@ bool TraceHasText(const std::vector<std::string>& trace, int id, const std::stri
         if (line.find("\"event\":\"text\"") == std::string::npos ||
             line.find("\"id\":" + std::to_string(id) + ",") == std::string::npos)
             continue;
-        if (e2etest::TraceString(line, "text").value_or("").find(text) != std::string::npos)
+        if (harness::TraceString(line, "text").value_or("").find(text) != std::string::npos)
             return true;
     }
     return false;
@@ -54,23 +54,20 @@ click 1
 wait exit
 expect exit 0
 )";
-    const e2etest::RunOutcome run =
-        e2etest::RunOstracal(m_dir.Path(), std::string(OSTRA_SCENARIO_DIR) + "/merged-tarn-set.scenario",
-                             script, {"Manufacturing", "NoWarmupCheck", "MergeDeskew"});
+    const harness::WizardRunResult run = harness::RunUnderBench(
+        harness::ScriptedRun(
+            testsupport::ReadFile(std::string(OSTRA_SCENARIO_DIR) + "/merged-tarn-set.scenario"),
+            {"Manufacturing", "NoWarmupCheck", "MergeDeskew"}, script),
+        m_dir.Path());
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     // What the page showed is in the trace too.
     EXPECT_TRUE(TraceHasText(run.trace, 1009, "to the Slot 7-8 module A2/A3/C2/C3 probe input."));
     // Every module of the set was told to leave weld mode: when the wizard opened, on the first
-    // merged-deskew step and when it ended. (The file's lines begin with their time stamps.)
-    const std::vector<std::string> transcript =
-        testsupport::ReadLines(run.benchDir + "/bench-transcript.txt");
+    // merged-deskew step and when it ended.
     for (const char* resource : {"VXI0::3::INSTR", "VXI0::5::INSTR", "VXI0::7::INSTR"}) {
-        const std::string unweld = std::string(" ") + resource + " < SYST:CONF:WELD:MOD 0,0";
-        EXPECT_EQ(std::count_if(transcript.begin(), transcript.end(),
-                                [&](const std::string& line) { return line.ends_with(unweld); }),
-                  3)
-            << resource;
+        const std::string unweld = std::string(resource) + " < SYST:CONF:WELD:MOD 0,0";
+        EXPECT_EQ(std::count(run.transcript.begin(), run.transcript.end(), unweld), 3) << resource;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "resources/bitmaps/OstracalBitmaps.h"
 #include "resources/dialogs/OstracalDialogs.h"
 #include "resources/dialogs/WizardPageTemplates.h"
+#include "tests/harness/WizardProgram.h"
 #include "tests/procedures/ProcedureBench.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/support/TempDir.h"
@@ -60,26 +61,17 @@ protected:
     }
 
     int RunWizards() {
-        ostra::OstracalStrings::Register();
-        ostra::OstracalDialogs::Register();
-        ostra::OstracalBitmaps::Register();
-        CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
-        if (CciBrinVISASupport::OstraFrameOpenSession(nullptr) != 1)
-            return 2;
         CProgressDlg* progress = new CProgressDlg;
-        {
-            CAcqModuleArray modules;
-            CKalder fixture(TRUE);
-            if (!fixture.KalderConnected() || !fixture.StartCustMon())
+        const int code = harness::RunWizardProgram([progress](harness::WizardProgramContext& program) {
+            if (!program.monitorStarted)
                 return 3;
-            RunWizard(modules.GetAt(0), modules, fixture, progress, QX_41);
-            RunWizard(modules.GetAt(1), modules, fixture, progress, MFG_DESKEW_FIXT);
-        }
+            RunWizard(program.modules.GetAt(0), program.modules, program.fixture, progress, QX_41);
+            RunWizard(program.modules.GetAt(1), program.modules, program.fixture, progress, MFG_DESKEW_FIXT);
+            return 0;
+        });
         progress->Shutdown(1000);
         plat::GpibUnbind();
-        CciBrinVISASupport::OstraFrameCloseSession();
-        plat::SelectVisaFrameServer("");
-        return 0;
+        return code;
     }
 
     static void RunWizard(CAcqModule* module, CAcqModuleArray& modules, CKalder& fixture,

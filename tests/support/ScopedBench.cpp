@@ -4,8 +4,8 @@
 
 namespace testsupport {
 
-ScopedBench::ScopedBench(const std::string& scenarioText) {
-    if (m_dir.Path().empty())
+ScopedBench::ScopedBench(const std::string& scenarioText, const std::string& keptDir) : m_keptDir(keptDir) {
+    if (dir().empty())
         return;
     sim::Scenario scenario;
     std::string error;
@@ -14,7 +14,7 @@ ScopedBench::ScopedBench(const std::string& scenarioText) {
         return;
     }
     m_bench = std::make_unique<sim::Bench>(scenario);
-    if (!m_bench->Start(m_dir.Path(), error)) {
+    if (!m_bench->Start(dir(), error)) {
         ADD_FAILURE() << error;
         m_bench.reset();
         return;

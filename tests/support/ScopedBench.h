@@ -15,8 +15,9 @@ namespace testsupport {
 
 class ScopedBench {
 public:
-    // Starts the bench; a failure to start fails the test (check Started()).
-    explicit ScopedBench(const std::string& scenarioText);
+    // Starts the bench; a failure to start fails the test (check Started()). With `keptDir` the
+    // private directory is that one (made when missing) and stays after the bench.
+    explicit ScopedBench(const std::string& scenarioText, const std::string& keptDir = {});
     ~ScopedBench();
     ScopedBench(const ScopedBench&) = delete;
     ScopedBench& operator=(const ScopedBench&) = delete;
@@ -24,10 +25,11 @@ public:
     bool Started() const { return m_bench != nullptr; }
     sim::Bench& bench() { return *m_bench; }
     sim::BenchContext& context() { return m_bench->context(); }
-    const std::string& dir() const { return m_dir.Path(); }
+    const std::string& dir() const { return m_keptDir.empty() ? m_dir.Path() : m_keptDir; }
 
 private:
     TempDir m_dir{"ostra-bench-test"};
+    std::string m_keptDir;
     std::unique_ptr<sim::Bench> m_bench;
     std::vector<std::unique_ptr<ScopedEnv>> m_environment;
 };

@@ -19,6 +19,7 @@
 #include "resources/bitmaps/OstracalBitmaps.h"
 #include "resources/dialogs/OstracalDialogs.h"
 #include "resources/dialogs/WizardPageTemplates.h"
+#include "tests/harness/WizardProgram.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/ui_qt/QtTestSupport.h"
 #include "wizard/CWizBasePage.h"
@@ -40,19 +41,8 @@ const char* const kScenario =
 
 // The gain and offset group of an Adjustment on the module in slot 3.
 int RunGainAndOffsetWizard() {
-    ostra::OstracalStrings::Register();
-    ostra::OstracalDialogs::Register();
-    ostra::OstracalBitmaps::Register();
-    CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
-    if (CciBrinVISASupport::OstraFrameOpenSession(nullptr) != 1)
-        return 2;
-    INT_PTR result = 0;
-    {
-        CAcqModuleArray modules;
-        CKalder fixture(TRUE);
-        if (fixture.KalderConnected())
-            fixture.StartCustMon();
-        CWizData data(modules.GetAt(0), &modules, &fixture, nullptr);
+    return harness::RunWizardProgram([](harness::WizardProgramContext& program) {
+        CWizData data(program.modules.GetAt(0), &program.modules, &program.fixture, nullptr);
         data.Mode(ModeAdjustment);
         data.User(UserManufacturing);
         data.ProbeFlavor(QX_21);
@@ -63,13 +53,11 @@ int RunGainAndOffsetWizard() {
         for (const std::unique_ptr<CWizBasePage>& page : pages)
             sheet.AddPage(page.get());
         sheet.SetWizardMode();
-        result = sheet.DoModal();
+        const INT_PTR result = sheet.DoModal();
         while (sheet.GetPageCount() > 0)
             sheet.RemovePage(sheet.GetPageCount() - 1);
-    }
-    CciBrinVISASupport::OstraFrameCloseSession();
-    plat::SelectVisaFrameServer("");
-    return static_cast<int>(result);
+        return static_cast<int>(result);
+    });
 }
 
 int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match) {
@@ -140,19 +128,8 @@ TEST_F(QtDisplayTest, AnInstructionPageIsReadableInItsSnapshot) {
 // The selection page of a Verification with characterization on the module in slot 3: the page
 // with the most procedures. Next leads to the finish page (no procedure is chosen).
 int RunSelectionWizard() {
-    ostra::OstracalStrings::Register();
-    ostra::OstracalDialogs::Register();
-    ostra::OstracalBitmaps::Register();
-    CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
-    if (CciBrinVISASupport::OstraFrameOpenSession(nullptr) != 1)
-        return 2;
-    INT_PTR result = 0;
-    {
-        CAcqModuleArray modules;
-        CKalder fixture(TRUE);
-        if (fixture.KalderConnected())
-            fixture.StartCustMon();
-        CWizData data(modules.GetAt(0), &modules, &fixture, nullptr);
+    return harness::RunWizardProgram([](harness::WizardProgramContext& program) {
+        CWizData data(program.modules.GetAt(0), &program.modules, &program.fixture, nullptr);
         data.Mode(ModeVerification);
         data.User(UserManufacturing);
         data.Characterize(1);
@@ -163,13 +140,11 @@ int RunSelectionWizard() {
         CWizProcsPage procs(&data);
         sheet.AddPage(&procs);
         sheet.SetWizardMode();
-        result = sheet.DoModal();
+        const INT_PTR result = sheet.DoModal();
         procs.DeleteLaterPages();
         sheet.RemovePage(0);
-    }
-    CciBrinVISASupport::OstraFrameCloseSession();
-    plat::SelectVisaFrameServer("");
-    return static_cast<int>(result);
+        return static_cast<int>(result);
+    });
 }
 
 TEST_F(QtDisplayTest, TheSelectionPageShowsEveryBoxItOffersApartAndTheFinishPageItsResults) {

@@ -25,6 +25,7 @@
 #include "resources/dialogs/OstracalDialogs.h"
 #include "resources/dialogs/ScopePauseDialog.h"
 #include "resources/dialogs/WizardPageTemplates.h"
+#include "tests/harness/WizardProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/wizard/ScriptedLauncher.h"
@@ -109,23 +110,11 @@ protected:
     }
 
     int RunWizards() {
-        ostra::OstracalStrings::Register();
-        ostra::OstracalDialogs::Register();
-        ostra::OstracalBitmaps::Register();
-        CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
-        if (CciBrinVISASupport::OstraFrameOpenSession(nullptr) != 1)
-            return 2;
-        {
-            CAcqModuleArray modules;
-            CKalder fixture(TRUE);
-            if (fixture.KalderConnected())
-                fixture.StartCustMon();
+        return harness::RunWizardProgram([this](harness::WizardProgramContext& program) {
             for (size_t i = 0; i < m_cases.size(); ++i)
-                RunWizard(modules, fixture, m_cases[i], m_outcomes[i]);
-        }
-        CciBrinVISASupport::OstraFrameCloseSession();
-        plat::SelectVisaFrameServer("");
-        return 0;
+                RunWizard(program.modules, program.fixture, m_cases[i], m_outcomes[i]);
+            return 0;
+        });
     }
 
     static void RunWizard(CAcqModuleArray& modules, CKalder& fixture, const WizardCase& c,

@@ -28,6 +28,7 @@
 #include "resources/dialogs/WizardFinishPage.h"
 #include "resources/dialogs/WizardPageTemplates.h"
 #include "resources/dialogs/WizardProcsPage.h"
+#include "tests/harness/WizardProgram.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
@@ -142,26 +143,15 @@ protected:
     }
 
     int RunWizards() {
-        ostra::OstracalStrings::Register();
-        ostra::OstracalDialogs::Register();
-        ostra::OstracalBitmaps::Register();
-        CciBrinVISASupport::OstraFrameName(ApplicationOstraCal, "", 0);
-        if (CciBrinVISASupport::OstraFrameOpenSession(nullptr) != 1)
-            return 2;
-        {
-            CAcqModuleArray modules;
-            CKalder fixture(TRUE);
-            if (fixture.KalderConnected())
-                fixture.StartCustMon();
+        return harness::RunWizardProgram([this](harness::WizardProgramContext& program) {
             CKalder unidentified(FALSE);
             for (size_t i = 0; i < m_cases.size(); ++i) {
                 const RunCase& c = m_cases[i];
-                RunWizard(modules, c.fixtureIdentified ? fixture : unidentified, c, m_outcomes[i]);
+                RunWizard(program.modules, c.fixtureIdentified ? program.fixture : unidentified, c,
+                          m_outcomes[i]);
             }
-        }
-        CciBrinVISASupport::OstraFrameCloseSession();
-        plat::SelectVisaFrameServer("");
-        return 0;
+            return 0;
+        });
     }
 
     // As the main dialog runs the wizard: the selection page alone, which builds the rest.

@@ -1,0 +1,22 @@
+#pragma once
+// A wizard program of a test's own, on the program thread of the scripted display's driver: the
+// few steps the main dialog takes before it launches a wizard (the program's resources, the frame
+// session, the modules found, the fixture with its customer monitor), then the test's body, which
+// builds its wizard data and sheet, and the frame session closed again.
+#include <functional>
+
+class CAcqModuleArray;
+class CKalder;
+
+namespace harness {
+
+struct WizardProgramContext {
+    CAcqModuleArray& modules;
+    CKalder& fixture;
+    bool monitorStarted;  // the fixture answered and runs its customer monitor
+};
+
+// Returns the body's code; 2 when the frame session does not open.
+int RunWizardProgram(const std::function<int(WizardProgramContext&)>& body);
+
+}  // namespace harness
