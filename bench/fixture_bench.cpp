@@ -6,7 +6,9 @@
 //  - the same exchanges with the idle-gap rule (each answer taken once the line has been idle
 //    for 20 ms), through OSTRACAL's serial device on a second board: the baseline;
 //  - the download and start of the customer monitor (LoadCustMon and RunCustMon) against the
-//    wire time of what the host sends plus the pauses after its commands: goal at most 1.1.
+//    pauses after its commands plus the one idle gap it waits for the board's last answer: goal
+//    at most 1.02. The records go out on the wire during the pauses, so the wire time adds
+//    nothing to the floor.
 // Reads, writes and idle-gap exchanges alternate round by round, so that drift of the machine
 // hits them alike; each figure is a median. The serial settings are the programs' defaults.
 //
@@ -36,7 +38,9 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr double kBaud = 19200;
 constexpr double kBitsPerByte = 10;  // 8N1
 constexpr double kRegisterGoal = 2.0;
-constexpr double kDownloadGoal = 1.1;
+constexpr double kDownloadGoal = 1.02;
+// The serial device's read interval: a chunk ends once the line has been idle this long.
+constexpr double kIdleGapMs = 20;
 
 double WireMs(double bytes) {
     return bytes * kBitsPerByte * 1000.0 / kBaud;
@@ -161,7 +165,7 @@ bool PrintRows(const std::vector<Row>& rows) {
         }
         const bool ok = ratio <= row.goal;
         met = met && ok;
-        std::printf("<= %.1f %s\n", row.goal, ok ? "met" : "MISSED");
+        std::printf("<= %.2f %s\n", row.goal, ok ? "met" : "MISSED");
     }
     return met;
 }
@@ -194,19 +198,16 @@ int main(int argc, char** argv) {
     // them, are followed by the pause.
     std::ifstream image(OSTRA_FIXTURE_IMAGE);
     int records = 0;
-    size_t recordBytes = 0;
     for (std::string line; std::getline(image, line);) {
         line = line.substr(0, line.find_first_of("\r\n"));
         records += line.empty() ? 0 : 1;
-        recordBytes += line.size();
     }
     const double pauseMs = double(CIniReader().MonitorSleep());
     auto loadStart = SteadyClock::now();
     if (!kalder.LoadCustMon() || !kalder.RunCustMon())
         return Fail("the customer monitor did not start");
     const double loadMs = MillisecondsSince(loadStart);
-    const double sentBytes = double(recordBytes) + 3 + 7;
-    const double downloadFloorMs = WireMs(sentBytes) + (records + 3 + 4) * pauseMs;
+    const double downloadFloorMs = (records + 3 + 4) * pauseMs + kIdleGapMs;
 
     IdleGapLink gap(2);
     if (!gap.Connected() || !gap.StartCustomerMonitor())
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
         {"register write, CKalder", Median(writes), WireMs(6), kRegisterGoal},
         {"register read, idle-gap rule", Median(gapReads), WireMs(4), 0},
         {"register write, idle-gap rule", Median(gapWrites), WireMs(6), 0},
-        {"download and start (wire + pauses)", loadMs, downloadFloorMs, kDownloadGoal},
+        {"download and start (pauses + idle gap)", loadMs, downloadFloorMs, kDownloadGoal},
     });
     return met ? 0 : 1;
 }

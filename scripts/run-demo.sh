@@ -9,14 +9,49 @@
 # In real windows the same script plays, so the run can be watched and ends by itself. Arguments
 # replace OSTRACAL's command line (default: Manufacturing AutoVerify NoWait Timebase) and make the
 # session one by hand: "./demo.sh Manufacturing" opens the main dialog for the technician.
+# Options before them:
+#   --time-scale S       runs the bench and the program at the time scale S (see sim/README.md,
+#                        "Time scale"): every wait 1/S times shorter, and every result says so
+#   --every-procedure    runs every procedure built, unattended, on sim/scenarios/every-procedure.scenario
+#                        at its time scale (0.01: about a minute in all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/bin
 scenario=sim/scenarios/manufacturing-two-modules.scenario
+script="$PWD/scripts/demo.script"
+time_scale=
+every_procedure=no
+while [ "$#" -gt 0 ]; do
+    case "$1" in
+        --time-scale)
+            [ "$#" -ge 2 ] || { echo "--time-scale needs a number in (0, 1]" >&2; exit 2; }
+            time_scale=$2
+            shift 2 ;;
+        --every-procedure)
+            every_procedure=yes
+            shift ;;
+        *) break ;;
+    esac
+done
 by_hand=yes
-if [ "$#" -eq 0 ]; then
+if [ "$every_procedure" = yes ]; then
+    by_hand=no
+    scenario=sim/scenarios/every-procedure.scenario
+    script="$PWD/scripts/demo-unattended.script"
+    # Every procedure built so far: an adjustment block, then a verification block.
+    set -- Manufacturing AutoCalibrate AutoVerify NoWait Timebase RestoreDefaults
+elif [ "$#" -eq 0 ]; then
     by_hand=no
     set -- Manufacturing AutoVerify NoWait Timebase
+fi
+scale_option=()
+if [ -n "$time_scale" ]; then
+    scale_option=(--time-scale "$time_scale")
+    echo "Time scale: $time_scale (set by --time-scale): every wait is shorter, and every result says so."
+elif scale=$(sed -n 's/^time_scale *= *\([^ ]*\).*/\1/p' "$scenario") && [ -n "$scale" ]; then
+    echo "Time scale: $scale (the scenario's): every wait is shorter, and every result says so."
+else
+    echo "Time scale: 1 (the machine's own time: every wait as long as the measurement method asks)."
 fi
 
 # What the run leaves (trace, bench configuration, module logs, result file, bench transcript)
@@ -43,7 +78,8 @@ print_pages() {
 
 status=0
 run_bench() {
-    "$bin/ostra-bench" run "$scenario" --keep "$work/bench" -- "$bin/ostracal" "$@" 2>"$work/bench.log" || status=$?
+    "$bin/ostra-bench" run "$scenario" --keep "$work/bench" "${scale_option[@]}" -- "$bin/ostracal" "$@" \
+        2>"$work/bench.log" || status=$?
     grep -v 'private directory kept' "$work/bench.log" | grep -v '^QStandardPaths:' >&2 || true
 }
 
@@ -55,12 +91,11 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
         echo "OSTRACAL ended with exit code $status."
         exit "$status"
     fi
-    echo "Running OSTRACAL on the virtual bench in real windows, driven by scripts/demo.script: $*"
-    OSTRA_DISPLAY=qt OSTRA_UI_SCRIPT="$PWD/scripts/demo.script" OSTRA_UI_TRACE="$work/trace.jsonl" run_bench "$@"
+    echo "Running OSTRACAL on the virtual bench in real windows, driven by ${script#"$PWD/"}: $*"
+    OSTRA_DISPLAY=qt OSTRA_UI_SCRIPT="$script" OSTRA_UI_TRACE="$work/trace.jsonl" run_bench "$@"
 else
     echo "No display: running OSTRACAL on the virtual bench unattended, through the scripted display: $*"
-    OSTRA_DISPLAY=scripted OSTRA_UI_SCRIPT="$PWD/scripts/demo.script" OSTRA_UI_TRACE="$work/trace.jsonl" \
-        run_bench "$@"
+    OSTRA_DISPLAY=scripted OSTRA_UI_SCRIPT="$script" OSTRA_UI_TRACE="$work/trace.jsonl" run_bench "$@"
 fi
 
 print_pages
