@@ -10,9 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 jobs=$(nproc)
-# Most tests wait on the bench (serial lines at their baud rate, pauses, timers) rather than
-# compute, so twice as many run at once as there are cores.
-test_jobs=$((2 * jobs))
+# Most tests wait on the bench (serial lines, pauses, timers, the other process of a run) rather
+# than compute, so six times as many run at once as there are cores: on two cores that halves the
+# stages' run time against twice as many, and repeated runs stayed steady.
+test_jobs=$((6 * jobs))
 export QT_QPA_PLATFORM=offscreen
 
 # The code format is checked first; its result joins the others at the end, so a format slip

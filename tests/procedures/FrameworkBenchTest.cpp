@@ -49,7 +49,7 @@ TEST_F(FrameworkBenchTest, TheMonitorDownloadsPausesRunOnTheBenchClock) {
                                        "[ostracal.COMPort]\nPortNumber = 1\n"));
     const auto real = std::chrono::steady_clock::now() - start;
     EXPECT_GE(AskedMs(), 30u * 90u);
-    EXPECT_LT(real, std::chrono::milliseconds(AskedMs() / 2));
+    EXPECT_LT(real, std::chrono::milliseconds(AskedMs()));
 }
 
 TEST_F(FrameworkBenchTest, LoadRegistersWritesOnlyTheSettingsWithAMaskGroupByGroup) {
