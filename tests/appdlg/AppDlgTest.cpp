@@ -148,6 +148,9 @@ protected:
         ASSERT_TRUE(gone) << gone.error();
         ASSERT_TRUE(m_driver.WaitIdle());
     }
+    // Opens the About box from the system menu, then from its button: the version, and the time
+    // scale's notice (empty at the machine's time).
+    void ShowAboutBoxTwice(const std::string& timeScaleNotice);
     static CString Entry(const char* slots, const char* type) {
         CString text;
         text.Format("%-25s%s", slots, type);
@@ -280,6 +283,19 @@ TEST_F(AppDlgTest, AB5xWizardShowsTheModuleTypeAlone) {
 
 TEST_F(AppDlgTest, AboutBoxFromTheSystemMenuAndTheButton) {
     ASSERT_TRUE(Start(Frame() + Module(0, 3, kM2xx, kM2xxId), UserManufacturing));
+    ShowAboutBoxTwice("");
+    CloseAndWait();
+}
+
+// A run on the bench's scaled time never passes for a real one, in the About box either.
+TEST_F(AppDlgTest, TheAboutBoxOfAScaledRunSaysSo) {
+    ASSERT_TRUE(Start(Frame() + Module(0, 3, kM2xx, kM2xxId) + "[bench]\ntime_scale = 0.5\n", UserManufacturing));
+    ShowAboutBoxTwice("time scale 0.5: every wait of the measurement method is 2 times shorter; "
+                      "these results verify nothing");
+    CloseAndWait();
+}
+
+void AppDlgTest::ShowAboutBoxTwice(const std::string& timeScaleNotice) {
     plat::WindowState state = m_driver.StateOf(m_main);
     ASSERT_EQ(state.systemMenu.size(), 2u);
     EXPECT_TRUE(state.systemMenu[0].separator);
@@ -298,10 +314,10 @@ TEST_F(AppDlgTest, AboutBoxFromTheSystemMenuAndTheButton) {
         for (plat::WindowId child : plat::ChildWindows(about))
             versionShown = versionShown || m_driver.StateOf(child).text == "5.6.047.0";
         EXPECT_TRUE(versionShown);
+        EXPECT_EQ(m_driver.Text(ostra::IDC_ABOUT_TIME_SCALE), timeScaleNotice.c_str());
         ASSERT_TRUE(m_driver.Click(IDOK));
         ASSERT_TRUE(m_driver.WaitWindowGone(about));
     }
-    CloseAndWait();
 }
 
 // The fixture check for Manufacturing users: the messages in order, and whether the wizard is
