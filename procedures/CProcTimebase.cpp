@@ -159,5 +159,13 @@ StatusType CProcTimebase::CheckModuleTimebase(int begPercent, int endPercent) {
     page.SetProgressDlgPercent(endPercent);
     const bool passed = low <= delta && delta <= high;
     PassFailMessage(text, passed);
+    MeasurementRecord measurement;
+    measurement.quantity = "timebase delta";
+    measurement.unit = "counts";
+    measurement.value = static_cast<double>(delta);
+    measurement.lower = static_cast<double>(low);
+    measurement.upper = static_cast<double>(high);
+    measurement.verdict = passed ? MeasurementVerdict::Pass : MeasurementVerdict::Fail;
+    RecordMeasurement(std::move(measurement));
     return passed ? StatusPass : StatusFail;
 }

@@ -209,6 +209,21 @@ void CProcedure::PassFailMessage(const char* msg, bool passed) {
     m_pResultsPage->AddScrollMessage(text);
 }
 
+void CProcedure::RecordMeasurement(MeasurementRecord measurement) {
+    CWizData& data = WizData();
+    if (CAcqModule* module = Module()) {
+        CString model, serial;
+        module->GetModuleType(model);
+        module->GetSerialNumber(serial);
+        measurement.slot = module->GetSlotNumber();
+        measurement.model = model.GetString();
+        measurement.serial = serial.GetString();
+    }
+    measurement.procedure = m_pResultsPage->Procedure();
+    measurement.section = SectionIdx();
+    data.RunRecord().Add(std::move(measurement), data.Mode());
+}
+
 // Fixture templates.
 
 bool CProcedure::WriteFixtureRegister(WORD address, BYTE value, BYTE careMask) {

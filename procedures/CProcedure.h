@@ -23,6 +23,7 @@
 #include "app/core/ProbeType.h"
 #include "platform/os/CString.h"
 #include "platform/os/WinTypes.h"
+#include "wizard/MeasurementRecord.h"
 #include "wizard/WizTypes.h"
 
 class CAcqModule;
@@ -83,6 +84,10 @@ public:
     // Logging: "\tError: <msg>", and "<msg> (PASS)" or "<msg> (FAIL)".
     void ErrorMessage(const char* msg);
     void PassFailMessage(const char* msg, bool passed);
+    // Records one judged quantity in the run's record, beside the text line that reports it: the
+    // framework fills in the module, the procedure and the section (and the phase, when the
+    // procedure leaves it open); the procedure gives the rest.
+    void RecordMeasurement(MeasurementRecord measurement);
 
     // Writes a template group by group (DAC0, DAC1, I2C, configuration, CONTROL); a setting whose
     // mask is 0 is not written. Notices Abort after each batch group.

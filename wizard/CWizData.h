@@ -17,6 +17,7 @@
 #include "app/core/KalderType.h"
 #include "module/CMergeGroup.h"
 #include "platform/os/CString.h"
+#include "wizard/CRunRecord.h"
 #include "wizard/WizTypes.h"
 
 class CAcqModule;
@@ -134,6 +135,9 @@ public:
     // index outside the arrays gives a spare array that is emptied on every such call, so stray
     // lines never land in another procedure's results.
     CStringArray& ProcedureStrings(int proc, int section);
+    // The run's judged quantities, beside the result lines.
+    CRunRecord& RunRecord() { return m_runRecord; }
+    const CRunRecord& RunRecord() const { return m_runRecord; }
     void ClearProcedureStrings();
     // finishDate becomes the current local date and time, "month/day/yy hh:mm:ss".
     void UpdateDateString();
@@ -187,6 +191,7 @@ private:
     std::array<int, kNumProcTypes> m_failCount{};
     std::array<CStringArray, kNumProcedureStrings> m_procedureStrings;
     CStringArray m_strayStrings;
+    CRunRecord m_runRecord;
     CProgressDlg* m_progressDlg;
     std::vector<CAcqModule*> m_mergeModules;
     // FIXME: the probe activity monitor's page object joins here once the monitor is built.

@@ -289,7 +289,8 @@ TEST_F(AppDlgTest, AboutBoxFromTheSystemMenuAndTheButton) {
 
 // A run on the bench's scaled time never passes for a real one, in the About box either.
 TEST_F(AppDlgTest, TheAboutBoxOfAScaledRunSaysSo) {
-    ASSERT_TRUE(Start(Frame() + Module(0, 3, kM2xx, kM2xxId) + "[bench]\ntime_scale = 0.5\n", UserManufacturing));
+    ASSERT_TRUE(
+        Start(Frame() + Module(0, 3, kM2xx, kM2xxId) + "[bench]\ntime_scale = 0.5\n", UserManufacturing));
     ShowAboutBoxTwice("time scale 0.5: every wait of the measurement method is 2 times shorter; "
                       "these results verify nothing");
     CloseAndWait();

@@ -109,6 +109,17 @@ TEST_F(TimebaseBenchTest, TheWindowsLimitsToTheTick) {
         EXPECT_EQ(run.Launch(), c.passes ? StatusPass : StatusFail);
         EXPECT_EQ(run.Lines(), (std::vector<std::string>{Summary(c.module, c.passes ? "Pass" : "Fail"),
                                                          Stamps(c.delta, c.passes ? "(PASS)" : "(FAIL)")}));
+        // The run's record holds the delta with its window and verdict, found so by a verification.
+        const std::vector<MeasurementRecord>& recorded = run.data->RunRecord().Measurements();
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded[0].quantity, "timebase delta");
+        EXPECT_EQ(recorded[0].unit, "counts");
+        EXPECT_EQ(recorded[0].value, static_cast<double>(c.delta));
+        EXPECT_EQ(recorded[0].verdict, c.passes ? MeasurementVerdict::Pass : MeasurementVerdict::Fail);
+        EXPECT_EQ(recorded[0].phase, MeasurementPhase::AsFound);
+        EXPECT_EQ(recorded[0].procedure, Timebase);
+        EXPECT_TRUE(recorded[0].lower && recorded[0].upper && *recorded[0].lower < *recorded[0].upper);
+        EXPECT_FALSE(recorded[0].serial.empty());
     }
     // The fixture board clocked the older modules; the Tarn modules' deskew clock goes off again.
     EXPECT_EQ(Board().Outputs().control, 0x98);
