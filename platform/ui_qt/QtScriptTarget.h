@@ -51,6 +51,8 @@ public:
     scripted::Result CancelSaveAs() override;
 
     scripted::Result ReadControl(int controlId, scripted::ControlReading& out) override;
+    scripted::Result ReadControlAt(const scripted::ControlPath& path, scripted::ControlReading& out,
+                                   DWORD timeoutMs) override;
     scripted::Result ReadCaption(CString& caption) override;
 
     void RunUnattended() override;

@@ -43,6 +43,7 @@ public:
     Result CancelSaveAs() override { return m_driver.CancelSaveAs(); }
 
     Result ReadControl(int controlId, ControlReading& out) override;
+    Result ReadControlAt(const ControlPath& path, ControlReading& out, DWORD timeoutMs) override;
     Result ReadCaption(CString& caption) override;
 
     void RunUnattended() override;
