@@ -93,8 +93,10 @@ void CcdScrolledWnd::SetScrollSizes(SIZE total, SIZE line) {
         m_line.cx = line.cx;
     if (line.cy > 0)
         m_line.cy = line.cy;
-    const int dx = UpdateBar(SB_HORZ, m_hasHBar, m_client.cx, m_total.cx, m_position.x, m_rangeMax.x, m_hBarHidden);
-    const int dy = UpdateBar(SB_VERT, m_hasVBar, m_client.cy, m_total.cy, m_position.y, m_rangeMax.y, m_vBarHidden);
+    const int dx =
+        UpdateBar(SB_HORZ, m_hasHBar, m_client.cx, m_total.cx, m_position.x, m_rangeMax.x, m_hBarHidden);
+    const int dy =
+        UpdateBar(SB_VERT, m_hasVBar, m_client.cy, m_total.cy, m_position.y, m_rangeMax.y, m_vBarHidden);
     // A position that had to come back into the range takes the contents with it.
     if (dx != 0 || dy != 0)
         ScrollWindow(-dx, -dy);
@@ -104,8 +106,9 @@ void CcdScrolledWnd::SetScrollSizes(SIZE total, SIZE line) {
 void CcdScrolledWnd::Scroll(int bar, UINT code, UINT thumb) {
     const bool vertical = bar == SB_VERT;
     int& position = vertical ? m_position.y : m_position.x;
-    const int next = ScrolledPosition(position, code, static_cast<int>(thumb), vertical ? m_line.cy : m_line.cx,
-                                      vertical ? m_page.cy : m_page.cx, vertical ? m_rangeMax.y : m_rangeMax.x);
+    const int next =
+        ScrolledPosition(position, code, static_cast<int>(thumb), vertical ? m_line.cy : m_line.cx,
+                         vertical ? m_page.cy : m_page.cx, vertical ? m_rangeMax.y : m_rangeMax.x);
     if (next == position)
         return;
     const int delta = next - position;

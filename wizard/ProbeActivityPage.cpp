@@ -5,6 +5,7 @@
 #include "app/core/GblHelpers.h"
 #include "module/CAcqModule.h"
 #include "platform/ui/CDC.h"
+#include "platform/ui/CGdiObject.h"
 #include "resources/ResourceIds.h"
 #include "resources/dialogs/ProbeActivity.h"
 #include "wizard/CChannelActivity.h"
@@ -14,11 +15,14 @@ namespace {
 
 // Bits 0 to 7: black, brown, red, orange, yellow, green, blue, violet.
 constexpr COLORREF kKeyColors[ProbeActivityChildDialog::kBits] = {
-    RGB(0, 0, 0),   RGB(128, 128, 0), RGB(255, 0, 0), RGB(255, 128, 0),
-    RGB(255, 255, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(128, 0, 255),
+    RGB(0, 0, 0),     RGB(128, 128, 0), RGB(255, 0, 0), RGB(255, 128, 0),
+    RGB(255, 255, 0), RGB(0, 255, 0),   RGB(0, 0, 255), RGB(128, 0, 255),
 };
 // A key's bar is this high, starting a pixel above its placeholder's middle.
 constexpr int kKeyBarHeight = 4;
+// Room left between the wizard and the monitor beside it for their frames and captions.
+constexpr int kFrameGapX = 12;
+constexpr int kFrameGapY = 40;
 
 }  // namespace
 
@@ -45,12 +49,47 @@ BOOL ProbeActivityPage::Create() {
             close->SetFocus();
         return TRUE;
     }
+    CWnd* wizard = CWnd::GetActiveWindow();
+    m_wizardWindow = wizard ? wizard->GetSafeHwnd() : nullptr;
     return CPropertyPage::Create(ostra::IDD_PROBE_ACTIVITY, nullptr);
+}
+
+CRect ProbeActivityPage::BesidePlace(const CRect& wizard, CSize size, const CRect& screen,
+                                     const CRect& fallback) {
+    const int alignedY = std::clamp(wizard.top, screen.top, std::max(screen.top, screen.bottom - size.cy));
+    const int alignedX = std::clamp(wizard.left, screen.left, std::max(screen.left, screen.right - size.cx));
+    const CPoint places[] = {
+        {wizard.right + kFrameGapX, alignedY},
+        {wizard.left - kFrameGapX - size.cx, alignedY},
+        {alignedX, wizard.bottom + kFrameGapY},
+        {alignedX, wizard.top - kFrameGapY - size.cy},
+    };
+    for (const CPoint& place : places) {
+        const CRect rect(place, size);
+        if (rect.left >= screen.left && rect.top >= screen.top && rect.right <= screen.right &&
+            rect.bottom <= screen.bottom)
+            return rect;
+    }
+    return fallback;
+}
+
+void ProbeActivityPage::PlaceBesideWizard() {
+    CWnd* wizard = CWnd::FromHandle(m_wizardWindow);
+    if (!wizard || !wizard->IsWindowVisible())
+        return;
+    CRect wizardRect;
+    wizard->GetWindowRect(&wizardRect);
+    CRect own;
+    GetWindowRect(&own);
+    const CRect screen(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    const CRect place = BesidePlace(wizardRect, own.Size(), screen, own);
+    MoveWindow(&place, FALSE);
 }
 
 BOOL ProbeActivityPage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
     m_module = m_wizData->Module();
+    PlaceBesideWizard();
     InitializeStrings();
     CreateActivityWindow();
     m_pollTimer = SetTimer(kPollTimerId, kPollPeriodMs);

@@ -35,7 +35,8 @@ public:
     explicit ProbeActivityPage(CWizData* wizData);
     ~ProbeActivityPage() override;
 
-    // Opens the window, or brings the open one to the front and gives it the focus.
+    // Opens the window beside the active window (the wizard), or brings the open one to the front
+    // and gives it the focus.
     using CPropertyPage::Create;
     BOOL Create();
 
@@ -50,6 +51,10 @@ public:
 
     // The colour of bit 0 to 7 in the key: the resistor colour code of the probe's leads.
     static COLORREF KeyColor(int bit);
+    // Where a window of `size` goes beside `wizard` on `screen` without covering it: to its right,
+    // its left, below or above it, the first that fits (aligned with its top or left edge and kept
+    // on the screen); `fallback` when none fits.
+    static CRect BesidePlace(const CRect& wizard, CSize size, const CRect& screen, const CRect& fallback);
     // The rows of the open window, by row index (0 is the bottom row); empty when closed.
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     CcdScrolledWnd* Scroller() const { return m_scroller.get(); }
@@ -60,12 +65,15 @@ private:
     void DrawColorKey(CDC* dc);
     void InitializeStrings();
     void CleanUpTimer();
+    void PlaceBesideWizard();
 
     std::unique_ptr<CcdScrolledWnd> m_scroller;
     std::vector<std::unique_ptr<ProbeActivityChildDialog>> m_rows;
     CStringArray m_channelLabels;
     CString m_probeLabel;
     UINT_PTR m_pollTimer = 0;
+    // The window active when the button was pressed: the wizard, which the monitor stays beside.
+    HWND m_wizardWindow = nullptr;
     CWizData* m_wizData;
     CAcqModule* m_module = nullptr;
 };

@@ -51,7 +51,8 @@ bool ControlPath::Parse(const std::string& word, ControlPath& out, std::string& 
         start = slash + 1;
     }
     const auto refuse = [&] {
-        why = "\"" + word + "\" is no control: a control id, or a path such as 1072/0/1096 (control, child index, "
+        why = "\"" + word +
+              "\" is no control: a control id, or a path such as 1072/0/1096 (control, child index, "
               "control, ...)";
         return false;
     };

@@ -283,7 +283,8 @@ bool CheckArguments(const ScriptStep& step, std::string& why) {
         return false;
     for (size_t i = 0; i < step.words.size(); ++i) {
         ControlPath path;
-        if (NamesControl(step, i) && ControlPath::IsPath(step.words[i]) && !ControlPath::Parse(step.words[i], path, why))
+        if (NamesControl(step, i) && ControlPath::IsPath(step.words[i]) &&
+            !ControlPath::Parse(step.words[i], path, why))
             return false;
     }
     for (size_t i = 0; i < step.words.size(); ++i) {
@@ -329,7 +330,8 @@ Result RunWaitBitmap(ScriptTarget& target, const ScriptStep& step, DWORD timeout
         return r;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         ControlReading s;
         Result r = target.ReadControlAt(path, s, static_cast<DWORD>(std::max<long long>(1, left.count())));
         if (r && s.bitmap == static_cast<UINT>(want))

@@ -120,8 +120,8 @@ void TraceRecorder::TraceBitmapLocked(WindowId control, Tracked& w) {
     w.tracedBitmap = w.bitmap;
     const int row = RowOfLocked(w);
     Write("\"event\":\"bitmap\",\"window\":" + TraceWriter::Quote(topWindow->text) +
-          (row >= 0 ? ",\"row\":" + std::to_string(row) : std::string()) + ",\"id\":" + std::to_string(w.controlId) +
-          ",\"bitmap\":" + std::to_string(w.bitmap));
+          (row >= 0 ? ",\"row\":" + std::to_string(row) : std::string()) +
+          ",\"id\":" + std::to_string(w.controlId) + ",\"bitmap\":" + std::to_string(w.bitmap));
 }
 
 void TraceRecorder::FlushBitmapsLocked(Tracked& top) {

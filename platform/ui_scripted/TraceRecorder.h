@@ -56,7 +56,7 @@ private:
         CString tracedText;  // controls: the text the trace knows
         bool shown = false;  // top-level: the trace says it is shown
         bool everShown = false;
-        std::vector<WindowId> pendingTexts;  // top-level: controls changed while it was hidden
+        std::vector<WindowId> pendingTexts;    // top-level: controls changed while it was hidden
         UINT bitmap = 0;                       // bitmap buttons: the bitmap shown
         UINT tracedBitmap = 0;                 // and the one the trace knows
         std::vector<WindowId> pendingBitmaps;  // top-level: bitmaps changed while it was hidden

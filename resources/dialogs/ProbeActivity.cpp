@@ -32,7 +32,8 @@ plat::DialogTemplate ActivityWindow() {
         .Frame(IDC_ACTIVITY_SCROLLER, kScrollerX, kScrollerY, kScrollerWidth, kScrollerHeight);
     const char* const bits[8] = {"7", "6", "5", "4", "3", "2", "1", "0"};
     for (int i = 0; i < 8; ++i)
-        t.Static(IDC_ACTIVITY_BIT_LABEL_FIRST + i, bits[i], kKeyLabelX, kKeyTop + i * kKeyPitch, 8, 8, SS_RIGHT);
+        t.Static(IDC_ACTIVITY_BIT_LABEL_FIRST + i, bits[i], kKeyLabelX, kKeyTop + i * kKeyPitch, 8, 8,
+                 SS_RIGHT);
     for (int i = 0; i < 8; ++i)
         t.Frame(IDC_ACTIVITY_KEY_FIRST + i, kKeyBarX, kKeyTop + i * kKeyPitch, 14, 8);
     t.DefButton(IDC_ACTIVITY_CLOSE, "Close", 282, 117, 50, 14);
@@ -40,7 +41,8 @@ plat::DialogTemplate ActivityWindow() {
 }
 
 plat::DialogTemplate ActivityRow() {
-    plat::DialogTemplate t(IDD_PROBE_ACTIVITY_ROW, "", kActivityRowWidth, kActivityRowHeight, WS_CHILD | WS_VISIBLE);
+    plat::DialogTemplate t(IDD_PROBE_ACTIVITY_ROW, "", kActivityRowWidth, kActivityRowHeight,
+                           WS_CHILD | WS_VISIBLE);
     t.Static(IDC_ACTIVITY_CLKQUAL_NAME, "", 2, 2, 20, 8, SS_NOPREFIX)
         .OwnerDrawButton(IDC_ACTIVITY_CLKQUAL_LAMP, kClkQualLampX, 1, 7, 10)
         .Static(IDC_ACTIVITY_SECT1_NAME, "", kSect1NameX, 2, kNameWidth, 8, SS_NOPREFIX);

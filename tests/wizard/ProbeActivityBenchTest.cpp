@@ -51,15 +51,18 @@ constexpr auto kLampWait = std::chrono::milliseconds(15000);
 // An OstraM230 of four sections in slot 3 and a Tarn module of two in slot 5; `extra` adds keys
 // to the first module and sections.
 std::string Scenario(const std::string& firstModuleKeys = "", const std::string& sections = "") {
-    return "[frame.0]\n[module.0]\nslot = 3\nmodel_code = 0x5A1\nidentity = Vantrel,OstraM230,B030117,FVER:5.6.14\n" +
+    return "[frame.0]\n[module.0]\nslot = 3\nmodel_code = 0x5A1\nidentity = "
+           "Vantrel,OstraM230,B030117,FVER:5.6.14\n" +
            firstModuleKeys +
-           "[module.1]\nslot = 5\nmodel_code = 0x5AA\nidentity = Vantrel,Tarn-A,C050002,FVER:5.7.0\nwidth = 68\n" +
+           "[module.1]\nslot = 5\nmodel_code = 0x5AA\nidentity = Vantrel,Tarn-A,C050002,FVER:5.7.0\nwidth = "
+           "68\n" +
            sections;
 }
 
 std::string Stuck(int index, const char* channel, const char* level) {
-    return "[fault." + std::to_string(index) + "]\ntarget = module\nmodule = module.0\nkind = stuck\nchannel = " +
-           channel + "\nlevel = " + level + "\n";
+    return "[fault." + std::to_string(index) +
+           "]\ntarget = module\nmodule = module.0\nkind = stuck\nchannel = " + channel +
+           "\nlevel = " + level + "\n";
 }
 
 enum ModuleAt { M2xxSlot3, TarnSlot5, NoModule };
@@ -158,9 +161,7 @@ protected:
         return plat::ChildWindows(D().FindControlIn(monitor, ostra::IDC_ACTIVITY_SCROLLER));
     }
     // A control of a row, the rows counted from the top.
-    plat::WindowState RowControl(int row, int id) {
-        return D().StateOf(D().FindControlAt(Path(row, id)));
-    }
+    plat::WindowState RowControl(int row, int id) { return D().StateOf(D().FindControlAt(Path(row, id))); }
     static ControlPath Path(int row, int id) {
         ControlPath path(ostra::IDC_ACTIVITY_SCROLLER);
         path.steps.emplace_back(row, id);
@@ -172,9 +173,8 @@ protected:
     }
     size_t WindowsOfTemplate(UINT templateId) {
         const std::vector<plat::WindowState> all = plat::SnapshotAllWindows();
-        return static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const plat::WindowState& s) {
-            return s.templateId == templateId;
-        }));
+        return static_cast<size_t>(std::count_if(
+            all.begin(), all.end(), [&](const plat::WindowState& s) { return s.templateId == templateId; }));
     }
     std::vector<std::string> Transcript() { return m_bench->context().transcript().Lines(); }
 
@@ -193,6 +193,12 @@ TEST_F(ProbeActivityBenchTest, TheButtonOpensOneWindowWithARowPerHalfSectionBesi
     WindowId sheet = WaitSheet();
     const WindowId monitor = OpenMonitor();
     EXPECT_EQ(D().Caption(monitor), "Activity");
+    // Beside the wizard, not over it.
+    const CRect own = D().StateOf(monitor).rect;
+    const CRect wizard = D().StateOf(sheet).rect;
+    EXPECT_TRUE(own.left >= wizard.right || own.right <= wizard.left || own.top >= wizard.bottom ||
+                own.bottom <= wizard.top)
+        << own.left << "," << own.top << " " << wizard.left << "," << wizard.top;
 
     // Four sections, eight rows: the top one section 3's second half, the bottom one section 0's
     // first half.
@@ -221,7 +227,8 @@ TEST_F(ProbeActivityBenchTest, TheButtonOpensOneWindowWithARowPerHalfSectionBesi
     const plat::WindowState window = D().StateOf(monitor);
     std::vector<COLORREF> bars;
     for (int bit = 0; bit < 8; ++bit) {
-        const plat::WindowState placeholder = D().StateOf(D().FindControlIn(monitor, ostra::KeyPlaceholderId(bit)));
+        const plat::WindowState placeholder =
+            D().StateOf(D().FindControlIn(monitor, ostra::KeyPlaceholderId(bit)));
         EXPECT_FALSE(placeholder.visible) << bit;
         for (const plat::PaintOp& op : window.paint) {
             if (op.kind == plat::PaintOp::Kind::FillRect && op.rect.Height() == 4 &&
@@ -229,8 +236,9 @@ TEST_F(ProbeActivityBenchTest, TheButtonOpensOneWindowWithARowPerHalfSectionBesi
                 bars.push_back(op.color);
         }
     }
-    EXPECT_EQ(bars, (std::vector<COLORREF>{RGB(0, 0, 0), RGB(128, 128, 0), RGB(255, 0, 0), RGB(255, 128, 0),
-                                           RGB(255, 255, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(128, 0, 255)}));
+    EXPECT_EQ(bars,
+              (std::vector<COLORREF>{RGB(0, 0, 0), RGB(128, 128, 0), RGB(255, 0, 0), RGB(255, 128, 0),
+                                     RGB(255, 255, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(128, 0, 255)}));
     EXPECT_EQ(D().Text(ostra::BitLabelId(7)), "7");
     EXPECT_EQ(D().Text(ostra::BitLabelId(0)), "0");
 
@@ -279,8 +287,9 @@ TEST_F(ProbeActivityBenchTest, TheButtonOpensOneWindowWithARowPerHalfSectionBesi
 // At a threshold of 0 V every unrouted channel reads high and toggles; stuck faults hold chosen
 // channels low, high or toggling. Each lands on its row and bit.
 TEST_F(ProbeActivityBenchTest, StuckChannelsShowTheirLampsAndAToggleShowsTheArrowWhateverItsLevel) {
-    const std::string faults = Stuck(0, "C1[7]", "low") + Stuck(1, "C0[0]", "high") + Stuck(2, "QL1", "toggle") +
-                               Stuck(3, "E3[2], E2[5]", "high") + Stuck(4, "QL3", "low");
+    const std::string faults = Stuck(0, "C1[7]", "low") + Stuck(1, "C0[0]", "high") +
+                               Stuck(2, "QL1", "toggle") + Stuck(3, "E3[2], E2[5]", "high") +
+                               Stuck(4, "QL3", "low");
     ASSERT_NO_FATAL_FAILURE(Start({{M2xxSlot3}}, Scenario("threshold = 0\n", faults)));
     const WindowId sheet = WaitSheet();
     OpenMonitor();

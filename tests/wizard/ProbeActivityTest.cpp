@@ -14,6 +14,7 @@
 #include "resources/dialogs/ProbeActivity.h"
 #include "wizard/CcdScrolledWnd.h"
 #include "wizard/ProbeActivityChildDialog.h"
+#include "wizard/ProbeActivityPage.h"
 
 namespace {
 
@@ -67,6 +68,30 @@ TEST(ProbeActivityTest, AToggleShowsTheArrowWhateverItsLevel) {
         SCOPED_TRACE(testing::Message() << "activity " << c.activity << ", level " << c.level);
         EXPECT_EQ(ProbeActivityChildDialog::ValueOf(c.activity, c.level), c.value);
         EXPECT_EQ(ProbeActivityChildDialog::BitmapOf(c.value), c.bitmap);
+    }
+}
+
+// The monitor opens beside the wizard, never over it while the screen has room.
+TEST(ProbeActivityTest, TheMonitorOpensBesideTheWizard) {
+    const CSize monitor(500, 220);
+    const CRect fallback(100, 100, 600, 320);
+    struct Case {
+        const char* what;
+        CRect wizard;
+        CRect screen;
+        CRect place;
+    } cases[] = {
+        {"right", CRect(100, 300, 580, 700), CRect(0, 0, 1920, 1080), CRect(592, 300, 1092, 520)},
+        {"left", CRect(1300, 300, 1780, 700), CRect(0, 0, 1920, 1080), CRect(788, 300, 1288, 520)},
+        {"below", CRect(400, 300, 880, 700), CRect(0, 0, 1280, 1024), CRect(400, 740, 900, 960)},
+        {"above", CRect(400, 500, 880, 900), CRect(0, 0, 1280, 1024), CRect(400, 240, 900, 460)},
+        {"kept on the screen", CRect(100, 900, 580, 1000), CRect(0, 0, 1920, 1080),
+         CRect(592, 860, 1092, 1080)},
+        {"no room", CRect(0, 0, 1280, 1024), CRect(0, 0, 1280, 1024), fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ProbeActivityPage::BesidePlace(c.wizard, monitor, c.screen, fallback), c.place);
     }
 }
 
@@ -145,10 +170,10 @@ TEST(ProbeActivityTest, ScrollRequestsStayWithinTheRange) {
         int thumb;
         int to;
     } cases[] = {
-        {0, SB_LINEDOWN, 0, 19},   {19, SB_LINEUP, 0, 0},      {5, SB_LINEUP, 0, 0},
-        {120, SB_LINEDOWN, 0, 128}, {0, SB_PAGEDOWN, 0, 100},  {100, SB_PAGEDOWN, 0, 128},
-        {50, SB_PAGEUP, 0, 0},     {0, SB_THUMBTRACK, 77, 77}, {0, SB_THUMBPOSITION, 500, 128},
-        {60, SB_TOP, 0, 0},        {60, SB_BOTTOM, 0, 128},    {60, SB_ENDSCROLL, 0, 60},
+        {0, SB_LINEDOWN, 0, 19},    {19, SB_LINEUP, 0, 0},      {5, SB_LINEUP, 0, 0},
+        {120, SB_LINEDOWN, 0, 128}, {0, SB_PAGEDOWN, 0, 100},   {100, SB_PAGEDOWN, 0, 128},
+        {50, SB_PAGEUP, 0, 0},      {0, SB_THUMBTRACK, 77, 77}, {0, SB_THUMBPOSITION, 500, 128},
+        {60, SB_TOP, 0, 0},         {60, SB_BOTTOM, 0, 128},    {60, SB_ENDSCROLL, 0, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.from << ", code " << c.code);
@@ -168,8 +193,8 @@ TEST(ProbeActivityTest, TheScrollerMovesItsChildrenAndShowsItsBarOnlyWhenTheyOut
     CWnd window;
     ASSERT_TRUE(window.Create(nullptr, "", WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
     CcdScrolledWnd scroller;
-    ASSERT_TRUE(scroller.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, CRect(10, 10, 210, 110),
-                                &window, 1072));
+    ASSERT_TRUE(scroller.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL,
+                                CRect(10, 10, 210, 110), &window, 1072));
     // Before its sizes are given, the client area is page and total, the line a tenth of the page.
     EXPECT_EQ(scroller.PageSize(), CSize(200, 100));
     EXPECT_EQ(scroller.TotalSize(), CSize(200, 100));
@@ -177,8 +202,8 @@ TEST(ProbeActivityTest, TheScrollerMovesItsChildrenAndShowsItsBarOnlyWhenTheyOut
     std::vector<std::unique_ptr<CWnd>> rows;
     for (int i = 0; i < 12; ++i) {
         rows.push_back(std::make_unique<CWnd>());
-        ASSERT_TRUE(rows.back()->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, i * 19, 190, (i + 1) * 19),
-                                        &scroller, 0));
+        ASSERT_TRUE(rows.back()->Create(nullptr, "", WS_CHILD | WS_VISIBLE,
+                                        CRect(0, i * 19, 190, (i + 1) * 19), &scroller, 0));
     }
     const auto top = [&](int i) { return rows[static_cast<size_t>(i)]->Snapshot().rect.top; };
     scroller.SetScrollSizes(CSize(0, 12 * 19), CSize(0, 19));
