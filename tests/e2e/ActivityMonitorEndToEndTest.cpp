@@ -76,6 +76,10 @@ next
 expect text 1006 "Adjustment - Module+MIC Results"
 click 1110
 expect caption "Activity"
+click 1111
+wait gone 157
+click 1110
+wait window 157
 next
 click 1110
 expect caption "Activity"
@@ -160,14 +164,15 @@ TEST_F(ActivityMonitorEndToEnd, EveryPageOpensTheMonitorWithItsRowsAndLamps) {
     ASSERT_FALSE(run.timedOut) << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    // Four openings: the selection page's, the one from the instruction page that the results and
-    // finish pages brought forward, the one opened again there, and the Tarn module's.
+    // Five openings: from the selection page, the instruction page (the results page's button
+    // brings it forward), the results page (the finish page's button brings it forward), the
+    // finish page, and the Tarn module's selection page.
     const std::vector<Opening> openings = Openings(run.trace);
-    ASSERT_EQ(openings.size(), 4u);
+    ASSERT_EQ(openings.size(), 5u);
     const std::set<int> eight = {0, 1, 2, 3, 4, 5, 6, 7};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(openings[i].rows, eight) << i;
-    EXPECT_EQ(openings[3].rows, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(openings[4].rows, (std::set<int>{0, 1, 2, 3}));
 
     // The first opening lasted several polls. Every lamp starts as toggling and is traced again
     // only when its value changes: the stuck-low channel once, a steady toggling one never.
@@ -197,9 +202,9 @@ TEST_F(ActivityMonitorEndToEnd, TheSameScriptPlaysInRealWindows) {
     const e2etest::RunOutcome run = Run(options);
     ASSERT_FALSE(run.timedOut) << run.output;
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(Openings(run.trace).size(), 4u);
+    EXPECT_EQ(Openings(run.trace).size(), 5u);
     for (const char* picture :
-         {"157-Activity-shown-1.png", "157-Activity-closed-1.png", "157-Activity-shown-4.png"})
+         {"157-Activity-shown-1.png", "157-Activity-closed-1.png", "157-Activity-shown-5.png"})
         EXPECT_TRUE(std::filesystem::exists(options.snapshotDir + "/" + picture)) << picture;
 }
 #endif
