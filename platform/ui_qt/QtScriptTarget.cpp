@@ -1192,6 +1192,25 @@ Result QtScriptTarget::ReadControl(int controlId, scripted::ControlReading& out)
     return {};
 }
 
+Result QtScriptTarget::WaitBitmap(const scripted::ControlPath& path, UINT bitmap, DWORD timeoutMs) {
+    UINT shown = 0;
+    bool found = false;
+    Result r = WaitUntil(
+        [&](QtDisplay& display) {
+            const MirroredWindow* window = FindControlAt(display.Mirror(), path);
+            found = window != nullptr;
+            if (!window)
+                return false;
+            shown = LastBitmapId(window->state.paint);
+            return shown == bitmap && IsThreadIdle(window->state.thread) &&
+                   !display.Requests().AnsweringItself();
+        },
+        timeoutMs, path.Describe() + " showing bitmap " + std::to_string(bitmap));
+    if (r || !found)
+        return r;
+    return Result::Fail(r.error() + " (it shows bitmap " + std::to_string(shown) + ")");
+}
+
 Result QtScriptTarget::ReadControlAt(const scripted::ControlPath& path, scripted::ControlReading& out,
                                      DWORD timeoutMs) {
     DWORD thread = 0;

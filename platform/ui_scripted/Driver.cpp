@@ -260,6 +260,23 @@ Result Driver::WaitControlAt(const ControlPath& path, WindowId& found, DWORD tim
         timeoutMs, path.Describe() + " with its window's thread idle");
 }
 
+Result Driver::WaitBitmap(const ControlPath& path, UINT bitmap, DWORD timeoutMs) {
+    WindowId found = 0;
+    Result r = WaitUntil(
+        [&] {
+            found = FindControlAt(path);
+            if (!found)
+                return false;
+            const WindowState s = StateOf(found);
+            return IsThreadIdle(s.thread) && LastBitmapId(s.paint) == bitmap;
+        },
+        timeoutMs, path.Describe() + " showing bitmap " + std::to_string(bitmap));
+    if (r || !found)
+        return r;
+    return Result::Fail(r.error() + " (it shows bitmap " +
+                        std::to_string(LastBitmapId(StateOf(found).paint)) + ")");
+}
+
 WindowId Driver::FindControl(int controlId, bool forInput) const {
     std::vector<WindowId> tops;
     for (WindowId id : TopLevelWindows())

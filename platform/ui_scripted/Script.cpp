@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -328,22 +327,7 @@ Result RunWaitBitmap(ScriptTarget& target, const ScriptStep& step, DWORD timeout
     int want = 0;
     if (Result r = Argument(step, 2, want); !r)
         return r;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        ControlReading s;
-        Result r = target.ReadControlAt(path, s, static_cast<DWORD>(std::max<long long>(1, left.count())));
-        if (r && s.bitmap == static_cast<UINT>(want))
-            return {};
-        if (left.count() <= 0 || target.Ended()) {
-            if (!r)
-                return r;
-            return Fail(path.Describe() + " shows bitmap " + std::to_string(s.bitmap) + ", not " +
-                        std::to_string(want) + ", after " + std::to_string(timeoutMs) + " ms");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return target.WaitBitmap(path, static_cast<UINT>(want), timeoutMs);
 }
 
 // "wait window 129", "wait gone \"Please wait.\"": a template id, or a caption when quoted or

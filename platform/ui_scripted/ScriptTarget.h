@@ -59,6 +59,9 @@ public:
     virtual Result WaitIdle(DWORD timeoutMs) = 0;
     virtual Result WaitExit(DWORD timeoutMs) = 0;
     virtual Result WaitFileDialog(DWORD timeoutMs) = 0;
+    // Until the bitmap button the path leads to shows the bitmap (and its window's thread is
+    // idle); a failure names the bitmap it shows.
+    virtual Result WaitBitmap(const ControlPath& path, UINT bitmap, DWORD timeoutMs) = 0;
 
     virtual Result Click(int controlId) = 0;
     virtual Result Type(int controlId, const CString& text) = 0;

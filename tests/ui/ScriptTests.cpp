@@ -138,8 +138,10 @@ wait bitmap 1622 1114
 expect bitmap 1622 4242
 )");
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_NE(r.stderrText.find("/script.txt:6: control 1622 has bitmap 1114, not 4242"), std::string::npos)
+    // Whichever lamp it shows by then.
+    EXPECT_NE(r.stderrText.find("/script.txt:6: control 1622 has bitmap 111"), std::string::npos)
         << r.stderrText;
+    EXPECT_NE(r.stderrText.find(", not 4242"), std::string::npos) << r.stderrText;
     for (UINT bitmap : {1113u, 1112u, 1114u})
         EXPECT_TRUE(HasLine(r, R"({"event":"bitmap","window":"Controls","id":1622,"bitmap":)" +
                                    std::to_string(bitmap) + "}"))
@@ -151,6 +153,15 @@ expect bitmap 1622 4242
         EXPECT_NE(line, last);
         last = line;
     }
+
+    // A bitmap that never comes ends the wait at the step limit, naming the one shown.
+    r = RunGallery(
+        "wait window \"Gallery\"\nclick 1601\nwait window 601\ntimeout 1\nwait bitmap 1623 4242\n");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.stderrText.find("/script.txt:5: no control 1623 showing bitmap 4242 within 1000 ms"),
+              std::string::npos)
+        << r.stderrText;
+    EXPECT_NE(r.stderrText.find("(it shows bitmap 111"), std::string::npos) << r.stderrText;
 }
 
 TEST(Script, AFailedStepEndsTheRunWithCode3NamingTheLine) {
