@@ -106,13 +106,13 @@ void ProbeActivityPage::InitializeStrings() {
         for (int i = 0; i < m_channelLabels.GetSize() && i < ProbeActivityChildDialog::kBits; ++i)
             SetDlgItemText(ostra::IDC_ACTIVITY_BIT_LABEL_FIRST + i, m_channelLabels[i]);
     } else {
-        DebugMessageBox("ProbeActivityPage: failed to load string IDS_ACTIVITY_CHANNEL_LABELS");
+        DebugMessageBox("Failed to load string IDS_ACTIVITY_CHANNEL_LABELS");
     }
     if (m_probeLabel.LoadString(IDS_ACTIVITY_PROBE_LABEL)) {
         SetDlgItemText(ostra::IDC_ACTIVITY_PROBE_HEADING_1, m_probeLabel);
         SetDlgItemText(ostra::IDC_ACTIVITY_PROBE_HEADING_2, m_probeLabel);
     } else {
-        DebugMessageBox("ProbeActivityPage: failed to load string IDS_ACTIVITY_PROBE_LABEL");
+        DebugMessageBox("Failed to load string IDS_ACTIVITY_PROBE_LABEL");
     }
 }
 
