@@ -27,6 +27,10 @@ public:
     Result WaitIdle(DWORD) override { return {}; }
     Result WaitExit(DWORD) override { return {}; }
     Result WaitFileDialog(DWORD) override { return {}; }
+    Result WaitBitmap(const plat::scripted::ControlPath& path, UINT, DWORD) override {
+        (void)path.Describe();
+        return {};
+    }
     Result Click(int) override { return {}; }
     Result Type(int, const CString&) override { return {}; }
     Result Select(int, int) override { return {}; }
@@ -49,6 +53,10 @@ public:
         out.visible = true;
         out.items = {CString("one"), CString("two")};
         return {};
+    }
+    Result ReadControlAt(const plat::scripted::ControlPath& path, ControlReading& out, DWORD) override {
+        (void)path.Describe();
+        return ReadControl(path.LastId(), out);
     }
     Result ReadCaption(CString& caption) override {
         caption = "OSTRACAL";

@@ -12,6 +12,7 @@
 #include "module/CAcqModuleArray.h"
 #include "platform/ui/MessageBox.h"
 #include "resources/ResourceIds.h"
+#include "wizard/ProbeActivityPage.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ CWizData::CWizData(CAcqModule* module, CAcqModuleArray* modules, CKalder* fixtur
 }
 
 CWizData::~CWizData() {
+    // The monitor's window goes first: it reads the module, which is only borrowed.
+    m_probeActivityPage.reset();
     CIniReader ini;
     ini.SetProbeType(m_probeFlavor);
     MergeDeskewDisabled(1);
@@ -330,7 +333,9 @@ void CWizData::UpdateDateString() {
 }
 
 void CWizData::DisplayProbeActivityDialog() {
-    AfxMessageBox(GBL_LOAD_STRING(IDS_PROBE_ACTIVITY_UNAVAILABLE), MB_OK | MB_ICONINFORMATION);
+    if (!m_probeActivityPage)
+        m_probeActivityPage = std::make_unique<ProbeActivityPage>(this);
+    m_probeActivityPage->Create();
 }
 
 int CWizData::ProbeNameToFlavor(const char* name) {

@@ -26,6 +26,7 @@ class CDmm;
 class CKalder;
 class CProgressDlg;
 class CScope;
+class ProbeActivityPage;
 
 class CWizData : public CMergeGroup {
 public:
@@ -142,8 +143,15 @@ public:
     // finishDate becomes the current local date and time, "month/day/yy hh:mm:ss".
     void UpdateDateString();
 
-    // The Probe Activity Monitor button's action.
+    // The Probe Activity Monitor button's action: opens the activity monitor (made on the first
+    // press and kept until the wizard data goes), or brings the open one to the front.
     void DisplayProbeActivityDialog();
+    // Null until the button was first pressed.
+    ProbeActivityPage* ProbeActivity() const { return m_probeActivityPage.get(); }
+    // Whether a results page is running its procedures (the activity monitor leaves the module
+    // alone meanwhile). Set by the results page.
+    int ResultPageBusy() const { return m_resultPageBusy; }
+    void ResultPageBusy(int busy) { m_resultPageBusy = busy; }
 
     // The names of the probe types: 51 spellings, matched exactly; kUnknownProbe for a null or
     // unknown name.
@@ -194,7 +202,8 @@ private:
     CRunRecord m_runRecord;
     CProgressDlg* m_progressDlg;
     std::vector<CAcqModule*> m_mergeModules;
-    // FIXME: the probe activity monitor's page object joins here once the monitor is built.
+    std::unique_ptr<ProbeActivityPage> m_probeActivityPage;
+    int m_resultPageBusy = 0;
     StatusType m_status = StatusNotRun;
     int m_globalFail = 0;
 };

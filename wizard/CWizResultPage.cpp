@@ -56,6 +56,7 @@ void CWizResultPage::SetButtonsForBusy() {
 
 void CWizResultPage::Busy(BOOL busy) {
     m_busy = busy ? 1 : 0;
+    WizData()->ResultPageBusy(m_busy);
     SetButtonsForBusy();
     if (CPropertySheet* sheet = GetSheet())
         sheet->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -49,6 +49,16 @@ struct PaintOp {
 
 using DisplayList = std::vector<PaintOp>;
 
+// The resource id of the last bitmap a display list draws, 0 when it draws none: what a bitmap
+// button shows.
+inline UINT LastBitmapId(const DisplayList& list) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (it->kind == PaintOp::Kind::Bitmap && it->bitmap)
+            return it->resourceId;
+    }
+    return 0;
+}
+
 // Bitmap resources of the running program: registered at start-up, read by CBitmap::LoadBitmap
 // and by displays. Returns null for an unknown id.
 using BitmapLookup = std::shared_ptr<const BitmapData> (*)(UINT id);

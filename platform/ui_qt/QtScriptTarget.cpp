@@ -145,6 +145,44 @@ const MirroredWindow* FindById(const QtWindowMirror& mirror, WindowId id) {
     return nullptr;
 }
 
+// Whether `window` lies inside `ancestor` (at any depth).
+bool LiesIn(const QtWindowMirror& mirror, const MirroredWindow& window, WindowId ancestor) {
+    const MirroredWindow* at = &window;
+    for (int depth = 0; at && at->state.parent != 0 && depth < 64; ++depth) {
+        if (at->state.parent == ancestor)
+            return true;
+        at = FindById(mirror, at->state.parent);
+    }
+    return false;
+}
+
+// The control a path leads to: its first control as FindControl finds it, then for each step the
+// child of that index (children in the order they were made) and the control inside it.
+const MirroredWindow* FindControlAt(const QtWindowMirror& mirror, const scripted::ControlPath& path) {
+    const MirroredWindow* at = FindControl(mirror, path.controlId, false);
+    const auto windows = mirror.Windows();
+    for (const auto& [index, id] : path.steps) {
+        if (!at)
+            return nullptr;
+        std::vector<const MirroredWindow*> children;
+        for (const MirroredWindow* window : windows) {
+            if (window->state.parent == at->state.id)
+                children.push_back(window);
+        }
+        if (index < 0 || static_cast<size_t>(index) >= children.size())
+            return nullptr;
+        const WindowId child = children[static_cast<size_t>(index)]->state.id;
+        at = nullptr;
+        for (const MirroredWindow* window : windows) {
+            if (window->state.controlId == id && window->widget && LiesIn(mirror, *window, child)) {
+                at = window;
+                break;
+            }
+        }
+    }
+    return at;
+}
+
 QWidget* WidgetOf(QtDisplay& display, WindowId id) {
     return display.Mirror().WidgetFor(id);
 }
@@ -202,6 +240,8 @@ scripted::ControlReading Read(const MirroredWindow& window) {
         out.selection = combo->currentIndex();
         out.text = FromQString(combo->currentText());
     }
+    // What the painted widget was given to show.
+    out.bitmap = LastBitmapId(window.state.paint);
     return out;
 }
 
@@ -1149,6 +1189,52 @@ Result QtScriptTarget::ReadControl(int controlId, scripted::ControlReading& out)
         return r;
     if (!found)
         return Result::Fail("no " + Describe(controlId) + " in any window");
+    return {};
+}
+
+Result QtScriptTarget::WaitBitmap(const scripted::ControlPath& path, UINT bitmap, DWORD timeoutMs) {
+    UINT shown = 0;
+    bool found = false;
+    Result r = WaitUntil(
+        [&](QtDisplay& display) {
+            const MirroredWindow* window = FindControlAt(display.Mirror(), path);
+            found = window != nullptr;
+            if (!window)
+                return false;
+            shown = LastBitmapId(window->state.paint);
+            return shown == bitmap && IsThreadIdle(window->state.thread) &&
+                   !display.Requests().AnsweringItself();
+        },
+        timeoutMs, path.Describe() + " showing bitmap " + std::to_string(bitmap));
+    if (r || !found)
+        return r;
+    return Result::Fail(r.error() + " (it shows bitmap " + std::to_string(shown) + ")");
+}
+
+Result QtScriptTarget::ReadControlAt(const scripted::ControlPath& path, scripted::ControlReading& out,
+                                     DWORD timeoutMs) {
+    DWORD thread = 0;
+    if (Result r = WaitUntil(
+            [&path, &thread](QtDisplay& display) {
+                const MirroredWindow* window = FindControlAt(display.Mirror(), path);
+                if (window)
+                    thread = window->state.thread;
+                return window && IsThreadIdle(thread) && !display.Requests().AnsweringItself();
+            },
+            timeoutMs, path.Describe() + " with its window's thread idle");
+        !r)
+        return r;
+    bool found = false;
+    if (Result r = Look([&path, &out, &found](QtDisplay& display) {
+            if (const MirroredWindow* window = FindControlAt(display.Mirror(), path)) {
+                out = Read(*window);
+                found = true;
+            }
+        });
+        !r)
+        return r;
+    if (!found)
+        return Result::Fail(path.Describe() + " has gone");
     return {};
 }
 

@@ -32,6 +32,7 @@ public:
     scripted::Result WaitIdle(DWORD timeoutMs) override;
     scripted::Result WaitExit(DWORD timeoutMs) override;
     scripted::Result WaitFileDialog(DWORD timeoutMs) override;
+    scripted::Result WaitBitmap(const scripted::ControlPath& path, UINT bitmap, DWORD timeoutMs) override;
 
     scripted::Result Click(int controlId) override;
     scripted::Result Type(int controlId, const CString& text) override;
@@ -51,6 +52,8 @@ public:
     scripted::Result CancelSaveAs() override;
 
     scripted::Result ReadControl(int controlId, scripted::ControlReading& out) override;
+    scripted::Result ReadControlAt(const scripted::ControlPath& path, scripted::ControlReading& out,
+                                   DWORD timeoutMs) override;
     scripted::Result ReadCaption(CString& caption) override;
 
     void RunUnattended() override;

@@ -238,6 +238,45 @@ WindowId Driver::FindControlIn(WindowId window, int controlId) const {
     return FindIn(window, controlId, false);
 }
 
+WindowId Driver::FindControlAt(const ControlPath& path) const {
+    WindowId at = FindControl(path.controlId, false);
+    for (const auto& [index, id] : path.steps) {
+        if (!at)
+            return 0;
+        const std::vector<WindowId> children = ChildWindows(at);
+        if (index < 0 || static_cast<size_t>(index) >= children.size())
+            return 0;
+        at = FindControlIn(children[static_cast<size_t>(index)], id);
+    }
+    return at;
+}
+
+Result Driver::WaitControlAt(const ControlPath& path, WindowId& found, DWORD timeoutMs) {
+    return WaitUntil(
+        [&] {
+            found = FindControlAt(path);
+            return found && IsThreadIdle(StateOf(found).thread);
+        },
+        timeoutMs, path.Describe() + " with its window's thread idle");
+}
+
+Result Driver::WaitBitmap(const ControlPath& path, UINT bitmap, DWORD timeoutMs) {
+    WindowId found = 0;
+    Result r = WaitUntil(
+        [&] {
+            found = FindControlAt(path);
+            if (!found)
+                return false;
+            const WindowState s = StateOf(found);
+            return IsThreadIdle(s.thread) && LastBitmapId(s.paint) == bitmap;
+        },
+        timeoutMs, path.Describe() + " showing bitmap " + std::to_string(bitmap));
+    if (r || !found)
+        return r;
+    return Result::Fail(r.error() + " (it shows bitmap " +
+                        std::to_string(LastBitmapId(StateOf(found).paint)) + ")");
+}
+
 WindowId Driver::FindControl(int controlId, bool forInput) const {
     std::vector<WindowId> tops;
     for (WindowId id : TopLevelWindows())

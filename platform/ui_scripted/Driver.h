@@ -27,6 +27,7 @@
 
 #include "platform/ui/Input.h"
 #include "platform/ui/ProgramThread.h"
+#include "platform/ui_scripted/ControlPath.h"
 #include "platform/ui_scripted/Result.h"
 #include "platform/ui_scripted/ScriptedDisplay.h"
 
@@ -73,6 +74,14 @@ public:
     WindowId FindControl(int controlId, bool forInput = false) const;
     // A control inside `window` (any depth).
     WindowId FindControlIn(WindowId window, int controlId) const;
+    // The control a path leads to (its first control as FindControl finds it); 0 when it leads
+    // nowhere.
+    WindowId FindControlAt(const ControlPath& path) const;
+    // Waits until the path leads to a control whose window's thread is idle.
+    Result WaitControlAt(const ControlPath& path, WindowId& found, DWORD timeoutMs = 0);
+    // Waits until the bitmap button the path leads to shows `bitmap`; a failure names the one
+    // it shows.
+    Result WaitBitmap(const ControlPath& path, UINT bitmap, DWORD timeoutMs = 0);
     // Waits until `ready` holds for the control's state (the control found as State() finds
     // it). For what another thread sets after a window is shown; `what` names it in a failure.
     Result WaitState(int controlId, const std::function<bool(const WindowState&)>& ready,

@@ -31,6 +31,33 @@ Result ModelScriptTarget::ReadControl(int controlId, ControlReading& out) {
     out.check = s.check;
     out.selection = s.selection;
     out.items = s.items;
+    out.bitmap = LastBitmapId(s.paint);
+    return {};
+}
+
+Result ModelScriptTarget::ReadControlAt(const ControlPath& path, ControlReading& out, DWORD timeoutMs) {
+    WindowId found = 0;
+    if (Result r = m_driver.WaitControlAt(path, found, timeoutMs); !r)
+        return r;
+    const WindowState s = m_driver.StateOf(found);
+    if (!s.id)
+        return Result::Fail(path.Describe() + " has gone");
+    out.text = s.text;
+    out.textWithoutMnemonics = false;
+    out.enabled = s.enabled;
+    // It and every window it lies in.
+    out.visible = true;
+    WindowState w = s;
+    for (int depth = 0; depth < 64 && w.id; ++depth) {
+        out.visible = out.visible && w.visible;
+        if (!w.parent)
+            break;
+        w = m_driver.StateOf(w.parent);
+    }
+    out.check = s.check;
+    out.selection = s.selection;
+    out.items = s.items;
+    out.bitmap = LastBitmapId(s.paint);
     return {};
 }
 

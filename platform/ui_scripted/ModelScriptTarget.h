@@ -20,6 +20,9 @@ public:
     Result WaitIdle(DWORD timeoutMs) override { return m_driver.WaitIdle(timeoutMs); }
     Result WaitExit(DWORD timeoutMs) override { return m_driver.WaitExit(nullptr, timeoutMs); }
     Result WaitFileDialog(DWORD timeoutMs) override { return m_driver.WaitFileDialog(nullptr, timeoutMs); }
+    Result WaitBitmap(const ControlPath& path, UINT bitmap, DWORD timeoutMs) override {
+        return m_driver.WaitBitmap(path, bitmap, timeoutMs);
+    }
 
     Result Click(int controlId) override { return m_driver.Click(controlId); }
     Result Type(int controlId, const CString& text) override { return m_driver.Type(controlId, text); }
@@ -43,6 +46,7 @@ public:
     Result CancelSaveAs() override { return m_driver.CancelSaveAs(); }
 
     Result ReadControl(int controlId, ControlReading& out) override;
+    Result ReadControlAt(const ControlPath& path, ControlReading& out, DWORD timeoutMs) override;
     Result ReadCaption(CString& caption) override;
 
     void RunUnattended() override;

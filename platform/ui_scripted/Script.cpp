@@ -78,6 +78,7 @@ constexpr NumberKind kIndex{"index", "", 0, INT_MAX};
 constexpr NumberKind kCheckState{"check state", "", 0, 2};
 constexpr NumberKind kFunctionKey{"function key", "", 1, 12};
 constexpr NumberKind kInteger{"number", "", INT_MIN, INT_MAX};
+constexpr NumberKind kBitmapId{"bitmap id", "", 0, 0xFFFF};
 
 enum class Reading { NotANumber, OutOfRange, Ok };
 
@@ -179,7 +180,7 @@ struct Verb {
     size_t maxArgs;
     const NumberKind* numbers[2];
 };
-const Verb kVerbs[] = {{"wait", 1, 2, {}},
+const Verb kVerbs[] = {{"wait", 1, 3, {}},
                        {"answer", 1, 1, {}},
                        {"click", 1, 1, {&kControlId}},
                        {"type", 2, 2, {&kControlId}},
@@ -224,9 +225,23 @@ const NumberKind* ExpectNumberKind(const std::string& what, size_t index) {
     return index == 2 ? &kInteger : nullptr;
 }
 
+// The argument that names a control in the steps that read one: a control id, or a path into a
+// control's children (ControlPath.h).
+bool NamesControl(const ScriptStep& step, size_t index) {
+    if (index != 1 || step.words.empty())
+        return false;
+    if (step.verb == "wait")
+        return step.words[0] == "bitmap";
+    return step.verb == "expect" && step.words[0] != "exit" && step.words[0] != "caption";
+}
+
 // What the step's argument `index` is as a number; null when it is not one. The template id of
 // "wait window" and "wait gone" is one only when the word is an unquoted number (else a caption).
 const NumberKind* NumberKindOf(const ScriptStep& step, size_t index) {
+    if (NamesControl(step, index) && index < step.words.size() && ControlPath::IsPath(step.words[index]))
+        return nullptr;
+    if (step.verb == "wait" && step.words[0] == "bitmap")
+        return index == 1 ? &kControlId : index == 2 ? &kBitmapId : nullptr;
     if (step.verb == "wait") {
         const bool window = step.words[0] == "window" || step.words[0] == "gone";
         int unused = 0;
@@ -249,8 +264,28 @@ Result Argument(const ScriptStep& step, size_t index, int& out) {
     return Number(step.words[index], *kind, out);
 }
 
-// Every number of a step lies within the range of what it means, and a key is a key.
+// "wait bitmap <control> <bitmap id>" takes both; the other waits one word at most.
+bool CheckWaitArguments(const ScriptStep& step, std::string& why) {
+    if (step.verb != "wait")
+        return true;
+    const size_t words = step.words[0] == "bitmap" ? 3 : 2;
+    if (step.words.size() == words || (words == 2 && step.words.size() < 2))
+        return true;
+    why = "wrong number of arguments for \"wait " + step.words[0] + "\"";
+    return false;
+}
+
+// Every number of a step lies within the range of what it means, a control path leads somewhere
+// and a key is a key.
 bool CheckArguments(const ScriptStep& step, std::string& why) {
+    if (!CheckWaitArguments(step, why))
+        return false;
+    for (size_t i = 0; i < step.words.size(); ++i) {
+        ControlPath path;
+        if (NamesControl(step, i) && ControlPath::IsPath(step.words[i]) &&
+            !ControlPath::Parse(step.words[i], path, why))
+            return false;
+    }
     for (size_t i = 0; i < step.words.size(); ++i) {
         int unused = 0;
         if (!NumberKindOf(step, i))
@@ -266,6 +301,33 @@ bool CheckArguments(const ScriptStep& step, std::string& why) {
         return false;
     }
     return true;
+}
+
+// The control a step reads: an id or a path.
+Result ControlArgument(const ScriptStep& step, size_t index, ControlPath& path) {
+    if (index < step.words.size() && ControlPath::IsPath(step.words[index])) {
+        std::string why;
+        if (!ControlPath::Parse(step.words[index], path, why))
+            return Fail(why);
+        return {};
+    }
+    int id = 0;
+    if (Result r = Argument(step, index, id); !r)
+        return r;
+    path = ControlPath(id);
+    return {};
+}
+
+// wait bitmap <control> <bitmap id>: until the bitmap button shows that bitmap, for the lamps
+// that a program changes on a timer.
+Result RunWaitBitmap(ScriptTarget& target, const ScriptStep& step, DWORD timeoutMs) {
+    ControlPath path;
+    if (Result r = ControlArgument(step, 1, path); !r)
+        return r;
+    int want = 0;
+    if (Result r = Argument(step, 2, want); !r)
+        return r;
+    return target.WaitBitmap(path, static_cast<UINT>(want), timeoutMs);
 }
 
 // "wait window 129", "wait gone \"Please wait.\"": a template id, or a caption when quoted or
@@ -300,7 +362,9 @@ Result RunWait(ScriptTarget& target, const ScriptStep& step, DWORD timeoutMs) {
         return target.WaitExit(timeoutMs);
     if (what == "save-as")
         return target.WaitFileDialog(timeoutMs);
-    return Fail("unknown wait \"" + what + "\" (window, gone, box, idle, exit, save-as)");
+    if (what == "bitmap")
+        return RunWaitBitmap(target, step, timeoutMs);
+    return Fail("unknown wait \"" + what + "\" (window, gone, box, idle, exit, save-as, bitmap)");
 }
 
 // expect item <id> <index> "<text>": one entry of a list or combo box.
@@ -344,15 +408,17 @@ Result RunExpect(ScriptTarget& target, const ScriptStep& step) {
     }
     if (step.words.size() < 3)
         return Fail("expect " + what + " needs a control id and a value");
-    int id = 0;
-    if (Result r = Argument(step, 1, id); !r)
+    ControlPath path;
+    if (Result r = ControlArgument(step, 1, path); !r)
         return r;
     ControlReading s;
-    if (Result r = target.ReadControl(id, s); !r)
+    if (Result r = path.steps.empty() ? target.ReadControl(path.controlId, s)
+                                      : target.ReadControlAt(path, s, target.DefaultTimeout());
+        !r)
         return r;
     const CString want =
         s.textWithoutMnemonics ? DisplayTextOf(step.words[2].c_str()) : CString(step.words[2].c_str());
-    std::string control = "control " + std::to_string(id);
+    std::string control = path.Describe();
     if (what == "text") {
         if (s.text != want)
             return Fail(control + " shows \"" + s.text.str() + "\", not \"" + want.str() + "\"");
@@ -380,9 +446,12 @@ Result RunExpect(ScriptTarget& target, const ScriptStep& step) {
         actual = s.selection;
     else if (what == "count")
         actual = static_cast<int>(s.items.size());
+    else if (what == "bitmap")
+        actual = static_cast<int>(s.bitmap);
     else
         return Fail("unknown expectation \"" + what +
-                    "\" (text, contains, item, enabled, visible, checked, selection, count, caption, exit)");
+                    "\" (text, contains, item, enabled, visible, checked, selection, count, bitmap, caption, "
+                    "exit)");
     if (actual != value)
         return Fail(control + " has " + what + " " + std::to_string(actual) + ", not " +
                     std::to_string(value));

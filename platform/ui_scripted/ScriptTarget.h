@@ -15,6 +15,7 @@
 #include "platform/ui/WinMessages.h"
 #include "platform/ui/WizardButton.h"
 #include "platform/ui_scripted/BoxStyle.h"
+#include "platform/ui_scripted/ControlPath.h"
 #include "platform/ui_scripted/Result.h"
 
 namespace plat::scripted {
@@ -37,6 +38,8 @@ struct ControlReading {
     int check = 0;
     int selection = -1;
     std::vector<CString> items;
+    // A bitmap button: the resource id of the bitmap it shows (0 for none).
+    UINT bitmap = 0;
 };
 
 class ScriptTarget {
@@ -56,6 +59,9 @@ public:
     virtual Result WaitIdle(DWORD timeoutMs) = 0;
     virtual Result WaitExit(DWORD timeoutMs) = 0;
     virtual Result WaitFileDialog(DWORD timeoutMs) = 0;
+    // Until the bitmap button the path leads to shows the bitmap (and its window's thread is
+    // idle); a failure names the bitmap it shows.
+    virtual Result WaitBitmap(const ControlPath& path, UINT bitmap, DWORD timeoutMs) = 0;
 
     virtual Result Click(int controlId) = 0;
     virtual Result Type(int controlId, const CString& text) = 0;
@@ -79,6 +85,9 @@ public:
 
     // Reads a control once its window's thread is idle.
     virtual Result ReadControl(int controlId, ControlReading& out) = 0;
+    // The same for a control named by a path (ControlPath.h): waits (bounded) until the path
+    // leads to a control and its window's thread is idle.
+    virtual Result ReadControlAt(const ControlPath& path, ControlReading& out, DWORD timeoutMs) = 0;
     // The front window's caption once the program is idle.
     virtual Result ReadCaption(CString& caption) = 0;
 

@@ -12,6 +12,10 @@ bool TracesText(WindowKind kind) {
     return kind == WindowKind::Static || kind == WindowKind::Edit;
 }
 
+bool TracesBitmap(WindowKind kind) {
+    return kind == WindowKind::BitmapButton;
+}
+
 std::string BoxMembers(const MessageBoxRequest& box) {
     return "\"event\":\"box\",\"text\":" + TraceWriter::Quote(box.text) +
            ",\"caption\":" + TraceWriter::Quote(box.caption) + ",\"buttons\":\"" + BoxButtonsName(box.style) +
@@ -91,6 +95,44 @@ void TraceRecorder::FlushTextsLocked(Tracked& top) {
     }
 }
 
+int TraceRecorder::RowOfLocked(const Tracked& control) {
+    Tracked* holder = control.parent ? FindLocked(control.parent) : nullptr;
+    Tracked* above = holder && holder->parent ? FindLocked(holder->parent) : nullptr;
+    if (!above)
+        return -1;
+    const auto it = std::find(above->children.begin(), above->children.end(), control.parent);
+    return it == above->children.end() ? -1 : static_cast<int>(it - above->children.begin());
+}
+
+void TraceRecorder::TraceBitmapLocked(WindowId control, Tracked& w) {
+    if (w.bitmap == 0 || w.bitmap == w.tracedBitmap)
+        return;
+    WindowId top = TopLevelOfLocked(control);
+    Tracked* topWindow = top ? FindLocked(top) : nullptr;
+    if (!topWindow)
+        return;
+    if (!topWindow->shown) {
+        auto& pending = topWindow->pendingBitmaps;
+        if (std::find(pending.begin(), pending.end(), control) == pending.end())
+            pending.push_back(control);
+        return;
+    }
+    w.tracedBitmap = w.bitmap;
+    const int row = RowOfLocked(w);
+    Write("\"event\":\"bitmap\",\"window\":" + TraceWriter::Quote(topWindow->text) +
+          (row >= 0 ? ",\"row\":" + std::to_string(row) : std::string()) +
+          ",\"id\":" + std::to_string(w.controlId) + ",\"bitmap\":" + std::to_string(w.bitmap));
+}
+
+void TraceRecorder::FlushBitmapsLocked(Tracked& top) {
+    std::vector<WindowId> pending;
+    pending.swap(top.pendingBitmaps);
+    for (WindowId control : pending) {
+        if (Tracked* w = FindLocked(control))
+            TraceBitmapLocked(control, *w);
+    }
+}
+
 void TraceRecorder::WindowCreated(const WindowState& state) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Tracked& w = m_windows[state.id];
@@ -101,6 +143,14 @@ void TraceRecorder::WindowCreated(const WindowState& state) {
     w.controlId = state.controlId;
     w.text = state.text;
     w.tracedText = state.text;
+    if (state.parent) {
+        if (Tracked* parent = FindLocked(state.parent))
+            parent->children.push_back(state.id);
+    }
+    if (TracesBitmap(state.kind)) {
+        w.bitmap = LastBitmapId(state.paint);
+        TraceBitmapLocked(state.id, w);
+    }
     if (!state.parent && state.visible) {
         w.shown = w.everShown = true;
         TraceWindowLocked(state.id, w, "window");
@@ -123,6 +173,10 @@ void TraceRecorder::WindowChanged(const WindowState& state) {
         w.text = state.text;
         if (TracesText(state.kind))
             TraceTextLocked(state.id, w);
+        if (TracesBitmap(state.kind)) {
+            w.bitmap = LastBitmapId(state.paint);
+            TraceBitmapLocked(state.id, w);
+        }
         return;
     }
     const bool captionChanged = w.text != state.text;
@@ -131,6 +185,7 @@ void TraceRecorder::WindowChanged(const WindowState& state) {
         w.shown = w.everShown = true;
         TraceWindowLocked(state.id, w, "window");
         FlushTextsLocked(w);
+        FlushBitmapsLocked(w);
     } else if (!state.visible && w.shown) {
         w.shown = false;
         TraceWindowLocked(state.id, w, "hidden");
@@ -144,6 +199,9 @@ void TraceRecorder::WindowDestroyed(WindowId id) {
         return;
     if (!it->second.parent && it->second.everShown)
         TraceWindowLocked(id, it->second, "closed");
+    if (Tracked* parent = it->second.parent ? FindLocked(it->second.parent) : nullptr)
+        parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), id),
+                               parent->children.end());
     m_windows.erase(it);
 }
 

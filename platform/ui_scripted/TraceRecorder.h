@@ -5,6 +5,10 @@
 //   - "text" events of statics and edits. A window's texts follow its "window" event: what a
 //     control shows while its window is hidden is traced once the window shows, as the text it
 //     then has (intermediate texts nobody saw are left out);
+//   - "bitmap" events of bitmap buttons (the activity monitor's lamps) when the bitmap they show
+//     changes, held back while their window is hidden as texts are; with the button's row (the
+//     index of the child window holding it among its parent's children) when that window is
+//     itself a child;
 //   - boxes and file dialogs with their answers (null when they closed unanswered), beeps.
 // Thread-safe; it never takes the framework's model lock, so displays may call it from inside
 // their notifications (which come under that lock) and from their own threads.
@@ -52,13 +56,22 @@ private:
         CString tracedText;  // controls: the text the trace knows
         bool shown = false;  // top-level: the trace says it is shown
         bool everShown = false;
-        std::vector<WindowId> pendingTexts;  // top-level: controls changed while it was hidden
+        std::vector<WindowId> pendingTexts;    // top-level: controls changed while it was hidden
+        UINT bitmap = 0;                       // bitmap buttons: the bitmap shown
+        UINT tracedBitmap = 0;                 // and the one the trace knows
+        std::vector<WindowId> pendingBitmaps;  // top-level: bitmaps changed while it was hidden
+        std::vector<WindowId> children;        // in the order they were made
     };
 
     void Write(const std::string& members);
     void TraceWindowLocked(WindowId id, const Tracked& w, const char* event);
     void TraceTextLocked(WindowId control, Tracked& w);
     void FlushTextsLocked(Tracked& top);
+    void TraceBitmapLocked(WindowId control, Tracked& w);
+    void FlushBitmapsLocked(Tracked& top);
+    // The index of the window holding `control` among its parent's children; -1 when that window
+    // is top-level.
+    int RowOfLocked(const Tracked& control);
     WindowId TopLevelOfLocked(WindowId id) const;
     Tracked* FindLocked(WindowId id);
 

@@ -127,6 +127,43 @@ click 1
     EXPECT_EQ(r.trace.back(), R"({"event":"exit","code":0})");
 }
 
+// The gallery's lamps change their bitmaps every half second: a script waits for a bitmap and
+// expects one; the trace has each lamp's bitmap when it changes, and only then.
+TEST(Script, ALampsBitmapIsWaitedForExpectedAndTracedWhenItChanges) {
+    RunResult r = RunGallery(R"(wait window "Gallery"
+click 1601
+wait window 601
+wait bitmap 1622 1112
+wait bitmap 1622 1114
+expect bitmap 1622 4242
+)");
+    EXPECT_EQ(r.exitCode, 3);
+    // Whichever lamp it shows by then.
+    EXPECT_NE(r.stderrText.find("/script.txt:6: control 1622 has bitmap 111"), std::string::npos)
+        << r.stderrText;
+    EXPECT_NE(r.stderrText.find(", not 4242"), std::string::npos) << r.stderrText;
+    for (UINT bitmap : {1113u, 1112u, 1114u})
+        EXPECT_TRUE(HasLine(r, R"({"event":"bitmap","window":"Controls","id":1622,"bitmap":)" +
+                                   std::to_string(bitmap) + "}"))
+            << bitmap;
+    std::string last;
+    for (const std::string& line : r.trace) {
+        if (line.find(R"("event":"bitmap","window":"Controls","id":1622,)") == std::string::npos)
+            continue;
+        EXPECT_NE(line, last);
+        last = line;
+    }
+
+    // A bitmap that never comes ends the wait at the step limit, naming the one shown.
+    r = RunGallery(
+        "wait window \"Gallery\"\nclick 1601\nwait window 601\ntimeout 1\nwait bitmap 1623 4242\n");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.stderrText.find("/script.txt:5: no control 1623 showing bitmap 4242 within 1000 ms"),
+              std::string::npos)
+        << r.stderrText;
+    EXPECT_NE(r.stderrText.find("(it shows bitmap 111"), std::string::npos) << r.stderrText;
+}
+
 TEST(Script, AFailedStepEndsTheRunWithCode3NamingTheLine) {
     RunResult r = RunGallery("wait window \"Gallery\"\n\nexpect text 1606 \"Busy\"\nclick 1\n");
     EXPECT_EQ(r.exitCode, 3);
@@ -241,12 +278,19 @@ TEST(Script, ParseErrorsNameTheLine) {
     }
 }
 
+std::string NoControl(const char* word) {
+    return std::string("\"") + word +
+           "\" is no control: a control id, or a path such as 1072/0/1096 (control, child index, control, "
+           "...)";
+}
+
 // Numbers are read on their full value and refused beyond what they mean, before anything runs:
-// ids travel in 16 bits, a time-out in milliseconds fits 32.
+// ids travel in 16 bits, a time-out in milliseconds fits 32; a control path alternates control
+// ids and child indexes.
 TEST(Script, NumbersBeyondTheirRangeAreRefusedWithTheirLine) {
     struct Case {
         const char* step;
-        const char* reason;  // empty: the script parses
+        std::string reason;  // empty: the script parses
     } cases[] = {
         {"timeout 4294967", ""},
         {"timeout 4294968", "time-out 4294968 s is out of range (1 to 4294967 s)"},
@@ -281,13 +325,27 @@ TEST(Script, NumbersBeyondTheirRangeAreRefusedWithTheirLine) {
         {"expect item 1617 -1 \"QX-32\"", "index -1 is out of range (0 to 2147483647)"},
         {"expect text 4294968897 \"Ready\"", "control id 4294968897 is out of range (0 to 65535)"},
         {"expect count 1617 4294967299", "number 4294967299 is out of range (-2147483648 to 2147483647)"},
+        {"expect bitmap 1622 1113", ""},
+        {"expect text 1072/0/1105 \"E3(7-0)\"", ""},
+        {"expect bitmap 1072/7/1096 1113", ""},
+        {"expect bitmap 0x430/1/2000/0/1096 1113", ""},
+        {"wait bitmap 1072/7/1096 1114", ""},
+        {"wait bitmap 1622 70000", "bitmap id 70000 is out of range (0 to 65535)"},
+        {"wait bitmap 70000 1113", "control id 70000 is out of range (0 to 65535)"},
+        {"expect bitmap 1072/0 1113", NoControl("1072/0")},
+        {"expect bitmap 1072//1096 1113", NoControl("1072//1096")},
+        {"expect bitmap 1072/-1/1096 1113", NoControl("1072/-1/1096")},
+        {"expect bitmap 1072/0/70000 1113", NoControl("1072/0/70000")},
+        {"wait bitmap 1072/x/1096 1113", NoControl("1072/x/1096")},
+        {"wait bitmap 1622", "wrong number of arguments for \"wait bitmap\""},
+        {"wait window 129 1", "wrong number of arguments for \"wait window\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         plat::scripted::Script script;
         plat::scripted::ScriptError error;
         const bool ok = script.Parse(std::string("wait idle\n") + c.step + "\nclick 1\n", error);
-        EXPECT_EQ(ok, *c.reason == '\0');
+        EXPECT_EQ(ok, c.reason.empty());
         EXPECT_EQ(error.line, ok ? 0 : 2);
         EXPECT_EQ(error.reason, c.reason);
     }

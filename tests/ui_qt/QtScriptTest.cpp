@@ -32,6 +32,17 @@ struct RunResult {
     std::string stderrText;
 };
 
+// The trace without the bitmap events: the gallery's lamps change on a timer, so how many changes
+// a run sees depends on how long its controls window stays open.
+std::vector<std::string> WithoutBitmaps(const std::vector<std::string>& trace) {
+    std::vector<std::string> kept;
+    for (const std::string& line : trace) {
+        if (line.find(R"("event":"bitmap")") == std::string::npos)
+            kept.push_back(line);
+    }
+    return kept;
+}
+
 std::string TempPath(const std::string& name) {
     return testing::TempDir() + "ostra_qt_script_" + std::to_string(::getpid()) + "_" + name;
 }
@@ -138,7 +149,7 @@ TEST(QtScript, EveryActionWorksInRealWindowsAndTracesAsInTheModel) {
     EXPECT_EQ(real.exitCode, 1) << real.stderrText;
     ASSERT_FALSE(real.trace.empty());
     EXPECT_EQ(real.trace.back(), R"({"event":"exit","code":1})");
-    EXPECT_EQ(real.trace, model.trace);
+    EXPECT_EQ(WithoutBitmaps(real.trace), WithoutBitmaps(model.trace));
 }
 
 TEST(QtScript, AFailedStepInRealWindowsIsReportedAsInTheModel) {

@@ -1,8 +1,8 @@
 // The wizard's pages through the scripted display, against the bench: the header texts, the titles,
 // the instruction texts with their placeholders filled for a table of probes, groups, sections,
 // modes, module kinds and the concise option; leaving with Next (the oscilloscope pause, the probe
-// vendor's page), Cancel, the Probe Activity Monitor button, the highlight of waiting pages and the
-// automatic advance.
+// vendor's page), Cancel, the Probe Activity Monitor button (it opens the monitor), the highlight
+// of waiting pages and the automatic advance.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +23,7 @@
 #include "resources/ResourceIds.h"
 #include "resources/bitmaps/OstracalBitmaps.h"
 #include "resources/dialogs/OstracalDialogs.h"
+#include "resources/dialogs/ProbeActivity.h"
 #include "resources/dialogs/ScopePauseDialog.h"
 #include "resources/dialogs/WizardPageTemplates.h"
 #include "tests/harness/WizardProgram.h"
@@ -477,24 +478,28 @@ TEST_F(WizardPagesTest, LeavingWithNextAsksForTheOscilloscopePauseOrStaysForTheP
     EXPECT_EQ(m_outcomes[0].pauseScope, PauseScopeAlways);
 }
 
-TEST_F(WizardPagesTest, CancelAsksAndTheActivityButtonSaysItIsNotThere) {
+TEST_F(WizardPagesTest, CancelAsksAndTheActivityButtonOpensTheMonitor) {
     WizardCase c = Case(M2xxSlot3, ModeAdjustment, UserManufacturing, QX_21, {InputResistance});
     c.activityButton = 1;
     ASSERT_NO_FATAL_FAILURE(Start({c}));
     plat::WindowId sheet = WaitSheet("Adjustment");
     ASSERT_TRUE(D().IsVisible(ostra::IDC_BUTTON_PROBE_ACTIVITY));
     ASSERT_TRUE(D().Click(ostra::IDC_BUTTON_PROBE_ACTIVITY));
-    ASSERT_TRUE(D().WaitBox(nullptr, "The Probe Activity Monitor is not available"));
-    ASSERT_TRUE(D().AnswerBox(IDOK));
+    plat::WindowId monitor = 0;
+    ASSERT_TRUE(D().WaitWindow(ostra::IDD_PROBE_ACTIVITY, &monitor));
+    EXPECT_EQ(D().Caption(monitor), "Activity");
+    EXPECT_TRUE(D().Display().OpenBoxes().empty());
+    // The wizard's Cancel works beside it.
     ASSERT_TRUE(D().Wizard(WizardButton::Cancel));
     ASSERT_TRUE(D().WaitBox(nullptr, "Are you sure you want to cancel?"));
     ASSERT_TRUE(D().AnswerBox(IDNO));
     ASSERT_TRUE(D().WaitIdle());
     EXPECT_EQ(Title(), "Adjustment - Module+MIC Instructions");
-    // The results page asks the same.
+    // The results page asks the same; the monitor goes with the wizard.
     Next();
     ASSERT_TRUE(D().IsVisible(ostra::IDC_BUTTON_PROBE_ACTIVITY));
     CancelWizard(sheet);
+    ASSERT_TRUE(D().WaitWindowGone(monitor));
     WaitEnd();
     EXPECT_EQ(m_outcomes[0].result, IDCANCEL);
 }
