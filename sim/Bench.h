@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/control/SimControl.h"
+#include "sim/control/SimControlServer.h"
 #include "sim/core/BenchContext.h"
 #include "sim/core/ScenarioKeys.h"
 #include "sim/core/SimComponent.h"
@@ -25,12 +27,16 @@ public:
     // Every section, key and fault target the bench and its components know.
     static ScenarioKeys KnownKeys();
 
-    // Creates `privateDir` and its directories, starts every component and writes the
-    // configuration. On failure everything started is stopped again and `error` says why.
+    // Creates `privateDir` (mode 0700: only the user may enter it) and its directories, starts
+    // every component and the control channel and writes the configuration. On failure
+    // everything started is stopped again and `error` says why.
     [[nodiscard]] bool Start(const std::string& privateDir, std::string& error);
     void Stop();
 
     BenchContext& context() { return *m_context; }
+    // The technician's hands while the bench runs: re-cabling, faults, the state. The control
+    // channel (OSTRA_BENCH_CONTROL in Environment()) reaches the same.
+    SimControl& control() { return *m_control; }
     // OSTRA_WINDIR, OSTRA_REGISTRY and what the components add.
     std::map<std::string, std::string> Environment() const;
     // Sets Environment() in this process (in-process tests, before they start threads).
@@ -46,11 +52,14 @@ public:
 
 private:
     void AddBaseConfig();
+    void StartControl();
 
     Scenario m_scenario;
     std::unique_ptr<BenchContext> m_context;
     std::vector<std::unique_ptr<SimComponent>> m_components;
     size_t m_started = 0;
+    std::unique_ptr<SimControl> m_control;
+    std::unique_ptr<SimControlServer> m_controlServer;
 };
 
 }  // namespace sim

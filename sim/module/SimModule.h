@@ -65,6 +65,7 @@
 namespace sim {
 
 class BenchContext;
+class Scenario;
 class ScenarioKeys;
 
 class SimModule : public SimMessageDevice {
@@ -78,6 +79,14 @@ public:
     static void DeclareKeys(ScenarioKeys& keys);
 
     bool OnMessage(std::string_view message, std::string& reply) override;
+
+    // What may change while the bench runs: the module's cabling and its faults. Read takes them
+    // from the bench's scenario as it is then (recording its problems in it), without touching
+    // the module; Take puts them in place, under the frame server's lock of the module. The fault
+    // `restarted` (a section set anew) counts its replies from 0; the others keep their counts.
+    struct Live;
+    Live Read(const Scenario& scenario) const;
+    void Take(const Live& live, const std::string& restarted);
 
     const std::string& Identity() const { return m_identity; }
     const SimChannelMap& Channels() const { return m_channels; }
@@ -121,7 +130,7 @@ private:
     std::vector<SimModulePart*> Parts() const;
     // Alters the answers as a fault says; true when they then are the exact reply.
     bool ApplyFaults(std::string_view message, std::string& answers);
-    void LoadFaults();
+    std::vector<Fault> ReadFaults(const Scenario& scenario) const;
 
     bool Nothing(std::string_view args, std::string& answer);
     bool Identify(std::string_view args, std::string& answer);
@@ -178,6 +187,14 @@ private:
     bool m_customerMerge = false;
     unsigned m_blockCounter = 0;
     std::map<std::string, long> m_scpv;
+};
+
+struct SimModule::Live {
+    SimModuleCabling::Connectors connectors;
+    SimComparator::StuckChannels stuck;
+    SimReferenceClock::Setting clock;
+    bool restoreKeepsCustomer = false;
+    std::vector<Fault> faults;
 };
 
 }  // namespace sim
