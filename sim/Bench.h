@@ -37,7 +37,7 @@ public:
     // The technician's hands while the bench runs: re-cabling, faults, the state. The control
     // channel (OSTRA_BENCH_CONTROL in Environment()) reaches the same.
     SimControl& control() { return *m_control; }
-    // OSTRA_WINDIR, OSTRA_REGISTRY and what the components add.
+    // OSTRA_WINDIR, OSTRA_REGISTRY, OSTRA_BENCH_CONTROL and what the components add.
     std::map<std::string, std::string> Environment() const;
     // Sets Environment() in this process (in-process tests, before they start threads).
     void ApplyEnvironment() const;
