@@ -16,7 +16,7 @@ class AgreeableComponent : public sim::SimComponent {
 public:
     const char* Name() const override { return "agreeable"; }
     void DeclareKeys(sim::ScenarioKeys& keys) const override {
-        keys.Section("module.", {"slot"});
+        keys.Section("module.", {"slot", "weld"});
         keys.Section("cabling.",
                      {"module", sim::ScenarioKey::Numbered("section.", 4),
                       sim::ScenarioKey::Numbered("id.", 4), sim::ScenarioKey::Numbered("header.", 4)});

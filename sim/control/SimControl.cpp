@@ -64,10 +64,17 @@ struct Value {
 bool ParsePair(std::string_view pair, Value& value, std::string& why) {
     Scenario parsed;
     std::string error;
-    if (!parsed.Parse("[value]\n" + std::string(pair), error)) {
+    const std::string_view trimmed = TrimSpace(pair);
+    // One line of one section: a comment or a section header is no pair.
+    const bool onePair = !trimmed.empty() && trimmed.front() != '#' && trimmed.front() != '[' &&
+                         trimmed.find('\n') == std::string_view::npos;
+    if (!onePair || !parsed.Parse("[value]\n" + std::string(trimmed), error) ||
+        parsed.Keys("value").size() != 1) {
         const size_t colon = error.find(": ");
-        why =
-            "'" + std::string(pair) + "': " + (colon == std::string::npos ? error : error.substr(colon + 2));
+        why = "'" + std::string(pair) + "': " +
+              (error.empty()                ? "expected key = value"
+               : colon == std::string::npos ? error
+                                            : error.substr(colon + 2));
         return false;
     }
     value.key = parsed.Keys("value").front();
@@ -196,6 +203,13 @@ SimControlAnswer SimControl::CableCommand(std::string_view line) {
     if (equals == std::string_view::npos)
         return Refused(form);
     std::vector<std::string> left = Words(line.substr(0, equals));
+    if (left.size() == 3 && ToLower(left[2]) == "weld") {
+        Value value;
+        std::string why;
+        if (!ParsePair("weld = " + std::string(TrimSpace(line.substr(equals + 1))), value, why))
+            return Refused(why);
+        return Weld(left[1], value.text);
+    }
     if (left.size() == 3 && left[2].find('.') != std::string::npos) {
         const std::string numbered = left[2];
         left[2] = numbered.substr(0, numbered.rfind('.'));
@@ -256,23 +270,48 @@ SimComponent* SimControl::FaultComponent(const std::string& target) const {
     return nullptr;
 }
 
+SimComponent* SimControl::Player(const std::string& module, int& probes, SimControlAnswer& refusal) const {
+    for (SimComponent* component : m_components) {
+        if (component->HasModule(module, probes))
+            return component;
+    }
+    const std::vector<std::string> modules = Modules();
+    refusal = Refused(
+        "no module '" + module + "'; " +
+        (modules.empty() ? "the bench has no modules" : "the bench's modules are " + Joined(modules, ", ")));
+    return nullptr;
+}
+
+SimControlAnswer SimControl::Weld(const std::string& module, const std::string& connectors) {
+    std::lock_guard lock(m_lock);
+    int probes = 0;
+    SimControlAnswer refusal;
+    SimComponent* player = Player(module, probes, refusal);
+    if (!player)
+        return refusal;
+    if (connectors != "none" && connectors != "left" && connectors != "right" && connectors != "both")
+        return Refused("'" + connectors + "' is none of none, left, right, both");
+    Scenario after = m_live;
+    const std::string was = after.Text(module, "weld", "none");
+    after.Set(module, "weld", connectors);
+    std::vector<std::string> problems = CheckedKeys(after);
+    if (!problems.empty())
+        return Refused(Joined(problems, "; "));
+    std::string why;
+    if (!player->Recable(after, module, why))
+        return Refused(why);
+    m_live = after;
+    return Ok(module + " weld = " + connectors + " (was " + was + ")");
+}
+
 SimControlAnswer SimControl::Cable(const std::string& module, int section, const std::string& value,
                                    const std::string& key, bool quoted) {
     std::lock_guard lock(m_lock);
-    SimComponent* player = nullptr;
     int probes = 0;
-    for (SimComponent* component : m_components) {
-        if (component->HasModule(module, probes)) {
-            player = component;
-            break;
-        }
-    }
-    if (!player) {
-        const std::vector<std::string> modules = Modules();
-        return Refused("no module '" + module + "'; " +
-                       (modules.empty() ? "the bench has no modules"
-                                        : "the bench's modules are " + Joined(modules, ", ")));
-    }
+    SimControlAnswer refusal;
+    SimComponent* player = Player(module, probes, refusal);
+    if (!player)
+        return refusal;
     if (section < 0 || section >= probes)
         return Refused(
             module + " has " +
@@ -378,6 +417,12 @@ SimControlAnswer SimControl::ClearFault(const std::string& name) {
 SimControlAnswer SimControl::State() const {
     std::lock_guard lock(m_lock);
     Scenario state;
+    // The merge cables first, as the modules' weld keys.
+    for (const std::string& section : m_live.Sections()) {
+        if ((section.starts_with("module.") || section.starts_with("resource.")) &&
+            m_live.Has(section, "weld"))
+            state.Set(section, "weld", m_live.Text(section, "weld"));
+    }
     const std::vector<std::string> cabling = m_live.SectionsWithPrefix("cabling.");
     const std::vector<std::string> faults = m_live.SectionsWithPrefix("fault.");
     for (const std::vector<std::string>* sections : {&cabling, &faults}) {

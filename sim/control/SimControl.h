@@ -15,9 +15,11 @@
 //   cable <module> section <K> = <connector>   what a [cabling.N] section.K says; the connector's
 //                                               other keys (id.K, header.K, ...) go with the old plug
 //   cable <module> <key> <K> = <value>          one more key of that connector (id, cal_date, ...)
+//   cable <module> weld = <connectors>          the module's merge cables: none, left, right, both
 //   fault set <name> <key> = <value>; ...       a [fault.<name>] section, set anew or replaced
 //   fault clear <name>
-//   state                                       the cabling and the faults, as scenario sections
+//   state                                       the cabling (the modules' weld keys, the [cabling.N]
+//                                               sections) and the faults, as scenario sections
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -53,6 +55,8 @@ public:
     // `key` is a connector key of [cabling.N] without its number: "section" plugs `value` in.
     SimControlAnswer Cable(const std::string& module, int section, const std::string& value,
                            const std::string& key = "section", bool quoted = false);
+    // `connectors` as [module.N] weld says: none, left, right or both.
+    SimControlAnswer Weld(const std::string& module, const std::string& connectors);
     // `keys` as the command writes them: "target = module; module = module.0; kind = stuck".
     SimControlAnswer SetFault(const std::string& name, const std::string& keys);
     SimControlAnswer ClearFault(const std::string& name);
@@ -68,6 +72,8 @@ private:
     // The [cabling.N] section the module's connectors are read from (a new one when it has none).
     std::string CablingSection(const Scenario& scenario, const std::string& module) const;
     std::vector<std::string> Modules() const;
+    // The component that plays the module, with its probe sections; null with the refusal.
+    SimComponent* Player(const std::string& module, int& probes, SimControlAnswer& refusal) const;
     std::vector<std::string> CheckedKeys(const Scenario& scenario) const;
     SimComponent* FaultComponent(const std::string& target) const;
 

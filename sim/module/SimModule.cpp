@@ -130,13 +130,8 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
     }
     m_width = scenario.Text(m_section, "width", "136");
 
-    std::string weld = scenario.Text(m_section, "weld", "none");
-    m_weldReply = "NONE";
-    for (const WeldReply& entry : kWeldReplies) {
-        if (weld == entry.connectors)
-            m_weldReply = entry.reply;
-    }
-    m_weldReply = scenario.Text(m_section, "weld_reply", m_weldReply);
+    m_weld = scenario.Text(m_section, "weld", "none");
+    m_weldReply = WeldReplyOf(scenario);
     for (const std::string& position : Arguments(scenario.Text(m_section, "weld_test_fail"))) {
         long value = 0;
         if (ParseLong(position, value))
@@ -168,8 +163,20 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
     m_faults = ReadFaults(scenario);
 }
 
+std::string SimModule::WeldReplyOf(const Scenario& scenario) const {
+    const std::string weld = scenario.Text(m_section, "weld", "none");
+    std::string reply = "NONE";
+    for (const WeldReply& entry : kWeldReplies) {
+        if (weld == entry.connectors)
+            reply = entry.reply;
+    }
+    return scenario.Text(m_section, "weld_reply", reply);
+}
+
 SimModule::Live SimModule::Read(const Scenario& scenario) const {
     Live live;
+    live.weld = scenario.Text(m_section, "weld", "none");
+    live.weldReply = WeldReplyOf(scenario);
     live.connectors = m_cabling->Read(scenario);
     live.stuck = m_comparator->ReadStuck(scenario);
     live.clock = m_clock->Read(scenario);
@@ -179,6 +186,10 @@ SimModule::Live SimModule::Read(const Scenario& scenario) const {
 }
 
 void SimModule::Take(const Live& live, const std::string& restarted) {
+    if (live.weld != m_weld)
+        m_context.transcript().Event(m_source, "merge cables: weld = " + live.weld + " (was " + m_weld + ")");
+    m_weld = live.weld;
+    m_weldReply = live.weldReply;
     m_cabling->Take(live.connectors);
     m_comparator->TakeStuck(live.stuck);
     m_clock->Take(live.clock);

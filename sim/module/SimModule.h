@@ -80,7 +80,8 @@ public:
 
     bool OnMessage(std::string_view message, std::string& reply) override;
 
-    // What may change while the bench runs: the module's cabling and its faults. Read takes them
+    // What may change while the bench runs: the module's cabling (its probe connectors and merge
+    // cables) and its faults. Read takes them
     // from the bench's scenario as it is then (recording its problems in it), without touching
     // the module; Take puts them in place, under the frame server's lock of the module. The fault
     // `restarted` (a section set anew) counts its replies from 0; the others keep their counts.
@@ -131,6 +132,8 @@ private:
     // Alters the answers as a fault says; true when they then are the exact reply.
     bool ApplyFaults(std::string_view message, std::string& answers);
     std::vector<Fault> ReadFaults(const Scenario& scenario) const;
+    // What SYST:CONF:WELD:RES? answers for the merge cables `scenario` gives the module.
+    std::string WeldReplyOf(const Scenario& scenario) const;
 
     bool Nothing(std::string_view args, std::string& answer);
     bool Identify(std::string_view args, std::string& answer);
@@ -159,6 +162,7 @@ private:
     std::string m_source;
     std::string m_identity;
     std::string m_width;
+    std::string m_weld;  // the weld connectors with a merge cable, as the scenario writes them
     std::string m_weldReply;
     std::vector<int> m_weldTestFail;
     long m_calC = 60;
@@ -190,6 +194,8 @@ private:
 };
 
 struct SimModule::Live {
+    std::string weld;
+    std::string weldReply;
     SimModuleCabling::Connectors connectors;
     SimComparator::StuckChannels stuck;
     SimReferenceClock::Setting clock;

@@ -183,6 +183,14 @@ TEST_F(BenchControlTest, ACableMovedWhileTheBenchRunsReachesTheModuleAndTheTrans
     EXPECT_FALSE(state.Has("cabling.0", "cal_status.1"));
     EXPECT_EQ(session.Query("SYST:CONF:PROB:HEAD? 1"), "1,1,MIC,MIC2,,,,0,0,0,0,0,0,0\n");
 
+    // A merge cable on the module's right connector: the left end of a merged set.
+    EXPECT_EQ(session.Query("SYST:CONF:WELD:RES?"), "NONE\n");
+    EXPECT_EQ(Command("cable module.0 weld = right").text, "module.0 weld = right (was none)");
+    EXPECT_EQ(session.Query("SYST:CONF:WELD:RES?"), "LEFT\n");
+    EXPECT_TRUE(Recorded("VXI0::3::INSTR - merge cables: weld = right (was none)"));
+    ASSERT_TRUE(state.Parse(Joined(Command("state").lines), error)) << error;
+    EXPECT_EQ(state.Text("module.0", "weld"), "right");
+
     // A module without a [cabling.N] gets one.
     EXPECT_TRUE(Command("cable module.1 section 1 = probe QX-61").ok);
     ASSERT_TRUE(state.Parse(Joined(Command("state").lines), error)) << error;
@@ -211,10 +219,13 @@ TEST_F(BenchControlTest, ARefusedCommandNamesItsReasonAndChangesNothing) {
         {"cable module.0 section 0 = prob QX-41", "'prob QX-41' is none of none, mic <n>, probe <model>"},
         {"cable module.0 section 0 = mic 7", "[cabling.0] section.0: the MIC cable is 0 to 3"},
         {"cable module.0 colour 0 = red", "[cabling.0] colour.0: no key of [cabling.N]"},
+        {"cable module.0 weld = sideways", "'sideways' is none of none, left, right, both"},
+        {"cable module.9 weld = both", "no module 'module.9'"},
         {"fault", "fault needs set or clear"},
         {"fault set f", "fault set needs a name and its keys"},
         {"fault set f kind stuck", "'kind stuck': expected key = value"},
         {"fault set f kind = a; kind = b", "key 'kind' given twice"},
+        {"fault set f target = module; # kind = reply", "'# kind = reply': expected key = value"},
         {"fault set f kind = silent", "[fault.f] target: missing"},
         {"fault set f target = robot; kind = x", "[fault.f] target: 'robot' is none of"},
         {"fault set f target = module; module = module.0; kind = stuck; colour = red",
