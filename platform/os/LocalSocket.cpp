@@ -123,11 +123,11 @@ bool LocalRequest(const std::string& path, std::string_view line,
         return false;
     std::string request(line);
     request += '\n';
-    if (!SendAll(fd, request)) {
-        error = Reason("cannot send to", path, errno);
-        ::close(fd);
-        return false;
-    }
+    // A peer that refuses the connection may answer and close before the request is taken: what
+    // it said is read all the same.
+    std::string sendError;
+    if (!SendAll(fd, request))
+        sendError = Reason("cannot send to", path, errno);
     size_t lineStart = 0;
     for (;;) {
         for (size_t end = answer.find('\n', lineStart); end != std::string::npos;
@@ -162,8 +162,9 @@ bool LocalRequest(const std::string& path, std::string_view line,
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            error = got == 0 ? path + " closed the connection before its answer ended"
-                             : Reason("cannot read from", path, errno);
+            error = !sendError.empty() ? sendError
+                    : got == 0         ? path + " closed the connection before its answer ended"
+                                       : Reason("cannot read from", path, errno);
             break;
         }
         answer.append(chunk, static_cast<size_t>(got));

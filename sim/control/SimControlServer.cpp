@@ -173,10 +173,13 @@ bool SimControlServer::Serve(Connection& connection) {
     }
 }
 
-void SimControlServer::Refuse(int fd, const std::string& why, bool answer) {
+void SimControlServer::Refuse(int fd, const std::string& why) {
     m_transcript.Error(kServerSource, why);
-    if (answer)
-        Send(fd, "ERR " + why + "\n");
+    // What the client sent already is taken, so closing does not reset the connection before it
+    // reads the answer; no more, so a flood cannot hold the channel.
+    char ignored[4096];
+    [[maybe_unused]] const ssize_t taken = ::recv(fd, ignored, sizeof ignored, MSG_DONTWAIT);
+    Send(fd, "ERR " + why + "\n");
     ::shutdown(fd, SHUT_WR);
     ::close(fd);
 }

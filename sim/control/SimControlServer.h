@@ -64,7 +64,8 @@ private:
     void Accept();
     // False when the connection is to close.
     bool Serve(Connection& connection);
-    void Refuse(int fd, const std::string& why, bool answer = true);
+    // Tells the client why (an ERR line), closes the connection; a bench error.
+    void Refuse(int fd, const std::string& why);
     static bool Send(int fd, const std::string& text);
 
     SimControl& m_control;
