@@ -1,6 +1,7 @@
 // The script language of the scripted run on any text: a script either loads or names the line
 // at fault, and every step of one that loads plays on a target that does whatever is asked
-// (sleeps are not played, so a run stays fast).
+// (sleeps are not played, so a run stays fast), its bench statements on a bench that takes every
+// command (never the one the environment may name).
 #include <string>
 
 #include "fuzz/FuzzCheck.h"
@@ -72,6 +73,15 @@ private:
     DWORD m_timeout = 1000;
 };
 
+class AgreeableBench : public plat::scripted::BenchChannel {
+public:
+    Result Send(const std::string& command, DWORD, std::string& answer) override {
+        fuzz::Check(command.find('\n') == std::string::npos, "a bench command is one line");
+        answer = "OK\n";
+        return {};
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,12 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     AgreeableTarget target;
+    AgreeableBench bench;
     DWORD timeoutMs = target.DefaultTimeout();
     for (const plat::scripted::ScriptStep& step : script.Steps()) {
         fuzz::Check(step.words.size() == step.quoted.size(), "every word knows whether it was quoted");
         if (step.verb == "sleep")
             continue;
-        Result result = plat::scripted::Script::RunStep(target, step, timeoutMs);
+        Result result = plat::scripted::Script::RunStep(target, step, timeoutMs, &bench);
         fuzz::Check(result.ok() || !result.error().empty(), "a failed step says why");
     }
     return 0;

@@ -51,6 +51,13 @@ bool Bench::Start(const std::string& privateDir, std::string& error) {
             return false;
         }
     }
+    // The control channel's socket lies in it: only the user's own processes may reach it.
+    std::filesystem::permissions(dirs.root, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    if (ec) {
+        error = "cannot make '" + dirs.root + "' private: " + ec.message();
+        return false;
+    }
     m_context = std::make_unique<BenchContext>(m_scenario, dirs);
     if (!m_context->transcript().OpenFile(dirs.transcriptFile, error))
         return false;
@@ -70,6 +77,8 @@ bool Bench::Start(const std::string& privateDir, std::string& error) {
         }
         ++m_started;
     }
+    if (m_context->Problems().empty())
+        StartControl();
     std::vector<std::string> problems = m_context->Problems();
     if (problems.empty() && !m_context->config().Write(dirs, error))
         problems.push_back(error);
@@ -82,6 +91,10 @@ bool Bench::Start(const std::string& privateDir, std::string& error) {
 }
 
 void Bench::Stop() {
+    // No change reaches a component that stops.
+    if (m_controlServer)
+        m_controlServer->Stop();
+    m_controlServer.reset();
     while (m_started > 0) {
         --m_started;
         m_components[m_started]->stop();
@@ -130,6 +143,22 @@ std::map<std::string, std::string> Bench::Environment() const {
 void Bench::ApplyEnvironment() const {
     for (const auto& [name, value] : Environment())
         ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void Bench::StartControl() {
+    std::vector<SimComponent*> started;
+    for (size_t i = 0; i < m_started; ++i)
+        started.push_back(m_components[i].get());
+    m_control = std::make_unique<SimControl>(*m_context, KnownKeys(), started);
+    m_controlServer = std::make_unique<SimControlServer>(*m_control, m_context->transcript());
+    const std::string path = m_context->dirs().root + "/" + kControlSocketName;
+    std::string error;
+    if (!m_controlServer->Start(path, error)) {
+        m_context->Problem("control channel: " + error);
+        return;
+    }
+    m_context->config().SetEnv(kControlSocketEnv, path);
+    m_context->transcript().Event("control", "control channel at " + path);
 }
 
 void Bench::AddBaseConfig() {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/os/ScaledClock.h"
+#include "sim/control/SimControl.h"
+#include "sim/control/SimControlServer.h"
 #include "sim/core/BenchContext.h"
 #include "sim/core/ScenarioKeys.h"
 #include "sim/core/SimComponent.h"
@@ -26,8 +28,9 @@ public:
     // Every section, key and fault target the bench and its components know.
     static ScenarioKeys KnownKeys();
 
-    // Creates `privateDir` and its directories, starts every component and writes the
-    // configuration. On failure everything started is stopped again and `error` says why.
+    // Creates `privateDir` (mode 0700: only the user may enter it) and its directories, starts
+    // every component and the control channel and writes the configuration. On failure
+    // everything started is stopped again and `error` says why.
     // With `[bench] time_scale` other than 1 the bench puts a clock of that scale in place of the
     // process's clock while it runs (the program in the same process shares it) and hands the
     // scale to the program as OSTRA_TIME_SCALE.
@@ -39,7 +42,10 @@ public:
     double TimeScale() const { return m_clock ? m_clock->Scale() : 1.0; }
     // The bench's scaled clock while it runs; null at scale 1.
     plat::ScaledClock* ScaledClock() const { return m_clock.get(); }
-    // OSTRA_WINDIR, OSTRA_REGISTRY and what the components add.
+    // The technician's hands while the bench runs: re-cabling, faults, the state. The control
+    // channel (OSTRA_BENCH_CONTROL in Environment()) reaches the same.
+    SimControl& control() { return *m_control; }
+    // OSTRA_WINDIR, OSTRA_REGISTRY, OSTRA_BENCH_CONTROL and what the components add.
     std::map<std::string, std::string> Environment() const;
     // Sets Environment() in this process (in-process tests, before they start threads).
     void ApplyEnvironment() const;
@@ -57,6 +63,7 @@ private:
     // Reads [bench] time_scale and installs its clock; a bad value is a problem.
     void StartClock();
     void StopClock();
+    void StartControl();
 
     Scenario m_scenario;
     std::unique_ptr<BenchContext> m_context;
@@ -64,6 +71,8 @@ private:
     size_t m_started = 0;
     std::unique_ptr<plat::ScaledClock> m_clock;
     plat::Clock* m_previousClock = nullptr;
+    std::unique_ptr<SimControl> m_control;
+    std::unique_ptr<SimControlServer> m_controlServer;
 };
 
 }  // namespace sim

@@ -9,8 +9,13 @@
 //   machine's time, in place of the scenario's [bench] time_scale.
 //   ostra-bench default-scenario
 //       Prints the scenario used when none is given.
+//   ostra-bench control DIR COMMAND...
+//       Sends one command to the control channel of the bench running in the private directory
+//       DIR (re-cabling, faults, its state), prints the answer and exits 0, or 1 with the bench's
+//       reason when it refused the command (2 when no bench answers there).
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "platform/os/ScaledClock.h"
+#include "platform/os/LocalSocket.h"
 #include "sim/Bench.h"
 
 extern char** environ;
@@ -52,7 +58,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: ostra-bench run [SCENARIO] [--keep DIR] [--time-scale S] -- COMMAND [ARG...]\n"
                  "       ostra-bench serve [SCENARIO] [--keep DIR] [--time-scale S]\n"
-                 "       ostra-bench default-scenario\n");
+                 "       ostra-bench default-scenario\n"
+                 "       ostra-bench control DIR COMMAND...\n");
     return 2;
 }
 
@@ -246,9 +253,46 @@ int Run(const Options& options, bool serve) {
     return result;
 }
 
+// ostra-bench control DIR COMMAND...: DIR is the private directory (or the socket itself, as
+// OSTRA_BENCH_CONTROL names it).
+int Control(int argc, char** argv) {
+    if (argc < 4)
+        return Usage();
+    std::string socketPath = argv[2];
+    struct stat info {};
+    if (::stat(socketPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        socketPath += std::string("/") + sim::kControlSocketName;
+    std::string command;
+    for (int i = 3; i < argc; ++i)
+        command += (command.empty() ? "" : " ") + std::string(argv[i]);
+    // The answer ends with its status line: "OK ..." or "ERR <reason>".
+    auto isStatus = [](std::string_view line) {
+        return line == "OK" || line.starts_with("OK ") || line.starts_with("ERR");
+    };
+    std::string answer;
+    std::string error;
+    if (!plat::LocalRequest(socketPath, command, isStatus, {}, answer, error)) {
+        std::fprintf(stderr, "ostra-bench: no answer from the bench's control channel: %s\n", error.c_str());
+        return 2;
+    }
+    std::fputs(answer.c_str(), stdout);
+    const size_t last = answer.rfind('\n', answer.size() - 2);
+    const std::string status = answer.substr(last == std::string::npos ? 0 : last + 1);
+    if (!status.starts_with("ERR"))
+        return 0;
+    std::string reason = status.substr(3);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    std::fprintf(stderr, "ostra-bench: the bench refused '%s':%s\n", command.c_str(), reason.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Its words are the bench's command, whatever they look like.
+    if (argc >= 2 && std::string_view(argv[1]) == "control")
+        return Control(argc, argv);
     Options options;
     if (!ParseOptions(argc, argv, options))
         return Usage();

@@ -1,5 +1,6 @@
 #include "platform/ui_scripted/Script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -200,7 +201,8 @@ const Verb kVerbs[] = {{"wait", 1, 3, {}},
                        {"sysmenu", 1, 1, {&kCommandId}},
                        {"menu", 1, 1, {&kCommandId}},
                        {"sleep", 1, 1, {&kSleep}},
-                       {"on", 4, 4, {}}};
+                       {"on", 4, 4, {}},
+                       {"bench", 1, 64, {}}};
 
 const Verb* FindVerb(const std::string& name) {
     for (const Verb& v : kVerbs)
@@ -292,6 +294,16 @@ bool CheckArguments(const ScriptStep& step, std::string& why) {
             continue;
         if (Result r = Argument(step, i, unused); !r) {
             why = r.error();
+            return false;
+        }
+    }
+    // The bench's channel takes one line.
+    for (const std::string& word : step.words) {
+        const bool control = std::any_of(word.begin(), word.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+        });
+        if (step.verb == "bench" && control) {
+            why = "a bench command is one line of printable text";
             return false;
         }
     }
@@ -551,7 +563,7 @@ bool Script::Load(const char* path, ScriptError& error) {
     return Parse(text, error);
 }
 
-Result Script::RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& timeoutMs) {
+Result Script::RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& timeoutMs, BenchChannel* bench) {
     const std::string& v = step.verb;
     int id = 0;
     int value = 0;
@@ -616,6 +628,14 @@ Result Script::RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& time
                 return r;
         return target.Key(key, modifiers, id);
     }
+    if (v == "bench") {
+        std::string command;
+        for (const std::string& word : step.words)
+            command += (command.empty() ? "" : " ") + word;
+        EnvironmentBenchChannel environment;
+        std::string answer;
+        return (bench ? *bench : environment).Send(command, timeoutMs, answer);
+    }
     if (!FindVerb(v))
         return Fail("unknown action \"" + v + "\"");
     if (Result r = Argument(step, 0, id); !r)
@@ -641,11 +661,13 @@ bool Script::Run(ScriptTarget& target, ScriptError& error) const {
     DWORD timeoutMs = target.DefaultTimeout();
     for (const ScriptStep& step : m_steps) {
         Result r;
+        // The bench goes on after the program.
         if (step.verb != "wait" && step.verb != "timeout" && step.verb != "sleep" && step.verb != "on" &&
-            target.Ended() && !(step.verb == "expect" && !step.words.empty() && step.words[0] == "exit"))
+            step.verb != "bench" && target.Ended() &&
+            !(step.verb == "expect" && !step.words.empty() && step.words[0] == "exit"))
             r = Fail("the program has ended (exit code " + std::to_string(target.ExitCode()) + ")");
         else
-            r = RunStep(target, step, timeoutMs);
+            r = RunStep(target, step, timeoutMs, m_bench);
         if (!r) {
             error.line = step.line;
             error.reason = r.error();

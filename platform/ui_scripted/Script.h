@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui_scripted/BenchChannel.h"
 #include "platform/ui_scripted/ScriptTarget.h"
 
 namespace plat::scripted {
@@ -35,12 +36,17 @@ public:
     bool Load(const char* path, ScriptError& error);
     const std::vector<ScriptStep>& Steps() const { return m_steps; }
 
+    // Where "bench" statements go (borrowed; null: the channel the environment names).
+    void SetBenchChannel(BenchChannel* channel) { m_bench = channel; }
+
     // Plays the steps on `target`; on failure `error` names the step's line and the reason.
     bool Run(ScriptTarget& target, ScriptError& error) const;
-    static Result RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& timeoutMs);
+    static Result RunStep(ScriptTarget& target, const ScriptStep& step, DWORD& timeoutMs,
+                          BenchChannel* bench = nullptr);
 
 private:
     std::vector<ScriptStep> m_steps;
+    BenchChannel* m_bench = nullptr;
 };
 
 }  // namespace plat::scripted

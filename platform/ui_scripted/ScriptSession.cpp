@@ -41,6 +41,7 @@ bool ScriptSession::Open() {
     if (!scriptPath || !*scriptPath)
         return true;
     m_scriptPath = scriptPath;
+    m_script.SetBenchChannel(&m_bench);
     ScriptError failure;
     if (m_script.Load(scriptPath, failure))
         return true;

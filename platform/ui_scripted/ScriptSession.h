@@ -9,6 +9,7 @@
 
 #include "platform/os/WinTypes.h"
 #include "platform/ui_scripted/Script.h"
+#include "platform/ui_scripted/TracedBenchChannel.h"
 #include "platform/ui_scripted/TraceRecorder.h"
 #include "platform/ui_scripted/TraceWriter.h"
 
@@ -45,6 +46,8 @@ private:
     DWORD m_stepLimitMs = 60000;
     Script m_script;
     TraceWriter m_trace;
+    // The script's "bench" statements reach the bench the environment names, traced.
+    TracedBenchChannel m_bench{&m_trace};
     TraceRecorder* m_recorder = nullptr;
 };
 

@@ -395,6 +395,15 @@ void Scenario::RemoveSection(std::string_view section) {
     std::erase_if(m_sections, [&](const Section& s) { return s.name == lowered; });
 }
 
+void Scenario::RemoveKey(std::string_view section, std::string_view key) {
+    std::string lowered = ToLower(section);
+    std::string loweredKey = ToLower(key);
+    for (Section& s : m_sections) {
+        if (s.name == lowered)
+            std::erase_if(s.entries, [&](const Entry& entry) { return entry.key == loweredKey; });
+    }
+}
+
 std::vector<std::string> Scenario::Problems() const {
     std::lock_guard lock(m_problemLock);
     return m_problems;

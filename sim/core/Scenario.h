@@ -64,6 +64,7 @@ public:
     // For building scenarios in code (tests) and for components' own defaults.
     void Set(std::string_view section, std::string_view key, std::string_view value, bool quoted = false);
     void RemoveSection(std::string_view section);
+    void RemoveKey(std::string_view section, std::string_view key);
 
     // Values that did not parse, as "[section] key: reason".
     std::vector<std::string> Problems() const;

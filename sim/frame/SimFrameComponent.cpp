@@ -28,9 +28,20 @@ std::string SuffixOf(const std::string& section) {
 
 // A scenario number that must fit its field; outside the range it is a problem of the scenario
 // (checked on the whole value, before it is narrowed to the field).
+int64_t Bounded(const Scenario& scenario, const std::string& section, const char* key, int64_t fallback,
+                int64_t minimum, int64_t maximum) {
+    return scenario.Integer(section, key, fallback, minimum, maximum);
+}
 int64_t Bounded(BenchContext& context, const std::string& section, const char* key, int64_t fallback,
                 int64_t minimum, int64_t maximum) {
-    return context.scenario().Integer(section, key, fallback, minimum, maximum);
+    return Bounded(context.scenario(), section, key, fallback, minimum, maximum);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "; ") + line;
+    return text;
 }
 
 struct FaultKindName {
@@ -88,6 +99,82 @@ SimFrameHost* SimFrameComponent::Host(const std::string& name) const {
             return host.get();
     }
     return nullptr;
+}
+
+const SimFrameComponent::PlayedModule* SimFrameComponent::FindModule(const std::string& section) const {
+    for (const PlayedModule& played : m_modules) {
+        if (played.section == section)
+            return &played;
+    }
+    return nullptr;
+}
+
+bool SimFrameComponent::HasModule(const std::string& section, int& probes) const {
+    const PlayedModule* played = FindModule(section);
+    if (!played)
+        return false;
+    probes = played->module->Channels().Probes();
+    return true;
+}
+
+bool SimFrameComponent::Recable(const Scenario& after, const std::string& module, std::string& why) {
+    const PlayedModule* played = FindModule(module);
+    if (!played)
+        return SimComponent::Recable(after, module, why);
+    const SimModule::Live live = played->module->Read(after);
+    if (!after.Problems().empty()) {
+        why = Joined(after.Problems());
+        return false;
+    }
+    std::lock_guard lock(played->resource->lock);
+    played->module->Take(live, {});
+    return true;
+}
+
+bool SimFrameComponent::TakesFaults(const std::string& target) const {
+    return target == "frame" || target == "module";
+}
+
+// Every module and every frame server takes its faults anew from `after`: which of them the
+// change reaches follows from its keys.
+bool SimFrameComponent::ApplyFaults(const Scenario& before, const Scenario& after, const std::string& changed,
+                                    std::string& why) {
+    for (const Scenario* scenario : {&before, &after}) {
+        if (scenario->Text(changed, "target") == "frame" && scenario->Text(changed, "kind") == "refuse") {
+            why = "[" + changed + "] kind refuse: a frame server refuses connections from its start only";
+            return false;
+        }
+        std::optional<std::string> module = scenario->Find(changed, "module");
+        if (scenario->Text(changed, "target") == "module" && !(module && FindModule(*module))) {
+            why = "[" + changed + "] module: " +
+                  (module ? "'" + *module + "' names no [module.N] or [resource.N] that is a module"
+                          : std::string("missing (the [module.N] it is for)"));
+            return false;
+        }
+    }
+    std::vector<HostFault> frameFaults;
+    if (!ReadFrameFaults(after, frameFaults, why))
+        return false;
+    std::vector<SimModule::Live> modules;
+    for (const PlayedModule& played : m_modules)
+        modules.push_back(played.module->Read(after));
+    if (!after.Problems().empty()) {
+        why = Joined(after.Problems());
+        return false;
+    }
+    for (const auto& host : m_hosts) {
+        std::vector<SimFrameFault> faults;
+        for (HostFault& placed : frameFaults) {
+            if (placed.host == host.get())
+                faults.push_back(std::move(placed.fault));
+        }
+        host->SetFaults(std::move(faults), changed);
+    }
+    for (size_t i = 0; i < m_modules.size(); ++i) {
+        std::lock_guard lock(m_modules[i].resource->lock);
+        m_modules[i].module->Take(modules[i], changed);
+    }
+    return true;
 }
 
 SimFrameHost& SimFrameComponent::HostFor(BenchContext& context, const std::string& name) {
@@ -155,7 +242,9 @@ bool SimFrameComponent::AddModules(BenchContext& context) {
         std::string device =
             scenario.Text(section, "device", section.starts_with("module.") ? "module" : "echo");
         if (device == "module") {
-            resource->device = std::make_unique<SimModule>(context, section, source);
+            auto module = std::make_unique<SimModule>(context, section, source);
+            m_modules.push_back({section, resource.get(), module.get()});
+            resource->device = std::move(module);
             m_moduleSections.push_back(section);
         } else if (device == "echo") {
             resource->device = std::make_unique<SimEchoDevice>();
@@ -170,7 +259,26 @@ bool SimFrameComponent::AddModules(BenchContext& context) {
 }
 
 bool SimFrameComponent::AddFaults(BenchContext& context) {
+    // A fault on the local host gives it a frame server, frames or not.
     const Scenario& scenario = context.scenario();
+    for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
+        if (scenario.Text(section, "target") == "frame" &&
+            LowerName(scenario.Text(section, "host", "local")) == "local")
+            HostFor(context, "local");
+    }
+    std::vector<HostFault> faults;
+    std::string why;
+    if (!ReadFrameFaults(context.scenario(), faults, why)) {
+        context.Problem(why);
+        return false;
+    }
+    for (HostFault& placed : faults)
+        placed.host->AddFault(std::move(placed.fault));
+    return true;
+}
+
+bool SimFrameComponent::ReadFrameFaults(const Scenario& scenario, std::vector<HostFault>& faults,
+                                        std::string& why) {
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
         if (scenario.Text(section, "target") != "frame")
             continue;
@@ -178,21 +286,20 @@ bool SimFrameComponent::AddFaults(BenchContext& context) {
         auto kind = std::find_if(std::begin(kFaultKinds), std::end(kFaultKinds),
                                  [&](const FaultKindName& k) { return kindName == k.name; });
         if (kind == std::end(kFaultKinds)) {
-            context.Problem("[" + section + "] kind '" + kindName +
-                            "' is none of refuse, silent, drop, delay, empty, status, short_write");
+            why = "[" + section + "] kind '" + kindName +
+                  "' is none of refuse, silent, drop, delay, empty, status, short_write";
             return false;
         }
         std::string hostName = LowerName(scenario.Text(section, "host", "local"));
         SimFrameHost* host = Host(hostName);
-        if (!host && hostName != "local") {
-            context.Problem("[" + section + "] host: '" + hostName + "' has no [frame.N] and no [host." +
-                            hostName + "]");
+        if (!host) {
+            why =
+                "[" + section + "] host: '" + hostName + "' has no [frame.N] and no [host." + hostName + "]";
             return false;
         }
         std::string resource = scenario.Text(section, "resource");
-        if (!resource.empty() && !(host && host->HasResource(resource))) {
-            context.Problem("[" + section + "] resource: '" + resource + "' is no resource of host '" +
-                            hostName + "'");
+        if (!resource.empty() && !host->HasResource(resource)) {
+            why = "[" + section + "] resource: '" + resource + "' is no resource of host '" + hostName + "'";
             return false;
         }
         SimFrameFault fault;
@@ -200,15 +307,15 @@ bool SimFrameComponent::AddFaults(BenchContext& context) {
         fault.section = section;
         fault.resource = resource;
         fault.match = scenario.Text(section, "match");
-        fault.after = static_cast<int>(Bounded(context, section, "after", 0, 0, 1000000));
-        fault.count = static_cast<int>(Bounded(context, section, "count", 0, 0, 1000000));
-        fault.delayMs = static_cast<int>(Bounded(context, section, "delay_ms", 1000, 0, 600000));
+        fault.after = static_cast<int>(Bounded(scenario, section, "after", 0, 0, 1000000));
+        fault.count = static_cast<int>(Bounded(scenario, section, "count", 0, 0, 1000000));
+        fault.delayMs = static_cast<int>(Bounded(scenario, section, "delay_ms", 1000, 0, 600000));
         fault.status =
-            static_cast<uint32_t>(Bounded(context, section, "status", kDefaultFaultStatus, 0, 0xFFFFFFFF));
+            static_cast<uint32_t>(Bounded(scenario, section, "status", kDefaultFaultStatus, 0, 0xFFFFFFFF));
         // Without `written` the module takes half the message.
         fault.written =
-            scenario.Has(section, "written") ? Bounded(context, section, "written", 0, 0, 0x7FFFFFFF) : -1;
-        HostFor(context, hostName).AddFault(std::move(fault));
+            scenario.Has(section, "written") ? Bounded(scenario, section, "written", 0, 0, 0x7FFFFFFF) : -1;
+        faults.push_back({host, std::move(fault)});
     }
     return true;
 }

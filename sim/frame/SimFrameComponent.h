@@ -11,12 +11,20 @@
 
 namespace sim {
 
+class SimModule;
+
 class SimFrameComponent : public SimComponent {
 public:
     const char* Name() const override { return "frame"; }
     void DeclareKeys(ScenarioKeys& keys) const override;
     bool start(BenchContext& context) override;
     void stop() override;
+
+    bool HasModule(const std::string& section, int& probes) const override;
+    bool Recable(const Scenario& after, const std::string& module, std::string& why) override;
+    bool TakesFaults(const std::string& target) const override;
+    bool ApplyFaults(const Scenario& before, const Scenario& after, const std::string& changed,
+                     std::string& why) override;
 
     // The host's frame server, or null ("local" for the local frame).
     SimFrameHost* Host(const std::string& name) const;
@@ -26,6 +34,12 @@ private:
     bool AddFrames(BenchContext& context);
     bool AddModules(BenchContext& context);
     bool AddFaults(BenchContext& context);
+    // The frame faults of `scenario`, each with its host; false with the reason.
+    struct HostFault {
+        SimFrameHost* host;
+        SimFrameFault fault;
+    };
+    bool ReadFrameFaults(const Scenario& scenario, std::vector<HostFault>& faults, std::string& why);
     bool CheckModuleNames(BenchContext& context);
     void WriteConfig(BenchContext& context);
 
@@ -36,6 +50,13 @@ private:
     };
     std::vector<Frame> m_frames;
     std::vector<std::string> m_moduleSections;  // the sections whose device is a module
+    struct PlayedModule {
+        std::string section;
+        SimFrameResource* resource;  // its lock guards the module
+        SimModule* module;
+    };
+    std::vector<PlayedModule> m_modules;
+    const PlayedModule* FindModule(const std::string& section) const;
     std::vector<std::unique_ptr<SimFrameHost>> m_hosts;
     std::vector<int> m_frameCounts;
 };

@@ -107,8 +107,22 @@ void SimFrameHost::AddResource(std::unique_ptr<SimFrameResource> resource) {
 }
 
 void SimFrameHost::AddFault(SimFrameFault fault) {
+    std::lock_guard lock(m_faultLock);
     m_faults.push_back(std::move(fault));
     m_faultSeen.push_back(0);
+}
+
+void SimFrameHost::SetFaults(std::vector<SimFrameFault> faults, const std::string& restarted) {
+    std::lock_guard lock(m_faultLock);
+    std::vector<int> seen(faults.size(), 0);
+    for (size_t i = 0; i < faults.size(); ++i) {
+        for (size_t old = 0; old < m_faults.size(); ++old) {
+            if (m_faults[old].section == faults[i].section && faults[i].section != restarted)
+                seen[i] = m_faultSeen[old];
+        }
+    }
+    m_faults = std::move(faults);
+    m_faultSeen = std::move(seen);
 }
 
 std::string SimFrameHost::Address() const {
@@ -357,12 +371,14 @@ bool SimFrameHost::HandleWrite(int fd, SimFrameResource& resource, bool confirm,
                                const SimMessageSplitter::Write& write) {
     std::string source = Source(resource);
     uint32_t taken = static_cast<uint32_t>(write.length);
-    const SimFrameFault* fault = nullptr;
+    std::optional<SimFrameFault> fault;
     // An empty message (a write of no bytes) asks nothing.
     bool deliver = write.ends && !write.message.empty();
     if (deliver) {
         m_context.transcript().Record(source, "<", write.message);
-        fault = FaultFor(resource, write.message, true);
+        // A session that does not confirm writes cannot tell the program what a short write took.
+        if (confirm)
+            fault = FaultFor(resource, write.message, true);
     }
     if (fault) {
         size_t written = fault->written >= 0 ? static_cast<size_t>(fault->written) : write.length / 2;
@@ -391,7 +407,7 @@ bool SimFrameHost::HandleWrite(int fd, SimFrameResource& resource, bool confirm,
 bool SimFrameHost::SendReply(int fd, SimFrameResource& resource, const std::string& message,
                              const std::string& reply) {
     std::string source = Source(resource);
-    const SimFrameFault* fault = FaultFor(resource, message, false);
+    const std::optional<SimFrameFault> fault = FaultFor(resource, message, false);
     if (!fault) {
         m_context.transcript().Record(source, ">", reply);
         return SendText(fd, SimMessageSplitter::Frame('D', true, reply));
@@ -431,8 +447,8 @@ bool SimFrameHost::SendReply(int fd, SimFrameResource& resource, const std::stri
     return SendText(fd, SimMessageSplitter::Frame('D', true, reply));
 }
 
-const SimFrameFault* SimFrameHost::FaultFor(const SimFrameResource& resource, const std::string& message,
-                                            bool onWrite) {
+std::optional<SimFrameFault> SimFrameHost::FaultFor(const SimFrameResource& resource,
+                                                    const std::string& message, bool onWrite) {
     std::lock_guard lock(m_faultLock);
     for (size_t i = 0; i < m_faults.size(); ++i) {
         const SimFrameFault& fault = m_faults[i];
@@ -447,18 +463,20 @@ const SimFrameFault* SimFrameHost::FaultFor(const SimFrameResource& resource, co
             continue;
         if (fault.count > 0 && index >= fault.after + fault.count)
             continue;
-        return &fault;
+        return fault;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 bool SimFrameHost::ConfirmsWrites(const SimFrameResource& resource) const {
+    std::lock_guard lock(m_faultLock);
     return std::any_of(m_faults.begin(), m_faults.end(), [&](const SimFrameFault& f) {
         return f.OnWrite() && (f.resource.empty() || SameNoCase(f.resource, resource.name));
     });
 }
 
 bool SimFrameHost::HostIsSilent() const {
+    std::lock_guard lock(m_faultLock);
     return std::any_of(m_faults.begin(), m_faults.end(), [](const SimFrameFault& f) {
         return f.kind == SimFrameFault::Kind::Silent && f.resource.empty() && f.match.empty() &&
                f.after == 0 && f.count == 0;
@@ -466,6 +484,7 @@ bool SimFrameHost::HostIsSilent() const {
 }
 
 bool SimFrameHost::HostRefuses() const {
+    std::lock_guard lock(m_faultLock);
     return std::any_of(m_faults.begin(), m_faults.end(),
                        [](const SimFrameFault& f) { return f.kind == SimFrameFault::Kind::Refuse; });
 }

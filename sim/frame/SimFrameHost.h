@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +77,10 @@ public:
     // Resources are listed in the order added.
     void AddResource(std::unique_ptr<SimFrameResource> resource);
     void AddFault(SimFrameFault fault);
+    // Replaces the faults while the server runs. A fault of the section `restarted` counts its
+    // replies (or writes) from 0; the others keep their counts. Write faults reach the sessions
+    // opened after them only: a session agrees on confirmed writes when it opens.
+    void SetFaults(std::vector<SimFrameFault> faults, const std::string& restarted);
     // Before Start: other limits (tests shorten the time-out) and another way to start threads
     // (tests make it fail).
     void SetLimits(const SimFrameLimits& limits) { m_limits = limits; }
@@ -116,7 +121,8 @@ private:
     bool SendReply(int fd, SimFrameResource& resource, const std::string& message, const std::string& reply);
     // The first fault of the kinds that act on writes (`onWrite`) or on replies that applies;
     // each fault counts the replies (or writes) it matches.
-    const SimFrameFault* FaultFor(const SimFrameResource& resource, const std::string& message, bool onWrite);
+    std::optional<SimFrameFault> FaultFor(const SimFrameResource& resource, const std::string& message,
+                                          bool onWrite);
     // Whether a write fault may apply to the resource: its sessions then confirm every write.
     bool ConfirmsWrites(const SimFrameResource& resource) const;
     bool HostIsSilent() const;
@@ -131,9 +137,9 @@ private:
     std::string m_hostName;
     int m_frameCount;
     std::vector<std::unique_ptr<SimFrameResource>> m_resources;
+    mutable std::mutex m_faultLock;  // guards m_faults and m_faultSeen: they change while it runs
     std::vector<SimFrameFault> m_faults;
-    std::mutex m_faultLock;
-    std::vector<int> m_faultSeen;  // per fault: matching replies or writes so far, under m_faultLock
+    std::vector<int> m_faultSeen;  // per fault: matching replies or writes so far
     SimFrameLimits m_limits;
     ThreadStart m_threadStart;
 

@@ -43,6 +43,11 @@ void SimDmm::SetInput(SimDmmInput input) {
         m_input = std::move(input);
 }
 
+void SimDmm::SetFaults(SimDmmConfig::Reading reading, bool rearTerminals) {
+    m_config.reading = reading;
+    m_config.rearTerminals = rearTerminals;
+}
+
 void SimDmm::Command(const std::string& command) {
     std::string header, arguments;
     SplitCommand(command, header, arguments);

@@ -36,6 +36,8 @@ public:
     explicit SimDmm(const SimDmmConfig& config);
 
     void SetInput(SimDmmInput input);
+    // The meter's faults while it runs (the bus locked).
+    void SetFaults(SimDmmConfig::Reading reading, bool rearTerminals);
     // The language the meter speaks now ("34401A" once switched, else its own model).
     const std::string& Language() const { return m_language; }
 

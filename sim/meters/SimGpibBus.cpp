@@ -63,6 +63,11 @@ std::vector<std::string> SimGpibBus::Received(int primary, int secondary) const 
     return device ? device->Received() : std::vector<std::string>();
 }
 
+void SimGpibBus::SetBoardPresent(bool present) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_options.boardPresent = present;
+}
+
 bool SimGpibBus::BoardOnline() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_online;
@@ -119,7 +124,7 @@ SimGpibReply SimGpibBus::FindListeners(const SimGpibRequest& request) {
         if (pad < 0 || pad > kMaxAddress)
             return Fail(gpib::EARG);
         for (const auto& device : m_devices) {
-            if (device->Primary() != pad)
+            if (device->Primary() != pad || !device->Present())
                 continue;
             if (count >= limit) {
                 overflow = true;
@@ -255,7 +260,7 @@ SimGpibReply SimGpibBus::Online(const SimGpibRequest& request) {
 
 SimGpibDevice* SimGpibBus::DeviceAt(int pad, int sad) const {
     for (const auto& device : m_devices)
-        if (device->Primary() == pad && device->Secondary() == sad)
+        if (device->Primary() == pad && device->Secondary() == sad && device->Present())
             return device.get();
     return nullptr;
 }

@@ -46,6 +46,8 @@ public:
     // Commands the device at these addresses received so far (copy taken under the lock).
     std::vector<std::string> Received(int primary, int secondary = 0) const;
     bool BoardOnline() const;
+    // False: the board goes from the machine (every call fails with ENEB), as the option says.
+    void SetBoardPresent(bool present);
 
 private:
     struct Descriptor {

@@ -16,6 +16,9 @@ public:
 
     int Primary() const { return m_primary; }
     int Secondary() const { return m_secondary; }
+    // An absent device is on the bus but does not listen (a fault the bench can clear).
+    bool Present() const { return m_present; }
+    void SetPresent(bool present) { m_present = present; }
 
     // A complete message from the controller.
     void Receive(const std::string& message);
@@ -37,6 +40,7 @@ protected:
 private:
     int m_primary;
     int m_secondary;
+    bool m_present = true;
     std::deque<std::string> m_output;
     size_t m_outputOffset = 0;
     std::vector<std::string> m_received;

@@ -87,8 +87,11 @@ bool SimMetersComponent::start(BenchContext& context) {
     const bool wanted =
         scenario.HasSection("gpib") || scenario.HasSection("dmm") || scenario.HasSection("scope");
     SimMetersFaults faults;
-    if (!ReadFaults(context, faults))
+    std::string why;
+    if (!ReadFaults(scenario, faults, why)) {
+        context.Problem(why);
         return false;
+    }
     if (!wanted)
         return true;
 
@@ -97,7 +100,9 @@ bool SimMetersComponent::start(BenchContext& context) {
     options.timeoutCapMs = static_cast<int>(scenario.Integer("gpib", "timeout_ms", 0, 0, 3600000));
     m_bus = std::make_unique<SimGpibBus>(options);
     m_bus->SetTranscript(&context.transcript());
-    if (scenario.HasSection("dmm") && !faults.dmmAbsent) {
+    // An absent instrument is there but does not listen, so a fault set later can take it away
+    // and clearing it brings it back.
+    if (scenario.HasSection("dmm")) {
         SimDmmConfig config = DmmConfig(context, faults);
         if (!ReadAddress(context, "dmm", 22, config.primary, config.secondary))
             return false;
@@ -112,15 +117,17 @@ bool SimMetersComponent::start(BenchContext& context) {
             };
         }
         dmm->SetInput(m_dmmInput);
+        dmm->SetPresent(!faults.dmmAbsent);
         m_dmm = static_cast<SimDmm*>(m_bus->Attach(std::move(dmm)));
     }
-    if (scenario.HasSection("scope") && !faults.scopeAbsent) {
+    if (scenario.HasSection("scope")) {
         SimScopeConfig config;
         if (!ScopeConfig(context, faults, config) ||
             !ReadAddress(context, "scope", 1, config.primary, config.secondary))
             return false;
         auto scope = std::make_unique<SimScope>(config);
         scope->SetInput(m_scopeInput);
+        scope->SetPresent(!faults.scopeAbsent);
         m_scope = static_cast<SimScope*>(m_bus->Attach(std::move(scope)));
     }
 
@@ -159,8 +166,56 @@ void SimMetersComponent::SetScopeInput(SimScopeInput input) {
         m_bus->Locked([&] { m_scope->SetInput(input); });
 }
 
-bool SimMetersComponent::ReadFaults(BenchContext& context, SimMetersFaults& faults) {
-    const Scenario& scenario = context.scenario();
+bool SimMetersComponent::TakesFaults(const std::string& target) const {
+    return target == "dmm" || target == "scope" || target == "gpib";
+}
+
+bool SimMetersComponent::ApplyFaults(const Scenario& before, const Scenario& after,
+                                     const std::string& changed, std::string& why) {
+    const std::string target = ToLower(after.Has(changed, "target") ? after.Text(changed, "target")
+                                                                    : before.Text(changed, "target"));
+    if (!m_bus) {
+        why = "[" + changed + "] target " + target + ": the bench has no GPIB bus ([gpib], [dmm] or [scope])";
+        return false;
+    }
+    if ((target == "dmm" && !m_dmm) || (target == "scope" && !m_scope)) {
+        why = "[" + changed + "] target " + target + ": the bench has no [" + target + "]";
+        return false;
+    }
+    for (const Scenario* scenario : {&before, &after}) {
+        if (ToLower(scenario->Text(changed, "kind")) == "no_library") {
+            why = "[" + changed + "] kind no_library: the driver library is named when the bench starts only";
+            return false;
+        }
+    }
+    SimMetersFaults faults;
+    if (!ReadFaults(after, faults, why))
+        return false;
+    m_bus->Locked([&] {
+        if (m_dmm) {
+            m_dmm->SetPresent(!faults.dmmAbsent);
+            m_dmm->SetFaults(DmmReading(faults), faults.dmmRear || m_rearByScenario);
+        }
+        if (m_scope) {
+            m_scope->SetPresent(!faults.scopeAbsent);
+            m_scope->SetSilent(faults.scopeSilent);
+        }
+    });
+    m_bus->SetBoardPresent(!faults.noBoard);
+    return true;
+}
+
+SimDmmConfig::Reading SimMetersComponent::DmmReading(const SimMetersFaults& faults) {
+    if (faults.dmmSilent)
+        return SimDmmConfig::Reading::Silent;
+    if (faults.dmmNan)
+        return SimDmmConfig::Reading::NotANumber;
+    if (faults.dmmOverload)
+        return SimDmmConfig::Reading::Overload;
+    return SimDmmConfig::Reading::Normal;
+}
+
+bool SimMetersComponent::ReadFaults(const Scenario& scenario, SimMetersFaults& faults, std::string& why) {
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
         const std::string target = ToLower(scenario.Text(section, "target"));
         if (target != "dmm" && target != "scope" && target != "gpib")
@@ -174,7 +229,7 @@ bool SimMetersComponent::ReadFaults(BenchContext& context, SimMetersFaults& faul
             }
         }
         if (!known) {
-            context.Problem("[" + section + "] kind '" + kind + "' is not a fault of " + target);
+            why = "[" + section + "] kind '" + kind + "' is not a fault of " + target;
             return false;
         }
     }
@@ -186,7 +241,8 @@ SimDmmConfig SimMetersComponent::DmmConfig(BenchContext& context, const SimMeter
     SimDmmConfig config;
     config.model = scenario.Text("dmm", "model", "34401A");
     config.identity = scenario.Text("dmm", "identity");
-    config.rearTerminals = faults.dmmRear || ToLower(scenario.Text("dmm", "terminals", "front")) == "rear";
+    m_rearByScenario = ToLower(scenario.Text("dmm", "terminals", "front")) == "rear";
+    config.rearTerminals = faults.dmmRear || m_rearByScenario;
     config.inputVolts = scenario.Number("dmm", "volts", 0.0);
     config.offsetVolts = scenario.Number("dmm", "offset_volts", 0.0);
     config.noiseVolts = scenario.Number("dmm", "noise_volts", 0.0, 0.0, 1000.0);
@@ -199,12 +255,7 @@ SimDmmConfig SimMetersComponent::DmmConfig(BenchContext& context, const SimMeter
         config.scriptedReadings.push_back(Trimmed(readings.substr(pos, bar - pos)));
         pos = bar + 1;
     }
-    if (faults.dmmSilent)
-        config.reading = SimDmmConfig::Reading::Silent;
-    else if (faults.dmmNan)
-        config.reading = SimDmmConfig::Reading::NotANumber;
-    else if (faults.dmmOverload)
-        config.reading = SimDmmConfig::Reading::Overload;
+    config.reading = DmmReading(faults);
     return config;
 }
 

@@ -46,6 +46,12 @@ public:
     bool start(BenchContext& context) override;
     void stop() override;
 
+    // The instruments' faults and the board's presence change while the bus runs; no_library
+    // names the driver library in the configuration written at the start only.
+    bool TakesFaults(const std::string& target) const override;
+    bool ApplyFaults(const Scenario& before, const Scenario& after, const std::string& changed,
+                     std::string& why) override;
+
     // Wires the meter's input (the fixture's measurement path) and the oscilloscope's channels
     // (the module's analog outputs). May be called before or after start.
     void SetDmmInput(SimDmmInput input);
@@ -61,7 +67,8 @@ public:
     static std::string DriverLibraryPath();
 
 private:
-    bool ReadFaults(BenchContext& context, SimMetersFaults& faults);
+    static bool ReadFaults(const Scenario& scenario, SimMetersFaults& faults, std::string& why);
+    static SimDmmConfig::Reading DmmReading(const SimMetersFaults& faults);
     SimDmmConfig DmmConfig(BenchContext& context, const SimMetersFaults& faults);
     bool ScopeConfig(BenchContext& context, const SimMetersFaults& faults, SimScopeConfig& config);
     void WriteConfig(BenchContext& context, const std::string& socketPath, const std::string& library,
@@ -71,6 +78,7 @@ private:
     std::unique_ptr<SimGpibServer> m_server;
     SimDmm* m_dmm = nullptr;
     SimScope* m_scope = nullptr;
+    bool m_rearByScenario = false;  // [dmm] terminals = rear
     SimDmmInput m_dmmInput;
     SimScopeInput m_scopeInput;
 };

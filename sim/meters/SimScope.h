@@ -40,6 +40,8 @@ public:
     explicit SimScope(const SimScopeConfig& config);
 
     void SetInput(SimScopeInput input);
+    // A listener that never answers, or answers again (the bus locked).
+    void SetSilent(bool silent) { m_config.silent = silent; }
 
 protected:
     void Command(const std::string& command) override;

@@ -10,7 +10,7 @@ namespace sim {
 
 SimComparator::SimComparator(BenchContext& context, const std::string& moduleSection,
                              const SimChannelMap& channels, const SimModuleCabling& cabling)
-    : m_context(context), m_map(channels), m_cabling(cabling) {
+    : m_context(context), m_moduleSection(moduleSection), m_map(channels), m_cabling(cabling) {
     const Scenario& scenario = context.scenario();
     m_defaultThreshold = scenario.Number(moduleSection, "threshold", 1.5);
     m_hysteresis = scenario.Number(moduleSection, "hysteresis_mv", 10.0, 0.0, 10000.0) / 1000.0;
@@ -24,14 +24,14 @@ SimComparator::SimComparator(BenchContext& context, const std::string& moduleSec
         channel.offset = offset + spread * deviation(random);
         channel.threshold = m_defaultThreshold;
     }
-    ReadFaults(context, moduleSection);
+    TakeStuck(ReadStuck(scenario));
 }
 
-void SimComparator::ReadFaults(BenchContext& context, const std::string& moduleSection) {
-    const Scenario& scenario = context.scenario();
+SimComparator::StuckChannels SimComparator::ReadStuck(const Scenario& scenario) const {
+    StuckChannels stuckChannels;
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
         if (scenario.Text(section, "target") != "module" ||
-            scenario.Text(section, "module") != moduleSection || scenario.Text(section, "kind") != "stuck")
+            scenario.Text(section, "module") != m_moduleSection || scenario.Text(section, "kind") != "stuck")
             continue;
         std::vector<SimChannel> named;
         const std::string level = scenario.Text(section, "level", "low");
@@ -44,8 +44,16 @@ void SimComparator::ReadFaults(BenchContext& context, const std::string& moduleS
             continue;
         }
         for (SimChannel channel : named)
-            State(channel).stuck = stuck;
+            stuckChannels.emplace_back(channel, stuck);
     }
+    return stuckChannels;
+}
+
+void SimComparator::TakeStuck(const StuckChannels& stuck) {
+    for (Channel& channel : m_channels)
+        channel.stuck = Stuck::No;
+    for (const auto& [channel, level] : stuck)
+        State(channel).stuck = level;
 }
 
 void SimComparator::Reset() {

@@ -23,6 +23,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/core/SimWorld.h"
 #include "sim/module/SimChannelMap.h"
@@ -30,6 +32,7 @@
 namespace sim {
 
 class BenchContext;
+class Scenario;
 class SimModuleCabling;
 class SimReferenceClock;
 
@@ -58,6 +61,12 @@ public:
     double EffectiveThreshold(SimChannel channel) const;
     bool IsStuck(SimChannel channel) const { return State(channel).stuck != Stuck::No; }
 
+    // The stuck channels `scenario`'s faults set (its problems are recorded in it), and putting
+    // them in place while the bench runs (under the module's lock).
+    using StuckChannels = std::vector<std::pair<SimChannel, Stuck>>;
+    StuckChannels ReadStuck(const Scenario& scenario) const;
+    void TakeStuck(const StuckChannels& stuck);
+
     // What every channel reads now from the world's stimulus.
     struct Reading {
         SimWord levels;
@@ -83,9 +92,8 @@ private:
         return m_channels[size_t(channel.probe * 34 + channel.channel)];
     }
     double RawSetting(const Channel& state) const;
-    void ReadFaults(BenchContext& context, const std::string& moduleSection);
-
     BenchContext& m_context;
+    std::string m_moduleSection;
     const SimChannelMap& m_map;
     const SimModuleCabling& m_cabling;
     const SimReferenceClock* m_clock = nullptr;

@@ -130,13 +130,8 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
     }
     m_width = scenario.Text(m_section, "width", "136");
 
-    std::string weld = scenario.Text(m_section, "weld", "none");
-    m_weldReply = "NONE";
-    for (const WeldReply& entry : kWeldReplies) {
-        if (weld == entry.connectors)
-            m_weldReply = entry.reply;
-    }
-    m_weldReply = scenario.Text(m_section, "weld_reply", m_weldReply);
+    m_weld = scenario.Text(m_section, "weld", "none");
+    m_weldReply = WeldReplyOf(scenario);
     for (const std::string& position : Arguments(scenario.Text(m_section, "weld_test_fail"))) {
         long value = 0;
         if (ParseLong(position, value))
@@ -165,11 +160,52 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
     m_mergeAlign = static_cast<long>(scenario.Integer(m_section, "merge_align", 0, INT32_MIN, INT32_MAX));
     m_customerMerge = scenario.Flag(m_section, "customer_merge", false);
     m_blockFields = static_cast<int>(scenario.Integer(m_section, "block_fields", 29, 0, 1000));
-    LoadFaults();
+    m_faults = ReadFaults(scenario);
 }
 
-void SimModule::LoadFaults() {
-    const Scenario& scenario = m_context.scenario();
+std::string SimModule::WeldReplyOf(const Scenario& scenario) const {
+    const std::string weld = scenario.Text(m_section, "weld", "none");
+    std::string reply = "NONE";
+    for (const WeldReply& entry : kWeldReplies) {
+        if (weld == entry.connectors)
+            reply = entry.reply;
+    }
+    return scenario.Text(m_section, "weld_reply", reply);
+}
+
+SimModule::Live SimModule::Read(const Scenario& scenario) const {
+    Live live;
+    live.weld = scenario.Text(m_section, "weld", "none");
+    live.weldReply = WeldReplyOf(scenario);
+    live.connectors = m_cabling->Read(scenario);
+    live.stuck = m_comparator->ReadStuck(scenario);
+    live.clock = m_clock->Read(scenario);
+    live.restoreKeepsCustomer = m_calibration->ReadRestoreFault(scenario);
+    live.faults = ReadFaults(scenario);
+    return live;
+}
+
+void SimModule::Take(const Live& live, const std::string& restarted) {
+    if (live.weld != m_weld)
+        m_context.transcript().Event(m_source, "merge cables: weld = " + live.weld + " (was " + m_weld + ")");
+    m_weld = live.weld;
+    m_weldReply = live.weldReply;
+    m_cabling->Take(live.connectors);
+    m_comparator->TakeStuck(live.stuck);
+    m_clock->Take(live.clock);
+    m_calibration->TakeRestoreFault(live.restoreKeepsCustomer);
+    std::vector<Fault> faults = live.faults;
+    for (Fault& fault : faults) {
+        for (const Fault& old : m_faults) {
+            if (old.section == fault.section && fault.section != restarted)
+                fault.seen = old.seen;
+        }
+    }
+    m_faults = std::move(faults);
+}
+
+std::vector<SimModule::Fault> SimModule::ReadFaults(const Scenario& scenario) const {
+    std::vector<Fault> faults;
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
         if (scenario.Text(section, "target") != "module" || scenario.Text(section, "module") != m_section)
             continue;
@@ -191,8 +227,9 @@ void SimModule::LoadFaults() {
         fault.length = static_cast<size_t>(scenario.Integer(section, "length", 2000, 1, 1000000));
         fault.after = static_cast<int>(scenario.Integer(section, "after", 0, 0, 1000000));
         fault.count = static_cast<int>(scenario.Integer(section, "count", 0, 0, 1000000));
-        m_faults.push_back(fault);
+        faults.push_back(fault);
     }
+    return faults;
 }
 
 bool SimModule::OnMessage(std::string_view message, std::string& reply) {

@@ -65,6 +65,7 @@
 namespace sim {
 
 class BenchContext;
+class Scenario;
 class ScenarioKeys;
 
 class SimModule : public SimMessageDevice {
@@ -78,6 +79,15 @@ public:
     static void DeclareKeys(ScenarioKeys& keys);
 
     bool OnMessage(std::string_view message, std::string& reply) override;
+
+    // What may change while the bench runs: the module's cabling (its probe connectors and merge
+    // cables) and its faults. Read takes them
+    // from the bench's scenario as it is then (recording its problems in it), without touching
+    // the module; Take puts them in place, under the frame server's lock of the module. The fault
+    // `restarted` (a section set anew) counts its replies from 0; the others keep their counts.
+    struct Live;
+    Live Read(const Scenario& scenario) const;
+    void Take(const Live& live, const std::string& restarted);
 
     const std::string& Identity() const { return m_identity; }
     const SimChannelMap& Channels() const { return m_channels; }
@@ -121,7 +131,9 @@ private:
     std::vector<SimModulePart*> Parts() const;
     // Alters the answers as a fault says; true when they then are the exact reply.
     bool ApplyFaults(std::string_view message, std::string& answers);
-    void LoadFaults();
+    std::vector<Fault> ReadFaults(const Scenario& scenario) const;
+    // What SYST:CONF:WELD:RES? answers for the merge cables `scenario` gives the module.
+    std::string WeldReplyOf(const Scenario& scenario) const;
 
     bool Nothing(std::string_view args, std::string& answer);
     bool Identify(std::string_view args, std::string& answer);
@@ -150,6 +162,7 @@ private:
     std::string m_source;
     std::string m_identity;
     std::string m_width;
+    std::string m_weld;  // the weld connectors with a merge cable, as the scenario writes them
     std::string m_weldReply;
     std::vector<int> m_weldTestFail;
     long m_calC = 60;
@@ -178,6 +191,16 @@ private:
     bool m_customerMerge = false;
     unsigned m_blockCounter = 0;
     std::map<std::string, long> m_scpv;
+};
+
+struct SimModule::Live {
+    std::string weld;
+    std::string weldReply;
+    SimModuleCabling::Connectors connectors;
+    SimComparator::StuckChannels stuck;
+    SimReferenceClock::Setting clock;
+    bool restoreKeepsCustomer = false;
+    std::vector<Fault> faults;
 };
 
 }  // namespace sim

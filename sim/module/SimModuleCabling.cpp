@@ -55,21 +55,43 @@ const SimHandler<SimModuleCabling> SimModuleCabling::kHandlers[] = {
 
 SimModuleCabling::SimModuleCabling(BenchContext& context, const std::string& moduleSection,
                                    const std::string& source, int probes)
-    : m_context(context), m_source(source), m_probes(probes) {
-    const Scenario& scenario = context.scenario();
-    for (const std::string& section : scenario.SectionsWithPrefix("cabling.")) {
-        if (scenario.Text(section, "module") == moduleSection)
-            ReadCabling(context, section);
-    }
-    ReadFaults(context, moduleSection);
+    : m_context(context), m_moduleSection(moduleSection), m_source(source), m_probes(probes) {
+    m_connectors = Read(context.scenario());
 }
 
-void SimModuleCabling::ReadCabling(BenchContext& context, const std::string& section) {
-    const Scenario& scenario = context.scenario();
+SimModuleCabling::Connectors SimModuleCabling::Read(const Scenario& scenario) const {
+    Connectors connectors;
+    for (const std::string& section : scenario.SectionsWithPrefix("cabling.")) {
+        if (scenario.Text(section, "module") == m_moduleSection)
+            ReadCabling(scenario, section, connectors);
+    }
+    ReadFaults(scenario, connectors);
+    return connectors;
+}
+
+void SimModuleCabling::Take(const Connectors& connectors) {
     for (int s = 0; s < int(m_connectors.size()); ++s) {
+        Connector& now = m_connectors[size_t(s)];
+        const Connector& next = connectors[size_t(s)];
+        const bool changed = now.plug != next.plug || now.mic != next.mic || now.reply != next.reply;
+        const FixtureOutputs outputs = now.outputs;
+        if (changed && s < m_probes)
+            m_context.transcript().Event(m_source, "cabling: section " + std::to_string(s) + " = " +
+                                                       next.written + " (was " + now.written + ")");
+        now = next;
+        if (!changed)
+            now.outputs = outputs;
+    }
+}
+
+void SimModuleCabling::ReadCabling(const Scenario& scenario, const std::string& section,
+                                   Connectors& connectors) const {
+    for (int s = 0; s < int(connectors.size()); ++s) {
         const std::string n = std::to_string(s);
-        Connector& connector = m_connectors[size_t(s)];
-        std::vector<std::string> words = Words(scenario.Text(section, "section." + n, "none"));
+        Connector& connector = connectors[size_t(s)];
+        connector = Connector{};
+        connector.written = std::string(TrimSpace(scenario.Text(section, "section." + n, "none")));
+        std::vector<std::string> words = Words(connector.written);
         const std::string kind = words.empty() ? "none" : ToLower(words[0]);
         const std::string id = std::to_string(scenario.Integer(section, "id." + n, 1));
         if (kind == "none") {
@@ -104,20 +126,19 @@ void SimModuleCabling::ReadCabling(BenchContext& context, const std::string& sec
     }
 }
 
-void SimModuleCabling::ReadFaults(BenchContext& context, const std::string& moduleSection) {
-    const Scenario& scenario = context.scenario();
+void SimModuleCabling::ReadFaults(const Scenario& scenario, Connectors& connectors) const {
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
         if (scenario.Text(section, "target") != "module" ||
-            scenario.Text(section, "module") != moduleSection || scenario.Text(section, "kind") != "header")
+            scenario.Text(section, "module") != m_moduleSection || scenario.Text(section, "kind") != "header")
             continue;
-        int64_t at = scenario.Integer(section, "section", 0, 0, int64_t(m_connectors.size()) - 1);
+        int64_t at = scenario.Integer(section, "section", 0, 0, int64_t(connectors.size()) - 1);
         std::string fault = scenario.Text(section, "header");
         if (fault != "missing-field" && fault != "bad-status" && fault != "wrong-length") {
             scenario.AddProblem("[" + section + "] header: '" + fault +
                                 "' is none of missing-field, bad-status, wrong-length");
             continue;
         }
-        m_connectors[size_t(at)].fault = fault;
+        connectors[size_t(at)].fault = fault;
     }
 }
 

@@ -35,22 +35,11 @@
 namespace sim {
 
 class BenchContext;
+class Scenario;
 
 class SimModuleCabling : public SimModulePart {
 public:
     enum class Plug { None, Mic, Probe, Fixture };
-
-    SimModuleCabling(BenchContext& context, const std::string& moduleSection, const std::string& source,
-                     int probes);
-
-    std::optional<bool> Handle(const SimCommand& command, std::string& answer) override;
-    void Reset() override;
-
-    Plug PlugAt(int section) const;
-    // The fixture MIC cable in a section, or -1.
-    int MicAt(int section) const;
-    // The reply to the header query of `section`.
-    std::string HeaderReply(int section) const;
 
     // The outputs of a deskew test fixture, as SYST:CONF:PROB:DESK sets them.
     struct FixtureOutputs {
@@ -58,30 +47,54 @@ public:
         bool polarity = false;
         long delay = 0;
     };
+    struct Connector {
+        Plug plug = Plug::None;
+        int mic = -1;
+        std::string written = "none";  // the section.K value, for the transcript
+        std::string reply = "0";
+        std::string fault;  // a header fault, applied to `reply`
+        FixtureOutputs outputs;
+    };
+    using Connectors = std::array<Connector, 4>;
+
+    SimModuleCabling(BenchContext& context, const std::string& moduleSection, const std::string& source,
+                     int probes);
+
+    std::optional<bool> Handle(const SimCommand& command, std::string& answer) override;
+    void Reset() override;
+
+    // The connectors as `scenario` cables them, with its header faults; its problems are
+    // recorded in it.
+    Connectors Read(const Scenario& scenario) const;
+    // Puts connectors read from the bench's scenario in place while the bench runs (under the
+    // module's lock): each connector that changed is an event of the transcript and starts with
+    // its outputs off.
+    void Take(const Connectors& connectors);
+
+    Plug PlugAt(int section) const;
+    // The fixture MIC cable in a section, or -1.
+    int MicAt(int section) const;
+    // The reply to the header query of `section`.
+    std::string HeaderReply(int section) const;
+
     const FixtureOutputs& FixtureOutputsAt(int section) const {
         return m_connectors[size_t(section)].outputs;
     }
 
 private:
-    struct Connector {
-        Plug plug = Plug::None;
-        int mic = -1;
-        std::string reply = "0";
-        std::string fault;  // a header fault, applied to `reply`
-        FixtureOutputs outputs;
-    };
-
-    void ReadCabling(BenchContext& context, const std::string& cablingSection);
-    void ReadFaults(BenchContext& context, const std::string& moduleSection);
+    void ReadCabling(const Scenario& scenario, const std::string& cablingSection,
+                     Connectors& connectors) const;
+    void ReadFaults(const Scenario& scenario, Connectors& connectors) const;
     bool HeaderQuery(const SimCall& call, std::string& answer);
     bool TestFixture(const SimCall& call, std::string& answer);
 
     static const SimHandler<SimModuleCabling> kHandlers[];
 
     BenchContext& m_context;
+    std::string m_moduleSection;
     std::string m_source;
     int m_probes;
-    std::array<Connector, 4> m_connectors;
+    Connectors m_connectors;
 };
 
 }  // namespace sim

@@ -67,7 +67,8 @@ const SimHandler<SimModuleCalibration> SimModuleCalibration::kHandlers[] = {
 SimModuleCalibration::SimModuleCalibration(BenchContext& context, const std::string& moduleSection,
                                            const std::string& source, const SimChannelMap& channels,
                                            SimComparator& comparator)
-    : m_context(context), m_source(source), m_map(channels), m_comparator(comparator) {
+    : m_context(context), m_moduleSection(moduleSection), m_source(source), m_map(channels),
+      m_comparator(comparator) {
     const Scenario& scenario = context.scenario();
     m_deskewError = long(scenario.Integer(moduleSection, "deskew_error", 0, INT32_MIN, INT32_MAX));
     m_setupHoldError = long(scenario.Integer(moduleSection, "setup_hold_error", 0, INT32_MIN, INT32_MAX));
@@ -78,12 +79,18 @@ SimModuleCalibration::SimModuleCalibration(BenchContext& context, const std::str
     m_saveIgnored = save == "ignores";
     m_factory.stamp = scenario.Integer(moduleSection, "factory_stamp", 1600000000);
     m_customer.stamp = m_factory.stamp + (scenario.Flag(moduleSection, "customer_deskew", false) ? 1000 : 0);
+    m_restoreKeepsCustomer = ReadRestoreFault(scenario);
+    Reset();
+}
+
+bool SimModuleCalibration::ReadRestoreFault(const Scenario& scenario) const {
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
         if (scenario.Text(section, "target") == "module" &&
-            scenario.Text(section, "module") == moduleSection && scenario.Text(section, "kind") == "restore")
-            m_restoreKeepsCustomer = true;
+            scenario.Text(section, "module") == m_moduleSection &&
+            scenario.Text(section, "kind") == "restore")
+            return true;
     }
-    Reset();
+    return false;
 }
 
 bool SimModuleCalibration::DeskewClockOn() const {

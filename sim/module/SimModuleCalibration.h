@@ -31,12 +31,18 @@
 namespace sim {
 
 class BenchContext;
+class Scenario;
 class SimComparator;
 
 class SimModuleCalibration : public SimModulePart {
 public:
     SimModuleCalibration(BenchContext& context, const std::string& moduleSection, const std::string& source,
                          const SimChannelMap& channels, SimComparator& comparator);
+
+    // Whether `scenario` sets the module's restore fault, and putting that in place while the
+    // bench runs (under the module's lock).
+    bool ReadRestoreFault(const Scenario& scenario) const;
+    void TakeRestoreFault(bool keepsCustomer) { m_restoreKeepsCustomer = keepsCustomer; }
 
     std::optional<bool> Handle(const SimCommand& command, std::string& answer) override;
     void Reset() override;
@@ -103,6 +109,7 @@ private:
     static const SimHandler<SimModuleCalibration> kHandlers[];
 
     BenchContext& m_context;
+    std::string m_moduleSection;
     std::string m_source;
     const SimChannelMap& m_map;
     SimComparator& m_comparator;

@@ -15,29 +15,36 @@ bool SimReferenceClock::IsTarnModelCode(int64_t code) {
 
 SimReferenceClock::SimReferenceClock(BenchContext& context, const std::string& moduleSection,
                                      const SimChannelMap& channels, const SimModuleCabling& cabling)
-    : m_context(context), m_map(channels), m_cabling(cabling) {
+    : m_context(context), m_map(channels), m_cabling(cabling), m_moduleSection(moduleSection) {
     const Scenario& scenario = context.scenario();
     m_tarn = IsTarnModelCode(scenario.Integer(moduleSection, "model_code", 0x5A1));
     if (scenario.Has(moduleSection, "timebase_delta"))
         m_exactDelta = scenario.Integer(moduleSection, "timebase_delta", 0);
+    Take(Read(scenario));
+}
+
+SimReferenceClock::Setting SimReferenceClock::Read(const Scenario& scenario) const {
+    Setting setting;
     for (const std::string& section : scenario.SectionsWithPrefix("cabling.")) {
-        if (scenario.Text(section, "module") != moduleSection)
+        if (scenario.Text(section, "module") != m_moduleSection)
             continue;
         for (int s = 0; s < 4; ++s)
-            m_fixturePpm[s] = scenario.Number(section, "clock_ppm." + std::to_string(s), 0.0);
+            setting.fixturePpm[s] = scenario.Number(section, "clock_ppm." + std::to_string(s), 0.0);
     }
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
         if (scenario.Text(section, "target") != "module" ||
-            scenario.Text(section, "module") != moduleSection || scenario.Text(section, "kind") != "timebase")
+            scenario.Text(section, "module") != m_moduleSection ||
+            scenario.Text(section, "kind") != "timebase")
             continue;
         const std::string result = scenario.Text(section, "result");
         if (result == "never")
-            m_fault = Fault::Never;
+            setting.fault = Fault::Never;
         else if (result == "one_sample")
-            m_fault = Fault::OneSample;
+            setting.fault = Fault::OneSample;
         else
             scenario.AddProblem("[" + section + "] result: '" + result + "' is neither never nor one_sample");
     }
+    return setting;
 }
 
 bool SimReferenceClock::Reaches(int probe) const {
@@ -54,7 +61,7 @@ bool SimReferenceClock::Reaches(int probe) const {
 double SimReferenceClock::ErrorPpm() const {
     if (m_tarn) {
         const auto ck3 = m_map.FindGroup("CK3");
-        return ck3 ? m_fixturePpm[ck3->first] : 0.0;
+        return ck3 ? m_setting.fixturePpm[ck3->first] : 0.0;
     }
     const std::optional<SimStimulus> stimulus = m_context.world().Stimulus();
     return stimulus ? stimulus->clockPpm : 0.0;
@@ -63,10 +70,10 @@ double SimReferenceClock::ErrorPpm() const {
 SimReferenceClock::Timebase SimReferenceClock::Acquire() const {
     Timebase timebase;
     const auto ck3 = m_map.FindGroup("CK3");
-    if (m_fault == Fault::Never || !ck3 || !Reaches(ck3->first))
+    if (m_setting.fault == Fault::Never || !ck3 || !Reaches(ck3->first))
         return timebase;
     timebase.completes = true;
-    if (m_fault == Fault::OneSample) {
+    if (m_setting.fault == Fault::OneSample) {
         timebase.samples = 1;
         return timebase;
     }

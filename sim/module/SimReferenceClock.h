@@ -27,6 +27,7 @@
 namespace sim {
 
 class BenchContext;
+class Scenario;
 class SimChannelMap;
 class SimModuleCabling;
 class SimModuleCalibration;
@@ -57,6 +58,17 @@ public:
     // The newest generation's model codes.
     static bool IsTarnModelCode(int64_t code);
 
+    // What the bench's scenario says of the clock that may change while the bench runs: the
+    // deskew test fixtures' clock errors (the cabling) and the timebase fault. Read records the
+    // scenario's problems in it; Take puts a setting in place (under the module's lock).
+    enum class Fault { None, Never, OneSample };
+    struct Setting {
+        double fixturePpm[4] = {};
+        Fault fault = Fault::None;
+    };
+    Setting Read(const Scenario& scenario) const;
+    void Take(const Setting& setting) { m_setting = setting; }
+
 private:
     double ErrorPpm() const;
 
@@ -64,10 +76,10 @@ private:
     const SimChannelMap& m_map;
     const SimModuleCabling& m_cabling;
     const SimModuleCalibration* m_calibration = nullptr;
+    std::string m_moduleSection;
     bool m_tarn = false;
     std::optional<int64_t> m_exactDelta;
-    double m_fixturePpm[4] = {};
-    enum class Fault { None, Never, OneSample } m_fault = Fault::None;
+    Setting m_setting;
 };
 
 }  // namespace sim

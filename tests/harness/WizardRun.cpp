@@ -15,6 +15,7 @@
 #include "platform/ui_scripted/ModelScriptTarget.h"
 #include "platform/ui_scripted/Script.h"
 #include "platform/ui_scripted/TraceWriter.h"
+#include "platform/ui_scripted/TracedBenchChannel.h"
 #include "programs/ostracal/OstracalMain.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/Wait.h"
@@ -53,11 +54,15 @@ bool Inherited(const std::string& entry) {
     return true;
 }
 
-// Plays the run's script on the program, then leaves the rest unattended; the failed step.
-std::string PlayScript(const WizardRun& run, plat::scripted::Driver& driver) {
+// Plays the run's script on the program, then leaves the rest unattended; the failed step. Its
+// bench statements reach the bench the environment names, traced, as in a program's own run.
+std::string PlayScript(const WizardRun& run, plat::scripted::Driver& driver,
+                       plat::scripted::TraceWriter& trace) {
     plat::scripted::ModelScriptTarget target(driver);
     if (!run.script.empty()) {
         plat::scripted::Script script;
+        plat::scripted::TracedBenchChannel channel(&trace);
+        script.SetBenchChannel(&channel);
         plat::scripted::ScriptError error;
         if (!script.Parse(run.script, error) || !script.Run(target, error))
             return "line " + std::to_string(error.line) + ": " + error.reason;
@@ -139,7 +144,7 @@ WizardRunResult InProcessBench::Run(const WizardRun& run) {
             result.error = started.error();
             return result;
         }
-        result.scriptError = PlayScript(run, driver);
+        result.scriptError = PlayScript(run, driver, trace);
         result.timedOut = !driver.WaitExit(&result.exitCode, static_cast<DWORD>(run.limit.count()));
         if (result.timedOut)
             result.exitCode = -1;

@@ -199,6 +199,46 @@ TEST(BenchServe, PrintsAnEnvironmentThatEvaluatesToItsValuesWhateverTheyHold) {
     EXPECT_FALSE(std::filesystem::exists(marker)) << output;
     EXPECT_EQ(FirstLine(result), kept + "/windows") << output;
     EXPECT_TRUE(std::filesystem::exists(kept + "/windows/OstraPlatform.ini"));
+    // The control channel too (its path is longer than a socket address holds).
+    const std::string channel = dir + "/channel";
+    EXPECT_EQ(EvalInShell(output, "OSTRA_BENCH_CONTROL", channel), 0) << output;
+    EXPECT_EQ(FirstLine(channel), kept + "/control.sock") << output;
+}
+
+// `ostra-bench control`: COMMAND of a run has the channel in its environment; the command's
+// answer is printed, a refusal is exit code 1 with the bench's reason, no bench there is 2.
+TEST(BenchControl, ACommandOfTheRunReachesTheBenchByItsChannelOrItsDirectory) {
+    testsupport::TestDirectory test;
+    const std::string dir = test.Path();
+    ASSERT_FALSE(dir.empty());
+    const std::string scenario = dir + "/bench.scenario";
+    ASSERT_TRUE(testsupport::WriteFile(
+        scenario,
+        "[frame.0]\n[module.0]\nslot = 3\n[cabling.0]\nmodule = module.0\nsection.0 = probe QX-41\n"));
+    const std::string kept = dir + "/kept";
+    const std::string bench = OSTRA_BENCH_PROGRAM;
+    const std::string state = dir + "/state.txt";
+    const std::string refusal = dir + "/refusal.txt";
+    EXPECT_EQ(RunBench("run " + scenario + " --keep " + kept + " -- sh -c '" + bench +
+                       " control \"$OSTRA_BENCH_CONTROL\" cable module.0 section 0 = none > /dev/null && " +
+                       bench + " control " + kept + " state > " + state + " && { " + bench + " control " +
+                       kept + " frob 2> " + refusal + "; test $? = 1; }'"),
+              0);
+    EXPECT_EQ(testsupport::ReadFile(state),
+              "[cabling.0]\nmodule = module.0\nsection.0 = none\nOK 1 cabling section(s), 0 fault(s)\n");
+    EXPECT_EQ(
+        testsupport::ReadFile(refusal),
+        "ostra-bench: the bench refused 'frob': unknown command 'frob'; the bench knows cable, fault set, "
+        "fault clear, state\n");
+    const std::string transcript = testsupport::ReadFile(kept + "/bench-transcript.txt");
+    EXPECT_NE(transcript.find(" control < cable module.0 section 0 = none\n"), std::string::npos)
+        << transcript;
+    EXPECT_NE(transcript.find(" VXI0::3::INSTR - cabling: section 0 = none (was probe QX-41)\n"),
+              std::string::npos)
+        << transcript;
+
+    EXPECT_EQ(RunBench("control " + kept + " state"), 2);
+    EXPECT_EQ(RunBench("control " + kept), 2);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The virtual bench in-process for a test: one scenario, a private directory under the test's
 // temporary directory that goes with the bench, and the environment (OSTRA_WINDIR,
-// OSTRA_REGISTRY and what the components add) pointing the platform layers at it while the
-// bench lives. One bench at a time; start it before the code under test starts threads.
+// OSTRA_REGISTRY, OSTRA_BENCH_CONTROL and what the components add) pointing the platform layers
+// and a script's bench statements at it while the bench lives. One bench at a time; start it before the code
+// under test starts threads.
 #include <memory>
 #include <string>
 #include <vector>

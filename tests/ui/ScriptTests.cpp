@@ -29,6 +29,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/Wait.h"
+#include "tests/ui/FakeBenchChannel.h"
 #include "tests/ui/UiTestSupport.h"
 
 extern char** environ;
@@ -251,6 +252,54 @@ TEST(Script, OnceUnattendedBoxesGetTheirDefaultAnswerAndAreTraced) {
         R"({"event":"box","text":"Overwrite \"x\"?","caption":"","buttons":"YesNo","icon":"question","systemModal":false,"answer":"No"})");
 }
 
+// The bench statement: its words go to the channel the environment names and its answer is
+// traced; a refusal, or no channel, fails the step with the reason.
+TEST(Script, TheBenchStatementSendsItsWordsToTheChannelTheEnvironmentNames) {
+    struct Case {
+        const char* statement;
+        bool channel;
+        int exitCode;
+        const char* traced;
+        const char* reason;  // on standard error
+    } cases[] = {
+        {"bench cable module.0 section 2 = probe QX-41", true, 1,
+         R"j({"event":"bench","command":"cable module.0 section 2 = probe QX-41","answer":"OK module.0 section 2 = probe QX-41"})j",
+         ""},
+        {"bench \"state\"", true, 1,
+         R"j({"event":"bench","command":"state","answer":"[cabling.0]\nOK 1 cabling section(s)"})j", ""},
+        {"bench \"cable module.9 section 0 = none\"", true, 3,
+         R"j({"event":"bench","command":"cable module.9 section 0 = none","answer":"ERR no module 'module.9'","error":"the bench refused \"cable module.9 section 0 = none\": no module 'module.9'"})j",
+         ":2: the bench refused \"cable module.9 section 0 = none\": no module 'module.9'\n"},
+        {"bench state", false, 3,
+         R"j({"event":"bench","command":"state","answer":null,"error":"no bench to send \"state\" to: OSTRA_BENCH_CONTROL is not set (the virtual bench sets it for the program it runs)"})j",
+         ":2: no bench to send \"state\" to: OSTRA_BENCH_CONTROL is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::unique_ptr<uitest::FakeBenchChannel> bench;
+        std::unique_ptr<testsupport::ScopedEnv> none;
+        if (c.channel) {
+            bench = std::make_unique<uitest::FakeBenchChannel>([](const std::string& command) -> std::string {
+                if (command == "state")
+                    return "[cabling.0]\nOK 1 cabling section(s)\n";
+                if (command.rfind("cable module.0 ", 0) == 0)
+                    return "OK " + command.substr(6) + "\n";
+                return "ERR no module 'module.9'\n";
+            });
+        } else {
+            none = std::make_unique<testsupport::ScopedEnv>("OSTRA_BENCH_CONTROL", nullptr);
+        }
+        const RunResult r = RunGallery(std::string("wait window \"Gallery\"\n") + c.statement +
+                                       "\nclose\nwait exit\nexpect exit 1\n");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
+        EXPECT_TRUE(HasLine(r, c.traced));
+        EXPECT_NE(r.stderrText.find(c.reason), std::string::npos) << r.stderrText;
+        if (bench) {
+            EXPECT_EQ(bench->Commands().size(), 1u);
+        }
+    }
+}
+
 TEST(Script, ParseErrorsNameTheLine) {
     struct Case {
         const char* text;
@@ -264,6 +313,9 @@ TEST(Script, ParseErrorsNameTheLine) {
          "\"Maybe\" is not an answer (OK Cancel Yes No Retry Abort Ignore)"},
         {"on box thirty answer OK\n", 1, "on box needs the text of the box in quotes"},
         {"on window \"x\" answer OK\n", 1, "on needs the form: on box \"<text>\" answer <button>"},
+        {"bench\n", 1, "wrong number of arguments for \"bench\""},
+        {"click 1\nbench \"cable module.0\\nsection 0 = none\"\n", 2,
+         "a bench command is one line of printable text"},
         {"# only a comment\n\nclick 1002 # a comment after the action\non box \"minutes\" answer ok\n", 0,
          ""},
     };

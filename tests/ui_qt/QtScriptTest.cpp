@@ -21,6 +21,7 @@
 #include "QtTestSupport.h"
 #include "platform/ui/WinMessages.h"
 #include "platform/ui_qt/QtScriptTarget.h"
+#include "tests/ui/FakeBenchChannel.h"
 
 extern char** environ;
 
@@ -150,6 +151,39 @@ TEST(QtScript, EveryActionWorksInRealWindowsAndTracesAsInTheModel) {
     ASSERT_FALSE(real.trace.empty());
     EXPECT_EQ(real.trace.back(), R"({"event":"exit","code":1})");
     EXPECT_EQ(WithoutBitmaps(real.trace), WithoutBitmaps(model.trace));
+}
+
+// The script's bench statement in real windows: its words reach the bench's channel and the
+// answer is traced, as in the model; a refusal fails the step with the bench's reason.
+TEST(QtScript, TheBenchStatementWorksInRealWindowsAsInTheModel) {
+    const char* const script = "wait window \"Gallery\"\nbench cable module.0 section 2 = probe QX-41\n"
+                               "close\nwait exit\nexpect exit 1\n";
+    const char* const traced =
+        R"j({"event":"bench","command":"cable module.0 section 2 = probe QX-41","answer":"OK moved"})j";
+    std::vector<std::string> commands;
+    RunResult model;
+    RunResult real;
+    {
+        uitest::FakeBenchChannel bench([](const std::string&) { return std::string("OK moved\n"); });
+        model = RunGallery("scripted", script);
+        real = RunGallery("qt", script);
+        commands = bench.Commands();
+    }
+    EXPECT_EQ(real.exitCode, 1) << real.stderrText;
+    EXPECT_NE(std::find(real.trace.begin(), real.trace.end(), traced), real.trace.end());
+    EXPECT_EQ(real.trace, model.trace);
+    EXPECT_EQ(commands, (std::vector<std::string>{"cable module.0 section 2 = probe QX-41",
+                                                  "cable module.0 section 2 = probe QX-41"}));
+
+    uitest::FakeBenchChannel refusing(
+        [](const std::string&) { return std::string("ERR no module 'module.0'\n"); });
+    const RunResult refused = RunGallery("qt", script);
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_NE(
+        refused.stderrText.find(":2: the bench refused \"cable module.0 section 2 = probe QX-41\": no module "
+                                "'module.0'"),
+        std::string::npos)
+        << refused.stderrText;
 }
 
 TEST(QtScript, AFailedStepInRealWindowsIsReportedAsInTheModel) {
