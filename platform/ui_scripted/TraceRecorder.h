@@ -5,11 +5,15 @@
 //   - "text" events of statics and edits. A window's texts follow its "window" event: what a
 //     control shows while its window is hidden is traced once the window shows, as the text it
 //     then has (intermediate texts nobody saw are left out);
+//   - "button" events of a wizard's Back, Next, Finish and Cancel buttons: their text, enabled
+//     state and own visibility once the sheet shows, then whenever one of them changes (the same
+//     rule for a hidden sheet as for texts);
 //   - boxes and file dialogs with their answers (null when they closed unanswered), beeps.
 // Thread-safe; it never takes the framework's model lock, so displays may call it from inside
 // their notifications (which come under that lock) and from their own threads.
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Display.h"
@@ -50,7 +54,11 @@ private:
         int controlId = 0;
         CString text;        // the caption of a top-level window, else the control's text
         CString tracedText;  // controls: the text the trace knows
-        bool shown = false;  // top-level: the trace says it is shown
+        bool enabled = true;
+        bool visible = false;      // its own flag
+        bool wizard = false;       // a sheet in wizard mode
+        std::string tracedButton;  // wizard buttons: the state the trace knows (text, flags)
+        bool shown = false;        // top-level: the trace says it is shown
         bool everShown = false;
         std::vector<WindowId> pendingTexts;  // top-level: controls changed while it was hidden
     };
@@ -59,6 +67,8 @@ private:
     void TraceWindowLocked(WindowId id, const Tracked& w, const char* event);
     void TraceTextLocked(WindowId control, Tracked& w);
     void FlushTextsLocked(Tracked& top);
+    bool IsWizardButtonLocked(const Tracked& w);
+    void TraceButtonLocked(WindowId control, Tracked& w);
     WindowId TopLevelOfLocked(WindowId id) const;
     Tracked* FindLocked(WindowId id);
 
