@@ -61,7 +61,7 @@ const SimHandler<SimModuleSetup> SimModuleSetup::kHandlers[] = {
     {"SOUR:CLOC:PER", &SimModuleSetup::ClockPeriod},
     {"SOUR:FLCV#:EDET#", &SimModuleSetup::EdgeDetect},
     {"SOUR:BIN#:ACQ", &SimModuleSetup::Record},
-    {"SOUR:MAST:DIST", &SimModuleSetup::MasterDistribution},
+    {"SOUR:MAST:DIST", &SimModuleSetup::Record},
     {"SOUR:FLED", &SimModuleSetup::Record},
     {"SOUR:EDET", &SimModuleSetup::Record},
     {"CSM:CLE:STAT#", &SimModuleSetup::Record},
@@ -145,13 +145,6 @@ bool SimModuleSetup::Alignment(const SimCall& call, std::string& answer) {
         return Word32(args[0]) && Word32(args[1]) && SimParseInteger(args[3]) &&
                ProbeOfModule(args[2], probe);
     return Record(call, answer);
-}
-
-// LOC,<probe>: the Tarn timebase set-up distributes the master clock to a probe.
-bool SimModuleSetup::MasterDistribution(const SimCall& call, std::string&) {
-    std::vector<std::string> args = call.Arguments();
-    long long probe = 0;
-    return args.size() == 2 && ToUpper(args[0]) == "LOC" && ProbeOfModule(args[1], probe);
 }
 
 bool SimModuleSetup::StateMachineClear(const SimCall&, std::string&) {

@@ -145,12 +145,10 @@ TEST_F(ModuleSetupsBenchTest, CommandsAModuleWouldRefuseAreBenchErrors) {
         {false, "SYST:CONF:AOUT \"255\",1,1", "only a Tarn module takes SYST:CONF:AOUT"},
         {true, "REC:VIOL:ENAB #HFFFFFFFF,#HF,2,ON", "probe 2 is beyond the module's 2 probes"},
         {true, "SYST:CONF:ALIG #HFFFFFFFF,#HF,3,0", "probe 3 is beyond the module's 2 probes"},
-        {true, "SOUR:MAST:DIST LOC,2", "probe 2 is beyond the module's 2 probes"},
         {true, "SYST:CONF:AOUT \"255\",1,1", nullptr},
         {false, "PROBE:MAP 255,1", nullptr},
         {true, "REC:VIOL:ENAB #HFFFFFFFF,#HF,1,ON", nullptr},
         {true, "SYST:CONF:ALIG #HFFFFFFFF,#HF,0,0", nullptr},
-        {true, "SOUR:MAST:DIST LOC,0", nullptr},
         {false, "REC:VIOL:ENAB #HFFFFFFFF,#HF,3,ON", nullptr},
     };
     const sim::BenchTranscript& transcript = m_bench->context().transcript();
