@@ -1,5 +1,6 @@
 #include "adjust/CKalderComm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -22,8 +23,11 @@ constexpr const char* kProfileFile = "OstraCalAdjust.ini";
 constexpr const char* kProfileSection = "Kalder";
 constexpr int kFirstCom = 0;
 constexpr int kLastCom = 6;
-constexpr int kQuietPromptTries = 2;
 constexpr int kPromptTries = 10;
+// The device shows text once the line has been quiet for its read interval (30 ms), so a prompt
+// (22 characters, 11.5 ms at 19200 baud) shows about 42 ms after its CR: the search's look after
+// a CR comes no sooner than this, whatever shorter pause the profile sets.
+constexpr DWORD kSearchPauseFloorMs = 60;
 
 DWORD ProfileValue(const char* key, DWORD defaultValue, DWORD low, DWORD high) {
     const UINT value =
@@ -63,6 +67,31 @@ constexpr MeasurementRow kMeasurementRows[kKalderThresholdCount] = {
 };
 
 constexpr UINT kNvramBlocks[3] = {0x2000, 0x2200, 0x2400};
+
+// The twelve bytes of a test's NVRAM entry, in the order of NvramEntryOf, as the register
+// dialog names their fields.
+constexpr const char* kNvramByteNames[12] = {
+    "DAC 0 A (low byte)",
+    "DAC 0 A (high bits)",
+    "DAC 0 B (low byte)",
+    "DAC 0 B (high bits)",
+    "DAC 1 A (low byte)",
+    "DAC 1 A (high bits)",
+    "DAC 1 B (low byte)",
+    "DAC 1 B (high bits)",
+    "Pulse",
+    "SH Clock",
+    "SH Data 0",
+    "SH Data 1",
+};
+
+// The entry's bytes: four in each of the three blocks.
+std::array<BYTE, 12> NvramEntryOf(const KalderTest& t) {
+    auto low = [](int32_t code) { return static_cast<BYTE>(code & 0xFF); };
+    auto high = [](int32_t code) { return static_cast<BYTE>((code >> 8) & 0x0F); };
+    return {low(t.dac0A), high(t.dac0A), low(t.dac0B), high(t.dac0B), low(t.dac1A), high(t.dac1A),
+            low(t.dac1B), high(t.dac1B), t.pulse,      t.shClock,     t.shData0,    t.shData1};
+}
 constexpr UINT kLatchA000 = 0xA000;
 constexpr UINT kDac0 = 0x6000;
 constexpr UINT kDac1 = 0x6800;
@@ -186,7 +215,7 @@ void CKalderComm::Pause(DWORD ms) const {
 }
 
 void CKalderComm::Message(UINT stringId) const {
-    AfxMessageBox(adjust::LoadText(stringId));
+    AfxMessageBox(adjust::LoadText(stringId) + m_messageTail.c_str());
 }
 
 // What `latest` shows beyond `before`: all of it when it is another chunk, the rest when the
@@ -200,8 +229,8 @@ const char* CKalderComm::NewText(const char* latest, const char* before) {
 
 // Each text the device shows is compared with the one it showed before, so a text that comes
 // back after another (a prompt after a late answer) still counts as new.
-bool CKalderComm::CollectAnswer(bool (*accept)(const char*)) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.answerWaitMs);
+bool CKalderComm::CollectAnswer(bool (*accept)(const char*), DWORD waitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     std::array<char, 1024> latest{};
     std::array<char, 1024> before = m_receive;
     std::string seen;
@@ -249,16 +278,19 @@ BOOL CKalderComm::GetPrompt(BOOL quiet) {
     if (HasPrompt(m_receive.data())) {
         Send("E");
         Pause(2 * m_timing.pauseMs);
-        CollectAnswer(HasParenthesis);
+        CollectAnswer(HasParenthesis, m_timing.answerWaitMs);
         Send("\x1B");
         Pause(m_timing.pauseMs);
         Flush();
     }
-    const int tries = quiet ? kQuietPromptTries : kPromptTries;
-    for (int i = 0; i < tries; ++i) {
+    // The search asks ports that may have no board at all: each CR gets the pause and then a
+    // look at what has come, not the answer time of a command.
+    const DWORD answerWaitMs = quiet ? 0 : m_timing.answerWaitMs;
+    const DWORD crPauseMs = quiet ? std::max(m_timing.pauseMs, kSearchPauseFloorMs) : m_timing.pauseMs;
+    for (int i = 0; i < kPromptTries; ++i) {
         Send("\r");
-        Pause(m_timing.pauseMs);
-        if (CollectAnswer(HasPrompt))
+        Pause(crPauseMs);
+        if (CollectAnswer(HasPrompt, answerWaitMs))
             return TRUE;
     }
     if (!quiet)
@@ -280,7 +312,7 @@ void CKalderComm::SetAddress(UINT address) {
 void CKalderComm::Examine() {
     Send("E");
     Pause(2 * m_timing.pauseMs);
-    CollectAnswer(HasParenthesis);
+    CollectAnswer(HasParenthesis, m_timing.answerWaitMs);
 }
 
 BOOL CKalderComm::GetValue(BYTE& value) {
@@ -300,14 +332,14 @@ BOOL CKalderComm::GetValue(BYTE& value) {
     // Sent back unchanged, so the monitor keeps it and shows the next address.
     SendByte(value);
     Pause(m_timing.pauseMs);
-    CollectAnswer(HasParenthesis);
+    CollectAnswer(HasParenthesis, m_timing.answerWaitMs);
     return TRUE;
 }
 
 BOOL CKalderComm::PutValue(BYTE value) {
     SendByte(value);
     Pause(m_timing.pauseMs);
-    const bool answered = CollectAnswer(HasParenthesis);
+    const bool answered = CollectAnswer(HasParenthesis, m_timing.answerWaitMs);
     if (!answered)
         ReportMissingAnswer();
     Flush();
@@ -386,25 +418,32 @@ BOOL CKalderComm::WriteTestRegisters(const KalderTest& test, BYTE boardVersion, 
                     step);
 }
 
+// The message that ends a burn half way says how far it got: the last byte the board took.
 BOOL CKalderComm::BurnTests(const KalderTest* tests, int first, int last, const Progress& step) {
-    const UINT offset = 4 * static_cast<UINT>(first);
-    if (!BeginBlock(kNvramBlocks[0] + offset))
+    m_messageTail = "\n" + adjust::LoadText(adjust::IDS_BURN_STOPPED_AT_START).str();
+    BOOL ok = TRUE;
+    for (int block = 0; block < 3 && ok; ++block)
+        ok = BurnBlock(block, tests, first, last, step);
+    m_messageTail.clear();
+    return ok;
+}
+
+BOOL CKalderComm::BurnBlock(int block, const KalderTest* tests, int first, int last, const Progress& step) {
+    UINT address = kNvramBlocks[block] + 4 * static_cast<UINT>(first);
+    if (!BeginBlock(address))
         return FALSE;
     for (int t = first; t <= last; ++t) {
-        if (!PutDacs(tests[t].dac0A, tests[t].dac0B, step))
-            return FALSE;
-    }
-    if (!BeginBlock(kNvramBlocks[1] + offset))
-        return FALSE;
-    for (int t = first; t <= last; ++t) {
-        if (!PutDacs(tests[t].dac1A, tests[t].dac1B, step))
-            return FALSE;
-    }
-    if (!BeginBlock(kNvramBlocks[2] + offset))
-        return FALSE;
-    for (int t = first; t <= last; ++t) {
-        if (!PutBytes({tests[t].pulse, tests[t].shClock, tests[t].shData0, tests[t].shData1}, step))
-            return FALSE;
+        const std::array<BYTE, 12> entry = NvramEntryOf(tests[t]);
+        for (int i = 0; i < 4; ++i, ++address) {
+            if (!PutValue(entry[static_cast<size_t>(4 * block + i)]))
+                return FALSE;
+            if (step)
+                step();
+            CString burned;
+            burned.Format(adjust::LoadText(adjust::IDS_BURN_STOPPED_AFTER), kNvramByteNames[4 * block + i],
+                          tests[t].name, t, address);
+            m_messageTail = "\n" + burned.str();
+        }
     }
     return TRUE;
 }

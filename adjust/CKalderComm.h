@@ -17,7 +17,10 @@
 // Pacing, from the tool's profile file (OstraCalAdjust.ini, section [Kalder]):
 //   CommandPause = 100    ms after every command and byte (twice that after Examine), 1 to 1000
 //   AnswerWait = 500      ms an expected answer may take beyond the pause, 10 to 10000 (the
-//                         board answers within a few tens of ms; a silent port costs this per CR)
+//                         board answers within a few tens of ms)
+// The search asks each port for the prompt with up to 10 CRs, looking at what has come after
+// each CR's pause alone (at least 60 ms, the time a prompt takes to show through the device):
+// a port that opens without a board costs 11 pauses (1.1 s), a port without a device nothing.
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -95,6 +98,8 @@ public:
     static bool IsSupportedVersion(int boardType, BYTE version);
 
     // Command steps.
+    // Up to 10 CRs until the boot monitor's prompt shows. `quiet` (the search): no message, and
+    // each CR only its pause, since the port may have no board.
     BOOL GetPrompt(BOOL quiet);
     void SetAddress(UINT address);
     void Examine();
@@ -108,7 +113,8 @@ public:
     // Sequences; `step` is called after each byte.
     // The test's image into the live registers (17 steps).
     BOOL WriteTestRegisters(const KalderTest& test, BYTE boardVersion, const Progress& step);
-    // Tests first to last into their NVRAM entries (12 steps each).
+    // Tests first to last into their NVRAM entries (12 steps each). A burn that stops names in
+    // its message the last byte written (its field, test, entry and address).
     BOOL BurnTests(const KalderTest* tests, int first, int last, const Progress& step);
     // Tests first to last from NVRAM into `out`; false, with `out` untouched, when any byte
     // could not be read.
@@ -131,13 +137,16 @@ private:
     void SendByte(BYTE value);
     void Pause(DWORD ms) const;
     static const char* NewText(const char* latest, const char* before);
-    // Waits, up to the answer time, for new text that `accept` takes: the answer of the command
-    // just sent. It becomes the taken text. False when nothing came, or only text it refuses.
-    bool CollectAnswer(bool (*accept)(const char*));
+    // Waits, up to `waitMs` (0: only a look at what has come), for new text that `accept` takes:
+    // the answer of the command just sent. It becomes the taken text. False when nothing came,
+    // or only text it refuses.
+    bool CollectAnswer(bool (*accept)(const char*), DWORD waitMs);
     void ReportMissingAnswer() const;
     BOOL PutBytes(std::initializer_list<BYTE> bytes, const Progress& step);
     BOOL PutDacs(int32_t a, int32_t b, const Progress& step);
     BOOL BeginBlock(UINT address);
+    // Block 0, 1 or 2 of the NVRAM entries of tests first to last.
+    BOOL BurnBlock(int block, const KalderTest* tests, int first, int last, const Progress& step);
     void Message(UINT stringId) const;
 
     std::unique_ptr<CKalderTTYDevice> m_device;
@@ -145,6 +154,7 @@ private:
     std::string m_answer;                // the new part of it: the last command's answer
     AnswerState m_answerState = AnswerState::None;
     std::array<char, 512> m_send{};
+    std::string m_messageTail;  // added to every message while a burn runs: how far it got
     CString m_name = "OstraCal";
     int m_boardType = BoardNotIdentified;
     KalderCommTiming m_timing;

@@ -2,26 +2,32 @@
 // pseudo-terminal line (19200 baud, 10 bits a byte, the board's default processing time), each
 // against the physical floor of the same exchange, in one run:
 //  - a register read (four bytes on the wire) and a register write (six) through CKalder,
-//    whose one-byte answers end when their byte has arrived, guard included: goal at most 2.0;
+//    whose one-byte answers end when their byte has arrived, guard included: goal at most 1.7
+//    on the machine as it is, and at most 2.0 with eight busy threads beside the benchmark (as
+//    other work on the machine would run);
 //  - the same exchanges with the idle-gap rule (each answer taken once the line has been idle
 //    for 20 ms), through OSTRACAL's serial device on a second board: the baseline;
 //  - the download and start of the customer monitor (LoadCustMon and RunCustMon) against the
 //    pauses after its commands plus the one idle gap it waits for the board's last answer: goal
 //    at most 1.02. The records go out on the wire during the pauses, so the wire time adds
 //    nothing to the floor.
-// Reads, writes and idle-gap exchanges alternate round by round, so that drift of the machine
-// hits them alike; each figure is a median. The serial settings are the programs' defaults.
+// Reads, writes and idle-gap exchanges alternate round by round, the loaded reads and writes
+// with them, so that drift of the machine hits them alike; each figure is a median. The serial
+// settings are the programs' defaults.
 //
 // Usage: fixture_bench [rounds]
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/core/CIniReader.h"
@@ -37,7 +43,10 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr double kBaud = 19200;
 constexpr double kBitsPerByte = 10;  // 8N1
-constexpr double kRegisterGoal = 2.0;
+constexpr double kRegisterGoal = 1.7;
+constexpr double kLoadedRegisterGoal = 2.0;
+constexpr int kBusyThreads = 8;
+constexpr int kLoadBlock = 10;  // rounds measured loaded at a time
 constexpr double kDownloadGoal = 1.02;
 // The serial device's read interval: a chunk ends once the line has been idle this long.
 constexpr double kIdleGapMs = 20;
@@ -146,6 +155,80 @@ private:
     ostracal::CTTYDevice m_device;
 };
 
+// The CPU the benchmark's own threads share (the driver's, the serial device's, the bench line's),
+// so that where the scheduler puts them does not decide the figure; -1 when not pinned.
+int PinToOneCpu() {
+    const int cpu = ::sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    if (cpu >= 0)
+        CPU_SET(cpu, &one);
+    if (cpu < 0 || ::sched_setaffinity(0, sizeof one, &one) != 0) {
+        std::fprintf(stderr, "fixture_bench: not pinned to one CPU; the figures vary more\n");
+        return -1;
+    }
+    return cpu;
+}
+
+// Threads that keep other cores busy while the load is on, and sleep while it is off; never on
+// `spare`, the benchmark's own CPU.
+class BusyThreads {
+public:
+    BusyThreads(int count, int spare) {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this, spare] {
+                AvoidCpu(spare);
+                Run();
+            });
+    }
+    ~BusyThreads() {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    BusyThreads(const BusyThreads&) = delete;
+    BusyThreads& operator=(const BusyThreads&) = delete;
+
+    // Switches the load and lets the threads follow (they look every millisecond).
+    void Load(bool on) {
+        m_on = on;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+private:
+    static void AvoidCpu(int spare) {
+        if (spare < 0)
+            return;
+        cpu_set_t others;
+        CPU_ZERO(&others);
+        const int cpus = int(std::thread::hardware_concurrency());
+        for (int c = 0; c < cpus; ++c) {
+            if (c != spare)
+                CPU_SET(c, &others);
+        }
+        if (CPU_COUNT(&others) > 0)
+            ::sched_setaffinity(0, sizeof others, &others);
+    }
+
+    void Run() {
+        unsigned value = 1;
+        while (!m_stop) {
+            if (!m_on) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            for (int i = 0; i < 100000; ++i)
+                value = value * 1664525u + 1013904223u;
+            m_sink = value;
+        }
+    }
+
+    std::atomic<bool> m_on{false};
+    std::atomic<bool> m_stop{false};
+    std::atomic<unsigned> m_sink{0};
+    std::vector<std::thread> m_threads;
+};
+
 struct Row {
     const char* name;
     double measuredMs;
@@ -180,6 +263,7 @@ int Fail(const char* what) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     ostra::OstracalStrings::Register();
+    const int benchCpu = PinToOneCpu();  // before any thread starts, so that every one inherits it
 
     sim::SimFixtureBoard kalderBoard;
     sim::SimFixtureBoard gapBoard;
@@ -213,20 +297,34 @@ int main(int argc, char** argv) {
     if (!gap.Connected() || !gap.StartCustomerMonitor())
         return Fail("the idle-gap link did not reach the customer monitor");
 
-    std::vector<double> reads, writes, gapReads, gapWrites;
-    for (int i = 0; i < rounds; ++i) {
+    BusyThreads busy(kBusyThreads, benchCpu);
+    std::vector<double> reads, writes, loadedReads, loadedWrites, gapReads, gapWrites;
+    auto readAndWrite = [&](int round, std::vector<double>& readTimes, std::vector<double>& writeTimes) {
         BYTE value = 0;
         auto start = SteadyClock::now();
         if (!kalder.ReadRegister(CKalder::kRegVersion, value))
-            return Fail("register read failed");
-        reads.push_back(MillisecondsSince(start));
-
+            return false;
+        readTimes.push_back(MillisecondsSince(start));
         start = SteadyClock::now();
-        if (!kalder.WriteRegister(CKalder::kRegPulse, BYTE(i), 0xFF))
-            return Fail("register write failed");
-        writes.push_back(MillisecondsSince(start));
+        if (!kalder.WriteRegister(CKalder::kRegPulse, BYTE(round), 0xFF))
+            return false;
+        writeTimes.push_back(MillisecondsSince(start));
+        return true;
+    };
+    for (int i = 0; i < rounds; ++i) {
+        if (i % kLoadBlock == 0) {
+            busy.Load(true);
+            for (int k = i; k < std::min(rounds, i + kLoadBlock); ++k) {
+                if (!readAndWrite(k, loadedReads, loadedWrites))
+                    return Fail("register read or write failed with the machine loaded");
+            }
+            busy.Load(false);
+        }
+        if (!readAndWrite(i, reads, writes))
+            return Fail("register read or write failed");
 
-        start = SteadyClock::now();
+        BYTE value = 0;
+        auto start = SteadyClock::now();
         if (!gap.ReadRegister(CKalder::kRegVersion, value))
             return Fail("idle-gap register read failed");
         gapReads.push_back(MillisecondsSince(start));
@@ -241,7 +339,9 @@ int main(int argc, char** argv) {
                 pauseMs);
     const bool met = PrintRows({
         {"register read, CKalder", Median(reads), WireMs(4), kRegisterGoal},
+        {"register read, CKalder, 8 busy threads", Median(loadedReads), WireMs(4), kLoadedRegisterGoal},
         {"register write, CKalder", Median(writes), WireMs(6), kRegisterGoal},
+        {"register write, CKalder, 8 busy threads", Median(loadedWrites), WireMs(6), kLoadedRegisterGoal},
         {"register read, idle-gap rule", Median(gapReads), WireMs(4), 0},
         {"register write, idle-gap rule", Median(gapWrites), WireMs(6), 0},
         {"download and start (pauses + idle gap)", loadMs, downloadFloorMs, kDownloadGoal},

@@ -1,6 +1,7 @@
 // The program's parsing of module replies on any reply text: numbers, fields and words,
 // identity fields and the probe and fixture headers. A number that parses formats back to the
-// same value; a header that parses has every field it claims.
+// same value; a header that parses has every field it claims; a fixture's unreadable threshold
+// alone does not spoil its header.
 #include <cstdio>
 #include <string>
 
@@ -57,6 +58,9 @@ void Headers(const CString& reply) {
     parse = ParseFixtureHeader(reply, fixture);
     if (parse.fault != HeaderFault::None)
         fuzz::Check(parse.status == AcqPhdrError && parse.faultField >= 0, "a fault is an error at a field");
+    if (!parse.thresholdValid && parse.fault == HeaderFault::None)
+        fuzz::Check(parse.status == AcqPhdrOk && fixture.mvThreshold == 0,
+                    "an unreadable threshold alone leaves the header taken, its value 0");
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ struct FixtureHeader {
     CString headerText3;
     CString headerText4;
     CString calDate;
-    LONG calStatus = 0;  // the calibration values count only while this is 0
-    LONG calValue = 0;   // pulse delay calibration
-    LONG mvThreshold = 0;
+    LONG calStatus = 0;    // the calibration values count only while this is 0
+    LONG calValue = 0;     // pulse delay calibration
+    LONG mvThreshold = 0;  // 0 when the field is no decimal fraction (GetTestFixtureThreshold ends
+                           // the program then)
 };

@@ -138,6 +138,11 @@ void CAcqModule::VxiWriteBlock(const BYTE* bytes, ViUInt32 count) {
 }
 
 ViUInt32 CAcqModule::Read(ViSession session, ViPBuf buffer, ViUInt32 length) {
+    ViStatus status = VI_SUCCESS;
+    return Read(session, buffer, length, status);
+}
+
+ViUInt32 CAcqModule::Read(ViSession session, ViPBuf buffer, ViUInt32 length, ViStatus& finalStatus) {
     if (!buffer)
         GBL_APP_SW_ERROR("Device read: no read buffer.");
     if (length == 0)
@@ -156,6 +161,7 @@ ViUInt32 CAcqModule::Read(ViSession session, ViPBuf buffer, ViUInt32 length) {
         GBL_APP_SW_ERROR("CAcqModule::Read: invalid return count(0).");
     if (received > length)
         GBL_APP_SW_ERROR("CAcqModule::Read: invalid return count(>buf).");
+    finalStatus = status;
     return received;
 }
 
@@ -164,13 +170,15 @@ void CAcqModule::Read(CString& text, ViPBuf buffer, ViUInt32 length) {
         buffer = m_readBuf.get();
         length = kReadBufSize;
     }
-    // A reply that fills the buffer before its line feed is read on to its end, so that its tail
-    // is not taken for the reply to the next command.
+    // A reply that fills the buffer while the transport says it goes on (VI_SUCCESS_MAX_CNT) is
+    // read on to its end, so that its tail is not taken for the reply to the next command. A
+    // reply that ends exactly at the buffer's end is whole: there is nothing more to wait for.
     std::string reply;
     for (;;) {
-        ViUInt32 received = Read(m_devSession, buffer, length);
+        ViStatus status = VI_SUCCESS;
+        ViUInt32 received = Read(m_devSession, buffer, length, status);
         reply.append(reinterpret_cast<const char*>(buffer), received);
-        if (received < length || reply.back() == '\n')
+        if (status != VI_SUCCESS_MAX_CNT || received < length)
             break;
         if (reply.size() > kMaxReplyLength)
             GBL_APP_SW_ERROR("CAcqModule::Read: reply too long.");

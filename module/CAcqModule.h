@@ -56,6 +56,9 @@ public:
     void SendCommand(const char* command);
     void VxiWriteBlock(const BYTE* bytes, ViUInt32 count);
     ViUInt32 Read(ViSession session, ViPBuf buffer, ViUInt32 length);
+    // The same, with the read's final status (a success status: VI_SUCCESS_MAX_CNT when the
+    // message goes on beyond the buffer).
+    ViUInt32 Read(ViSession session, ViPBuf buffer, ViUInt32 length, ViStatus& finalStatus);
     void Read(CString& text, ViPBuf buffer = nullptr, ViUInt32 length = 0);
     void Read(LONG& value);
     void Read(uint64_t& value);
@@ -262,6 +265,8 @@ private:
     void WritePerProbe(const char* format);
     CString QueryHeader(int probe);
     AcqPhdrStatus TakeHeader(int probe, const HeaderParse& parse);
+    // GetTestFixtureHeader, with what the parse found (the threshold's validity).
+    AcqPhdrStatus ReadFixtureHeader(int probe, FixtureHeader& header, HeaderParse& parse);
 
     CStopwatch m_stopwatch;
     plat::TranscriptFile m_logFile;

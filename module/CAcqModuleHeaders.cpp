@@ -42,19 +42,14 @@ int CAcqModule::IsProbeOrFixtureConnected(int probe) {
 
 // A header is taken only for an index inside the module, which is still asked: outside it only
 // the kind in field 0 is read. A field read that is no number is fatal, as any reply of a module
-// that does not parse.
+// that does not parse. A fixture's threshold is judged only where it is used
+// (GetTestFixtureThreshold): locating a fixture and reading its calibration do not need it.
 AcqPhdrStatus CAcqModule::TakeHeader(int probe, const HeaderParse& parse) {
     const bool inside = IsProbeIndex(probe);
     if (!inside && parse.faultField > 0)
         return AcqPhdrError;
     if (parse.fault == HeaderFault::Number)
         NumberStringToLong(parse.faultText);
-    if (parse.fault == HeaderFault::Threshold) {
-        CString message;
-        message.Format("CAcqModule::GetTestFixtureHeader: invalid threshold: \"%s\"",
-                       parse.faultText.GetString());
-        GBL_APP_SW_ERROR(message);
-    }
     if (parse.status == AcqPhdrOk && !inside)
         return AcqPhdrError;
     return parse.status;
@@ -70,9 +65,15 @@ AcqPhdrStatus CAcqModule::GetProbeHeader(int probe, AcqProbeHeader& header) {
 }
 
 AcqPhdrStatus CAcqModule::GetTestFixtureHeader(int probe, FixtureHeader& header) {
+    HeaderParse parse;
+    return ReadFixtureHeader(probe, header, parse);
+}
+
+AcqPhdrStatus CAcqModule::ReadFixtureHeader(int probe, FixtureHeader& header, HeaderParse& parse) {
     StopwatchRun run(m_stopwatch);
     FixtureHeader read;
-    AcqPhdrStatus result = TakeHeader(probe, ParseFixtureHeader(QueryHeader(probe), read));
+    parse = ParseFixtureHeader(QueryHeader(probe), read);
+    AcqPhdrStatus result = TakeHeader(probe, parse);
     if (result == AcqPhdrOk)
         header = read;
     return result;
@@ -106,10 +107,19 @@ int CAcqModule::GetTestFixtureCal(int probe, CString& date, LONG& value) {
     return 1;
 }
 
+// The threshold is used only here, and only when the calibration is valid: a field that is no
+// decimal fraction then is as fatal as any reply of a module that does not parse.
 int CAcqModule::GetTestFixtureThreshold(int probe, LONG& millivolts) {
     FixtureHeader header;
-    if (GetTestFixtureHeader(probe, header) != AcqPhdrOk || header.calStatus != 0)
+    HeaderParse parse;
+    if (ReadFixtureHeader(probe, header, parse) != AcqPhdrOk || header.calStatus != 0)
         return 0;
+    if (!parse.thresholdValid) {
+        CString message;
+        message.Format("CAcqModule::GetTestFixtureThreshold: invalid threshold: \"%s\"",
+                       parse.thresholdText.GetString());
+        GBL_APP_SW_ERROR(message);
+    }
     millivolts = header.mvThreshold;
     return 1;
 }

@@ -222,11 +222,9 @@ HeaderParse ParseFixtureHeader(const CString& reply, FixtureHeader& header) {
         return parse;
     FixtureHeader read;
     if (!ParseMilliVolts(fields[9], read.mvThreshold)) {
-        parse.status = AcqPhdrError;
-        parse.fault = HeaderFault::Threshold;
-        parse.faultField = 9;
-        parse.faultText = fields[9];
-        return parse;
+        read.mvThreshold = 0;
+        parse.thresholdValid = false;
+        parse.thresholdText = fields[9];
     }
     if (!NumberField(fields, 1, read.headerId, parse))
         return parse;

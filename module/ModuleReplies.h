@@ -32,14 +32,19 @@ bool IdentityFirmware(const CString& reply, CString& version);
 
 // A header reply taken apart. `status` is AcqPhdrNone when field 0 says nothing is connected and
 // AcqPhdrError for an empty reply, another kind of header or another count of fields. A field
-// that must be a number, or the fixture's threshold, and is not one is named in `faultText` and
-// `faultField` (the status is then AcqPhdrError); the fields are read in order up to it.
-enum class HeaderFault { None, Number, Threshold };
+// that must be a number and is not one is named in `faultText` and `faultField` (the status is
+// then AcqPhdrError); the fields are read in order up to it.
+// A fixture's threshold (field 9) that is no decimal fraction does not spoil the header: its
+// other fields are read, mvThreshold stays 0, and `thresholdValid` is false with the field's
+// text in `thresholdText`, for the one use of the value to judge.
+enum class HeaderFault { None, Number };
 struct HeaderParse {
     AcqPhdrStatus status = AcqPhdrError;
     HeaderFault fault = HeaderFault::None;
     int faultField = -1;
     CString faultText;
+    bool thresholdValid = true;
+    CString thresholdText;
 };
 // The kind of header in field 0: 0 nothing readable, 1 a probe, 10 a test fixture.
 constexpr LONG kHeaderNone = 0;

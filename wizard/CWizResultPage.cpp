@@ -68,12 +68,11 @@ BOOL CWizResultPage::OnSetActive() {
     const CString section = StepSectionText(m_setup, m_section);
     if (!section.IsEmpty())
         group += " " + section;
-    const CString results = GBL_LOAD_STRING(IDS_RESULTS);
+    // A group without a name (the restore of defaults) keeps the blank before "Results", as its
+    // instruction page does, so the page's title is never the finish page's.
     CString title;
-    if (group.IsEmpty())
-        title.Format("%s - %s", ModeName().GetString(), results.GetString());
-    else
-        title.Format("%s - %s %s", ModeName().GetString(), group.GetString(), results.GetString());
+    title.Format("%s - %s %s", ModeName().GetString(), group.GetString(),
+                 GBL_LOAD_STRING(IDS_RESULTS).GetString());
     SetDlgItemText(ostra::IDC_WIZ_TITLE, title);
 
     Busy(FALSE);

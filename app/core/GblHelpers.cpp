@@ -158,7 +158,7 @@ BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorM
     if (!errorMessage)
         return FALSE;
     // A refused name has no text of the system's own: the reason is said in full.
-    if (error == plat::TranscriptFile::kRefused)
+    if (plat::TranscriptFile::IsRefusal(error))
         *errorMessage = (path.str() + ": " + plat::TranscriptFile::ErrorText(error) + ".").c_str();
     else
         *errorMessage = plat::FormatSystemMessage(plat::ErrorFromErrno(error)).c_str();

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/os/Locale.h"
+#include "platform/os/TranscriptFile.h"
 
 namespace plat {
 namespace {
@@ -61,6 +62,9 @@ std::string FormatSystemMessage(DWORD code) {
 }
 
 DWORD ErrorFromErrno(int error) {
+    // What the rule for files written by name refuses is access denied to the system.
+    if (TranscriptFile::IsRefusal(error))
+        return ERROR_ACCESS_DENIED;
     switch (error) {
     case 0:
         return ERROR_SUCCESS;

@@ -41,7 +41,7 @@ void SetLastError(DWORD code);
 // codes without a text give "System error <code>.".
 std::string FormatSystemMessage(DWORD code);
 
-// The code that stands for a C library errno value.
+// The code that stands for a C library errno value (or for a refusal of TranscriptFile.h).
 DWORD ErrorFromErrno(int error);
 
 }  // namespace plat

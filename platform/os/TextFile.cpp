@@ -74,7 +74,7 @@ bool ReadConfigurationFile(const std::string& path, std::string& content, int& e
     if (fstat(fd, &info) != 0) {
         error = errno;
     } else if (!S_ISREG(info.st_mode)) {
-        error = TranscriptFile::kRefused;
+        error = TranscriptFile::kRefusedNotRegular;
     } else if (static_cast<unsigned long long>(info.st_size) > kMaxConfigurationFileBytes) {
         error = EFBIG;
     } else {
@@ -103,7 +103,7 @@ bool ReadConfigurationFile(const std::string& path, std::string& content, int& e
 }
 
 bool ReportRefusedConfigurationFile(const std::string& path, int error) {
-    if (error != TranscriptFile::kRefused && error != EFBIG)
+    if (!TranscriptFile::IsRefusal(error) && error != EFBIG)
         return false;
     static std::mutex lock;
     static std::set<std::pair<std::string, int>> reported;
@@ -148,7 +148,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
     struct stat info {};
     bool existing = lstat(path.c_str(), &info) == 0;
     if (existing && !S_ISREG(info.st_mode)) {
-        error = TranscriptFile::kRefused;
+        error = TranscriptFile::RefusalOfKind(info.st_mode);
         return false;
     }
 

@@ -10,7 +10,7 @@ namespace plat {
 constexpr size_t kMaxConfigurationFileBytes = size_t(1) << 20;
 
 // Reads a configuration file whole: only a regular file (a symbolic link to one is read; a FIFO,
-// a device or a directory is refused without blocking, TranscriptFile::kRefused) of at most
+// a device or a directory is refused without blocking, TranscriptFile::kRefusedNotRegular) of at most
 // kMaxConfigurationFileBytes (EFBIG above).
 [[nodiscard]] bool ReadConfigurationFile(const std::string& path, std::string& content, int& error);
 
@@ -26,7 +26,7 @@ bool ReportRefusedConfigurationFile(const std::string& path, int error);
 // over the old one: a crash midway leaves either the old or the new contents, never a mix.
 // An existing file keeps its permissions; a new one gets 0666 less the umask, as any created
 // file does. A symbolic link or anything but a regular file at the name is refused and left as it
-// was (TranscriptFile::kRefused).
+// was (TranscriptFile::kRefusedLink, kRefusedNotRegular).
 [[nodiscard]] bool ReplaceFileAtomically(const std::string& path, const std::string& content, int& error);
 
 // Appends `data` to the file, creating it (mode 0644 before the umask) when missing; opened by

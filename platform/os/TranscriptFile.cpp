@@ -20,7 +20,7 @@ int TranscriptFile::OpenForWriting(const std::string& path, const Options& optio
         // A link gives ELOOP and a FIFO without a reader ENXIO: both are the rule's refusals.
         struct stat st {};
         if ((error == ELOOP || error == ENXIO) && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            error = kRefused;
+            error = RefusalOfKind(st.st_mode);
         return -1;
     }
     struct stat st {};
@@ -31,7 +31,7 @@ int TranscriptFile::OpenForWriting(const std::string& path, const Options& optio
     }
     // Only now, with the kind known, is anything emptied.
     if (!S_ISREG(st.st_mode) || st.st_nlink > 1) {
-        error = kRefused;
+        error = S_ISREG(st.st_mode) ? kRefusedSecondName : kRefusedNotRegular;
         ::close(fd);
         return -1;
     }
@@ -62,10 +62,20 @@ std::FILE* TranscriptFile::OpenStream(const std::string& path, const Options& op
 }
 
 std::string TranscriptFile::ErrorText(int error) {
-    if (error == kRefused)
-        return "not a regular file with a single name (a symbolic link, a device, a pipe or a second "
-               "name of another file is refused)";
-    return std::strerror(error);
+    switch (error) {
+    case kRefusedNotRegular:
+        return "not a regular file (a device, a pipe, a socket or a directory is refused)";
+    case kRefusedLink:
+        return "a symbolic link, which is not followed where a file is written";
+    case kRefusedSecondName:
+        return "a second name of another file (a hard link), which is not written through";
+    default:
+        return std::strerror(error);
+    }
+}
+
+int TranscriptFile::RefusalOfKind(unsigned mode) {
+    return S_ISLNK(mode) ? kRefusedLink : kRefusedNotRegular;
 }
 
 bool TranscriptFile::Open(const std::string& path, const Options& options, int* error) {

@@ -28,17 +28,28 @@ public:
         bool readToo = false;         // open for reading as well
     };
 
-    // The errno value of a name the rule refuses.
-    static constexpr int kRefused = EPERM;
+    // What the rule refused, in place of an errno value (beyond every errno value, so that none
+    // is taken for one): anything but a regular file (a device, a FIFO, a socket, a directory
+    // where only a file is read), a symbolic link at a name that is written (reading follows
+    // one), a second name of another file.
+    static constexpr int kRefusedNotRegular = 0x10001;
+    static constexpr int kRefusedLink = 0x10002;
+    static constexpr int kRefusedSecondName = 0x10003;
+    static bool IsRefusal(int error) {
+        return error == kRefusedNotRegular || error == kRefusedLink || error == kRefusedSecondName;
+    }
 
     // Opens `path` for writing by the rule above and returns the descriptor (close-on-exec,
-    // blocking). -1 with errno's value in `error` when the file cannot be opened, kRefused when
-    // the rule refuses it.
+    // blocking). -1 with errno's value in `error` when the file cannot be opened, one of the
+    // refusals above when the rule refuses it.
     [[nodiscard]] static int OpenForWriting(const std::string& path, const Options& options, int& error);
     // The same as a C stream, for writers that format their text; null with `error` set.
     [[nodiscard]] static std::FILE* OpenStream(const std::string& path, const Options& options, int& error);
-    // The reason for an `error` of OpenForWriting, as a message says it.
+    // The reason for an `error` of OpenForWriting (or of a reader that refuses by the same
+    // codes), as a message says it: what was refused, or the system's text.
     static std::string ErrorText(int error);
+    // The refusal for a name whose lstat says `mode`, where a file is written.
+    static int RefusalOfKind(unsigned mode);
 
     TranscriptFile() = default;
     ~TranscriptFile() { Close(); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/os/TextFile.h"
+#include "platform/os/TranscriptFile.h"
 #include "platform/ui/CDocTemplate.h"
 #include "platform/ui/CFile.h"
 #include "platform/ui/CFileDialog.h"
@@ -16,10 +17,14 @@
 namespace {
 
 // The file is replaced only once its new contents are all on disk, so a failed write keeps the
-// old file. A link, a device or a pipe at the name is refused, never written or replaced.
-bool WriteDocumentFile(const char* path, const std::vector<unsigned char>& bytes) {
+// old file. A link, a device or a pipe at the name is refused, never written or replaced. False
+// with the reason, as the refusal or the system says it.
+bool WriteDocumentFile(const char* path, const std::vector<unsigned char>& bytes, CString& reason) {
     int error = 0;
-    return plat::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()), error);
+    if (plat::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()), error))
+        return true;
+    reason = plat::TranscriptFile::ErrorText(error).c_str();
+    return false;
 }
 
 }  // namespace
@@ -64,8 +69,9 @@ BOOL CDocument::OnSaveDocument(const char* path) {
     CArchive ar(&bytes, CArchive::store);
     Serialize(ar);
     ar.Close();
-    if (ar.Failed() || !WriteDocumentFile(path, bytes)) {
-        AfxMessageBox(CString("Failed to save document.\n") + path, MB_ICONEXCLAMATION);
+    CString reason = "the document could not be stored";
+    if (ar.Failed() || !WriteDocumentFile(path, bytes, reason)) {
+        AfxMessageBox(CString("Failed to save document.\n") + path + "\n" + reason, MB_ICONEXCLAMATION);
         return FALSE;
     }
     SetModifiedFlag(FALSE);

@@ -2,13 +2,12 @@
 // A document of a single-document program. OnNewDocument resets it (DeleteContents) and clears
 // the path; OnOpenDocument and OnSaveDocument run Serialize on an archive of the file and report
 // failures in a box ("Failed to open document." / "Unexpected file format." / "Failed to save
-// document.", with the path), returning FALSE. A failed load leaves the document as it was: its
-// contents go through Serialize into memory first and back when the file is bad, so Serialize
-// must store everything that DeleteContents clears. A save stores the document in memory and
-// then replaces the file in one step (a temporary file beside it, flushed and renamed over it,
-// the file's permissions kept), so a save that fails midway leaves the old file as it was.
-// Menu commands reach the document through its command handlers (MapClick) after the view and
-// before the frame and the application.
+// document.", with the path; an open or save that fails adds the reason), returning FALSE. A failed load
+// leaves the document as it was: its contents go through Serialize into memory first and back when the file
+// is bad, so Serialize must store everything that DeleteContents clears. A save stores the document in memory
+// and then replaces the file in one step (a temporary file beside it, flushed and renamed over it, the file's
+// permissions kept), so a save that fails midway leaves the old file as it was. Menu commands reach the
+// document through its command handlers (MapClick) after the view and before the frame and the application.
 #include <vector>
 
 #include "platform/os/CString.h"

@@ -22,7 +22,7 @@ std::FILE* OpenForReading(const char* path, int& error) {
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? EISDIR : plat::TranscriptFile::kRefused;
+        error = S_ISDIR(info.st_mode) ? EISDIR : plat::TranscriptFile::kRefusedNotRegular;
         ::close(fd);
         return nullptr;
     }

@@ -36,7 +36,7 @@ bool Tokenize(const std::string& line, std::vector<std::string>& words, std::vec
                 char d = line[i++];
                 if (d == '\\' && i < line.size()) {
                     char e = line[i++];
-                    word += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                    word += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
                     continue;
                 }
                 if (d == '"') {
@@ -211,13 +211,32 @@ const Verb* FindVerb(const std::string& name) {
     return nullptr;
 }
 
+// A wizard button as "expect button" names it, and its control id.
+struct WizardButtonName {
+    const char* name;
+    int controlId;
+};
+constexpr WizardButtonName kWizardButtons[] = {{"back", static_cast<int>(ID_WIZBACK)},
+                                               {"next", static_cast<int>(ID_WIZNEXT)},
+                                               {"finish", static_cast<int>(ID_WIZFINISH)},
+                                               {"cancel", IDCANCEL}};
+
+const WizardButtonName* FindWizardButton(const std::string& name) {
+    for (const WizardButtonName& b : kWizardButtons)
+        if (name == b.name)
+            return &b;
+    return nullptr;
+}
+
 // expect exit <code> | caption "<text>" | text|contains <id> "<text>" | item <id> <index> "<text>"
-// | enabled|visible|checked|selection|count <id> <value>
+// | enabled|visible|checked|selection|count <id> <value> | button <name> <0|1> | button <name> "<text>"
 const NumberKind* ExpectNumberKind(const std::string& what, size_t index) {
     if (what == "exit")
         return index == 1 ? &kInteger : nullptr;
     if (what == "caption")
         return nullptr;
+    if (what == "button")
+        return nullptr;  // its name, then a state or a text (ExpectButton)
     if (index == 1)
         return &kControlId;
     if (what == "item")
@@ -277,6 +296,23 @@ bool CheckWaitArguments(const ScriptStep& step, std::string& why) {
     return false;
 }
 
+// "expect button <name> 0|1|"<text>"" names a wizard button and a state or a text.
+bool CheckButtonExpectation(const ScriptStep& step, std::string& why) {
+    if (step.words.size() != 3) {
+        why = "expect button needs a button (back, next, finish, cancel) and 0, 1 or a quoted text";
+        return false;
+    }
+    if (!FindWizardButton(step.words[1])) {
+        why = "\"" + step.words[1] + "\" is not a wizard button (back, next, finish, cancel)";
+        return false;
+    }
+    if (!step.quoted[2] && step.words[2] != "0" && step.words[2] != "1") {
+        why = "expect button takes 0 (cannot be pressed), 1 (can be pressed) or a quoted text";
+        return false;
+    }
+    return true;
+}
+
 // Every number of a step lies within the range of what it means, a control path leads somewhere
 // and a key is a key.
 bool CheckArguments(const ScriptStep& step, std::string& why) {
@@ -297,6 +333,8 @@ bool CheckArguments(const ScriptStep& step, std::string& why) {
             return false;
         }
     }
+    if (step.verb == "expect" && step.words[0] == "button")
+        return CheckButtonExpectation(step, why);
     // The bench's channel takes one line.
     for (const std::string& word : step.words) {
         const bool control = std::any_of(word.begin(), word.end(), [](char c) {
@@ -396,8 +434,36 @@ Result ExpectItem(const ControlReading& s, const ScriptStep& step, const std::st
     return {};
 }
 
+// expect button back|next|finish|cancel 0|1: whether the user can press it (shown and enabled);
+// with a quoted text instead: what it shows ("Close" for a Cancel that became Close).
+Result ExpectButton(ScriptTarget& target, const ScriptStep& step) {
+    std::string why;
+    if (!CheckButtonExpectation(step, why))
+        return Fail(why);
+    const WizardButtonName* button = FindWizardButton(step.words[1]);
+    ControlReading s;
+    if (Result r = target.ReadControl(button->controlId, s); !r)
+        return r;
+    const std::string& want = step.words[2];
+    const std::string name = "the " + step.words[1] + " button";
+    if (step.quoted[2]) {
+        // As "expect text": the text as the program sets it, mnemonic marks and all.
+        const CString text = s.textWithoutMnemonics ? DisplayTextOf(want.c_str()) : CString(want.c_str());
+        if (s.text != text)
+            return Fail(name + " shows \"" + s.text.str() + "\", not \"" + text.str() + "\"");
+        return {};
+    }
+    const bool pressable = s.visible && s.enabled;
+    if (pressable != (want == "1"))
+        return Fail(name + std::string(pressable ? " can be pressed" : " cannot be pressed") + " (" +
+                    (s.visible ? "shown" : "hidden") + ", " + (s.enabled ? "enabled" : "disabled") + ")");
+    return {};
+}
+
 Result RunExpect(ScriptTarget& target, const ScriptStep& step) {
     const std::string& what = step.words[0];
+    if (what == "button")
+        return ExpectButton(target, step);
     if (what == "exit") {
         int code = 0;
         if (Result r = Argument(step, 1, code); !r)
@@ -462,7 +528,8 @@ Result RunExpect(ScriptTarget& target, const ScriptStep& step) {
         actual = static_cast<int>(s.bitmap);
     else
         return Fail("unknown expectation \"" + what +
-                    "\" (text, contains, item, enabled, visible, checked, selection, count, bitmap, caption, "
+                    "\" (text, contains, item, enabled, visible, checked, selection, count, bitmap, button, "
+                    "caption, "
                     "exit)");
     if (actual != value)
         return Fail(control + " has " + what + " " + std::to_string(actual) + ", not " +

@@ -1,8 +1,8 @@
 #pragma once
 // The script language of the scripted run (see README, "Driving the programs by script"): one
 // action per line, '#' starts a comment outside quotes, strings in double quotes with the
-// escapes \" and \\. A script plays on a ScriptTarget, so the same script drives the scripted display and
-// the real windows of the Qt display.
+// escapes \" \\ \n \r and \t. A script plays on a ScriptTarget, so the same script drives the
+// scripted display and the real windows of the Qt display.
 #include <string>
 #include <vector>
 

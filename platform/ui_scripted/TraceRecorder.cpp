@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/WinMessages.h"
 #include "platform/ui_scripted/BoxStyle.h"
 #include "platform/ui_scripted/TraceWriter.h"
 
@@ -14,6 +15,22 @@ bool TracesText(WindowKind kind) {
 
 bool TracesBitmap(WindowKind kind) {
     return kind == WindowKind::BitmapButton;
+}
+
+// The name the trace gives a wizard's button, by its control id; null for any other id.
+const char* WizardButtonName(int controlId) {
+    switch (controlId) {
+    case static_cast<int>(ID_WIZBACK):
+        return "back";
+    case static_cast<int>(ID_WIZNEXT):
+        return "next";
+    case static_cast<int>(ID_WIZFINISH):
+        return "finish";
+    case IDCANCEL:
+        return "cancel";
+    default:
+        return nullptr;
+    }
 }
 
 std::string BoxMembers(const MessageBoxRequest& box) {
@@ -86,11 +103,44 @@ void TraceRecorder::TraceTextLocked(WindowId control, Tracked& w) {
           ",\"id\":" + std::to_string(w.controlId) + ",\"text\":" + TraceWriter::Quote(w.text));
 }
 
+bool TraceRecorder::IsWizardButtonLocked(const Tracked& w) {
+    if (w.kind != WindowKind::PushButton || !WizardButtonName(w.controlId))
+        return false;
+    const Tracked* sheet = FindLocked(w.parent);
+    return sheet && sheet->kind == WindowKind::PropertySheet && sheet->wizard;
+}
+
+// A wizard button's text, enabled state and own visibility, traced as they change (and once when
+// its sheet first shows), so that a page's button rules can be read from the trace.
+void TraceRecorder::TraceButtonLocked(WindowId control, Tracked& w) {
+    Tracked* sheet = FindLocked(w.parent);
+    if (!sheet)
+        return;
+    if (!sheet->shown) {
+        auto& pending = sheet->pendingTexts;
+        if (std::find(pending.begin(), pending.end(), control) == pending.end())
+            pending.push_back(control);
+        return;
+    }
+    const std::string state = w.text.str() + (w.enabled ? "\1" : "\0") + (w.visible ? "\1" : "\0");
+    if (w.tracedButton == state)
+        return;
+    w.tracedButton = state;
+    Write("\"event\":\"button\",\"window\":" + TraceWriter::Quote(sheet->text) + ",\"button\":\"" +
+          WizardButtonName(w.controlId) + "\",\"text\":" + TraceWriter::Quote(w.text) + ",\"enabled\":" +
+          (w.enabled ? "true" : "false") + ",\"visible\":" + (w.visible ? "true" : "false"));
+}
+
 void TraceRecorder::FlushTextsLocked(Tracked& top) {
     std::vector<WindowId> pending;
     pending.swap(top.pendingTexts);
     for (WindowId control : pending) {
-        if (Tracked* w = FindLocked(control))
+        Tracked* w = FindLocked(control);
+        if (!w)
+            continue;
+        if (IsWizardButtonLocked(*w))
+            TraceButtonLocked(control, *w);
+        else
             TraceTextLocked(control, *w);
     }
 }
@@ -151,10 +201,15 @@ void TraceRecorder::WindowCreated(const WindowState& state) {
         w.bitmap = LastBitmapId(state.paint);
         TraceBitmapLocked(state.id, w);
     }
+    w.enabled = state.enabled;
+    w.visible = state.visible;
+    w.wizard = state.wizardMode;
     if (!state.parent && state.visible) {
         w.shown = w.everShown = true;
         TraceWindowLocked(state.id, w, "window");
     }
+    if (state.parent && IsWizardButtonLocked(w))
+        TraceButtonLocked(state.id, w);
 }
 
 void TraceRecorder::WindowChanged(const WindowState& state) {
@@ -169,6 +224,9 @@ void TraceRecorder::WindowChanged(const WindowState& state) {
     w.kind = state.kind;
     w.templateId = state.templateId;
     w.controlId = state.controlId;
+    w.enabled = state.enabled;
+    w.visible = state.visible;
+    w.wizard = state.wizardMode;
     if (state.parent) {
         w.text = state.text;
         if (TracesText(state.kind))
@@ -176,7 +234,8 @@ void TraceRecorder::WindowChanged(const WindowState& state) {
         if (TracesBitmap(state.kind)) {
             w.bitmap = LastBitmapId(state.paint);
             TraceBitmapLocked(state.id, w);
-        }
+        } else if (IsWizardButtonLocked(w))
+            TraceButtonLocked(state.id, w);
         return;
     }
     const bool captionChanged = w.text != state.text;

@@ -9,11 +9,15 @@
 //     changes, held back while their window is hidden as texts are; with the button's row (the
 //     index of the child window holding it among its parent's children) when that window is
 //     itself a child;
+//   - "button" events of a wizard's Back, Next, Finish and Cancel buttons: their text, enabled
+//     state and own visibility once the sheet shows, then whenever one of them changes (the same
+//     rule for a hidden sheet as for texts);
 //   - boxes and file dialogs with their answers (null when they closed unanswered), beeps.
 // Thread-safe; it never takes the framework's model lock, so displays may call it from inside
 // their notifications (which come under that lock) and from their own threads.
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Display.h"
@@ -54,7 +58,11 @@ private:
         int controlId = 0;
         CString text;        // the caption of a top-level window, else the control's text
         CString tracedText;  // controls: the text the trace knows
-        bool shown = false;  // top-level: the trace says it is shown
+        bool enabled = true;
+        bool visible = false;      // its own flag
+        bool wizard = false;       // a sheet in wizard mode
+        std::string tracedButton;  // wizard buttons: the state the trace knows (text, flags)
+        bool shown = false;        // top-level: the trace says it is shown
         bool everShown = false;
         std::vector<WindowId> pendingTexts;    // top-level: controls changed while it was hidden
         UINT bitmap = 0;                       // bitmap buttons: the bitmap shown
@@ -72,6 +80,8 @@ private:
     // The index of the window holding `control` among its parent's children; -1 when that window
     // is top-level.
     int RowOfLocked(const Tracked& control);
+    bool IsWizardButtonLocked(const Tracked& w);
+    void TraceButtonLocked(WindowId control, Tracked& w);
     WindowId TopLevelOfLocked(WindowId id) const;
     Tracked* FindLocked(WindowId id);
 

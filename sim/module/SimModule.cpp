@@ -129,6 +129,7 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
                      ",FVER:" + scenario.Text(m_section, "firmware", "5.6.14");
     }
     m_width = scenario.Text(m_section, "width", "136");
+    m_tarn = SimReferenceClock::IsTarnModelCode(scenario.Integer(m_section, "model_code", 0x5A1));
 
     m_weld = scenario.Text(m_section, "weld", "none");
     m_weldReply = WeldReplyOf(scenario);
@@ -239,10 +240,13 @@ bool SimModule::OnMessage(std::string_view message, std::string& reply) {
         const bool query = command.header.back() == '?';
         std::string answer;
         std::string why;
-        if (!Handle(command, answer, why)) {
+        std::string refusal;
+        if (!Handle(command, answer, why, refusal)) {
             std::string text = command.header;
             if (!command.args.empty())
                 text += " " + BenchTranscript::Printable(command.args);
+            if (!refusal.empty())
+                text += " (" + refusal + ")";
             m_context.transcript().Error(m_source,
                                          why + " " + std::string(query ? "query" : "command") + ": " + text);
             continue;
@@ -284,17 +288,24 @@ std::vector<SimModulePart*> SimModule::Parts() const {
     return {m_cabling.get(), m_setup.get(), m_acquisition.get(), m_calibration.get()};
 }
 
-bool SimModule::Handle(const SimCommand& command, std::string& answer, std::string& why) {
+bool SimModule::Handle(const SimCommand& command, std::string& answer, std::string& why,
+                       std::string& refusal) {
     why = "unknown";
     for (const Command& entry : kCommands) {
-        if (MatchHeader(entry.header, command.header))
-            return (this->*entry.handler)(command.args, answer);
+        if (!MatchHeader(entry.header, command.header))
+            continue;
+        m_refusal.clear();
+        const bool handled = (this->*entry.handler)(command.args, answer);
+        refusal = m_refusal;
+        why = refusal.empty() ? "malformed" : "refused";
+        return handled;
     }
     for (SimModulePart* part : Parts()) {
         std::optional<bool> handled = part->Handle(command, answer);
         if (!handled)
             continue;
-        why = "malformed";
+        refusal = part->TakeRefusal();
+        why = refusal.empty() ? "malformed" : "refused";
         return *handled;
     }
     return false;
@@ -484,11 +495,21 @@ bool SimModule::Clear(std::string_view args, std::string&) {
     return true;
 }
 
+// The older families route their analog outputs with PROBE:MAP, the Tarn generation with
+// SYST:CONF:AOUT; neither takes the other's.
 bool SimModule::ProbeMap(std::string_view args, std::string&) {
+    if (m_tarn) {
+        m_refusal = "a Tarn module routes its analog outputs with SYST:CONF:AOUT";
+        return false;
+    }
     return Arguments(args).size() == 2;
 }
 
 bool SimModule::AnalogOutput(std::string_view args, std::string&) {
+    if (!m_tarn) {
+        m_refusal = "only a Tarn module takes SYST:CONF:AOUT; the older families use PROBE:MAP";
+        return false;
+    }
     return Arguments(args).size() == 3;
 }
 

@@ -39,7 +39,9 @@
 // Commands and queries are matched case-insensitively; ';' joins several in one message, and a
 // command without a leading ':' continues in the subsystem of the one before. The bench is
 // strict: an unknown or malformed command or query is a bench error, and such a query gets no
-// reply (the program then sees a time-out), as a real module would.
+// reply (the program then sees a time-out), as a real module would. So is a well-formed command
+// the module's family does not take: PROBE:MAP on a Tarn module, SYST:CONF:AOUT on the older
+// families, a Tarn per-probe command naming a probe beyond the module's width.
 //
 // The module's concerns live in parts, each with its own commands and scenario keys:
 // SimModuleCabling (probe connectors and their headers), SimComparator (the channels' threshold
@@ -126,8 +128,9 @@ private:
     static const Command kCommands[];
 
     // Handles one command of a message; appends a query's answer (without terminator) to
-    // `answer`. False for an unknown or malformed one, with `why` saying which.
-    bool Handle(const SimCommand& command, std::string& answer, std::string& why);
+    // `answer`. False for an unknown, malformed or refused one, with `why` saying which and
+    // `refusal` why a well-formed one is not this module's.
+    bool Handle(const SimCommand& command, std::string& answer, std::string& why, std::string& refusal);
     std::vector<SimModulePart*> Parts() const;
     // Alters the answers as a fault says; true when they then are the exact reply.
     bool ApplyFaults(std::string_view message, std::string& answers);
@@ -162,7 +165,9 @@ private:
     std::string m_source;
     std::string m_identity;
     std::string m_width;
-    std::string m_weld;  // the weld connectors with a merge cable, as the scenario writes them
+    std::string m_weld;     // the weld connectors with a merge cable, as the scenario writes them
+    bool m_tarn = false;    // the newest generation, by its model code
+    std::string m_refusal;  // set by a handler of kCommands that refuses its command
     std::string m_weldReply;
     std::vector<int> m_weldTestFail;
     long m_calC = 60;

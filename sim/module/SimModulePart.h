@@ -3,6 +3,7 @@
 // the commands it answers in a table of header patterns ('#' stands for a number).
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/module/SimScpi.h"
@@ -26,6 +27,16 @@ public:
     virtual std::optional<bool> Handle(const SimCommand& command, std::string& answer) = 0;
     // *RST: settings back to their defaults. What the module stores stays.
     virtual void Reset() {}
+    // Why the command Handle last gave false for was refused: well formed, but not one this
+    // module takes (a probe beyond its width). Empty when it was malformed.
+    std::string TakeRefusal() { return std::exchange(m_refusal, std::string()); }
+
+protected:
+    // For a handler about to return false.
+    void Refuse(std::string why) { m_refusal = std::move(why); }
+
+private:
+    std::string m_refusal;
 };
 
 template <class Part> struct SimHandler {

@@ -81,7 +81,7 @@ const SimHandler<SimModuleSetup> SimModuleSetup::kHandlers[] = {
     {"CSM:CGCD#:CGR:MOD", &SimModuleSetup::Record},
     {"CSM:CGCD#:CGR:COUN", &SimModuleSetup::Record},
     {"CSM:LOG#", &SimModuleSetup::Record},
-    {"SYST:CONF:ALIG", &SimModuleSetup::Record},
+    {"SYST:CONF:ALIG", &SimModuleSetup::Alignment},
     {"SYST:CONF:CURR:SPE", &SimModuleSetup::Record},
     {"SYST:CONF:CHAN:CLOC", &SimModuleSetup::Record},
     {"SYST:CONF:MAGN:SSP", &SimModuleSetup::Record},
@@ -122,6 +122,29 @@ bool SimModuleSetup::Record(const SimCall& call, std::string&) {
     const std::string& header = call.command.header;
     bool bare = header.find(":CLE") != std::string::npos || header.find(":RES") != std::string::npos;
     return bare || !TrimSpace(call.command.args).empty();
+}
+
+// The probe a Tarn per-probe command names, as its argument `text`: it must be one the module has.
+bool SimModuleSetup::ProbeOfModule(const std::string& text, long long& probe) {
+    std::optional<long long> value = SimParseInteger(text);
+    if (!value || *value < 0 || *value > 3)
+        return false;
+    probe = *value;
+    if (probe < m_map.Probes())
+        return true;
+    Refuse("probe " + std::to_string(probe) + " is beyond the module's " + std::to_string(m_map.Probes()) +
+           (m_map.Probes() == 1 ? " probe" : " probes"));
+    return false;
+}
+
+// "\"ALL\",-875", or the Tarn form #H<data>,#H<clock bits>,<probe>,<alignment>.
+bool SimModuleSetup::Alignment(const SimCall& call, std::string& answer) {
+    std::vector<std::string> args = call.Arguments();
+    long long probe = 0;
+    if (args.size() == 4)
+        return Word32(args[0]) && Word32(args[1]) && SimParseInteger(args[3]) &&
+               ProbeOfModule(args[2], probe);
+    return Record(call, answer);
 }
 
 bool SimModuleSetup::StateMachineClear(const SimCall&, std::string&) {
@@ -252,19 +275,17 @@ bool SimModuleSetup::ViolationEnable(const SimCall& call, std::string&) {
     } else if (args.size() == 4) {
         std::optional<uint32_t> data = Word32(args[0]);
         std::optional<uint32_t> clocks = Word32(args[1]);
-        std::optional<long long> probe = SimParseInteger(args[2]);
+        long long probe = 0;
         on = OnOff(args[3]);
-        if (!data || !clocks || !probe || !on || *probe < 0 || *probe > 3)
+        if (!data || !clocks || !on || !ProbeOfModule(args[2], probe))
             return false;
-        if (*probe < m_map.Probes()) {
-            for (int c = 0; c < 32; ++c) {
-                if (*data & (1u << c))
-                    channels.push_back({int(*probe), c});
-            }
-            for (int c = 0; c < 2; ++c) {
-                if (*clocks & kTarnClockBits[c])
-                    channels.push_back({int(*probe), 32 + c});
-            }
+        for (int c = 0; c < 32; ++c) {
+            if (*data & (1u << c))
+                channels.push_back({int(probe), c});
+        }
+        for (int c = 0; c < 2; ++c) {
+            if (*clocks & kTarnClockBits[c])
+                channels.push_back({int(probe), 32 + c});
         }
     } else {
         return false;

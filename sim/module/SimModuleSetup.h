@@ -8,7 +8,9 @@
 //   pulse width       REC:VIOL:ENAB "<one channel>",ON (or the #H<data>,#H<cq>,<probe>,ON form
 //                     naming one channel), with word 1 all ones for a high pulse
 //   timebase          TSM:CTIM1:VAL #H00000000, #H000F4241 (count 1000001 reference clocks)
-// SOUR:CLOC:MOD INT and *RST go back to a plain acquisition.
+// SOUR:CLOC:MOD INT and *RST go back to a plain acquisition. The Tarn per-probe forms
+// (SYST:CONF:ALIG and REC:VIOL:ENAB with a probe number) are refused for a probe beyond the
+// module's width, as a real module refuses them.
 #include <array>
 #include <map>
 #include <optional>
@@ -58,6 +60,9 @@ private:
     bool ViolationEnable(const SimCall& call, std::string& answer);
     bool RecognizerReset(const SimCall& call, std::string& answer);
     bool StateMachineClear(const SimCall& call, std::string& answer);
+    bool Alignment(const SimCall& call, std::string& answer);
+    // False, refused when it is beyond the module's width, unless `text` names a probe it has.
+    bool ProbeOfModule(const std::string& text, long long& probe);
 
     void UpdatePulseChannel();
 

@@ -410,9 +410,17 @@ TEST_F(AdjustEndToEnd, ThresholdsAreReadCheckedSetUpAndWritten) {
         SCOPED_TRACE(c.model);
         Start(Scenario(c.model));
         ASSERT_UI(OpenDialog(ID_SETTINGS_THRESHOLDS, IDD_THRESHOLDS));
-        // The bench's thresholds sit mid-swing: 920, 950, 950, 950 and 750 mV on either model.
-        EXPECT_EQ(d().Text(IDC_GP_THRESHOLD), "920");
+        // The default bench's thresholds (800, 850, 850, 850 and 750 mV on either model) pass the
+        // dialog's own checks as they stand.
+        EXPECT_EQ(d().Text(IDC_GP_THRESHOLD), "800");
+        EXPECT_EQ(d().Text(IDC_HD_SH_DATA1_THRESHOLD), "850");
         EXPECT_EQ(d().Text(IDC_DP_THRESHOLD), "750");
+        ASSERT_UI(d().Click(IDOK));
+        ASSERT_UI(d().WaitWindow(kMainWindow));
+        EXPECT_TRUE(d().Display().OpenBoxes().empty());
+        EXPECT_EQ(board().Peek(0x2068), (800 - c.offset) / 10);
+
+        ASSERT_UI(OpenDialog(ID_SETTINGS_THRESHOLDS, IDD_THRESHOLDS));
         // The first field has the focus: the board is set up for it.
         EXPECT_EQ(board().Outputs().control, 0x98);
         EXPECT_FALSE(d().IsVisible(IDC_SETTING_UP));
@@ -422,6 +430,7 @@ TEST_F(AdjustEndToEnd, ThresholdsAreReadCheckedSetUpAndWritten) {
         EXPECT_EQ(board().Outputs().dmmMux, 0x88);
 
         // Above 900 mV the framework's own check refuses the field.
+        ASSERT_UI(d().Type(IDC_HD_DESKEW_THRESHOLD, "950"));
         ASSERT_UI(d().Click(IDOK));
         ASSERT_UI(
             Answer(("Please enter an integer between " + std::to_string(c.offset) + " and 900.").c_str()));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/os/MessageBoxHook.h"
@@ -54,21 +55,41 @@ void ExpectRead(const KalderNvramTest& read, const KalderTest& expected) {
 
 const CKalderComm::Progress kNoProgress = [] {};
 
-TEST(CKalderComm, SearchTriesThePortsInOrderWithTwoCrsEachAndKeepsTheFirstBoard) {
-    AdjustTestBench bench;
+// Each port gets up to ten CRs, as any prompt does; a board whose prompt comes late is found.
+TEST(CKalderComm, SearchTriesThePortsInOrderWithTenCrsEachAndKeepsTheFirstBoard) {
+    AdjustTestBench bench(40, 20);  // a pause the late prompt's line fits in
     bench.AddSilentPort(1);
     bench.AddSilentPort(2);
-    bench.AddBoard(3);
+    sim::SimFixtureConfig late;
+    late.faults.crsPerPrompt = 3;
+    bench.AddBoard(3, late);
     bench.AddBoard(4);
     CKalderComm link;
     EXPECT_EQ(link.BoardType(), BoardOstraCal2);
     EXPECT_EQ(link.Name(), "OstraCal2");
     EXPECT_EQ(bench.ContactOrder(), (std::vector<int>{1, 2, 3}));
     for (int com : {1, 2}) {
-        EXPECT_EQ(Count(bench.Received(com), '\r'), 2u) << "COM" << com;
+        EXPECT_EQ(Count(bench.Received(com), '\r'), 10u) << "COM" << com;
         EXPECT_EQ(Count(bench.Received(com), '\x1B'), 1u) << "COM" << com;
     }
     EXPECT_TRUE(bench.TakeBoxes().empty());
+}
+
+// The search's prompt looks after each CR's pause alone, and takes a prompt up to the tenth CR.
+TEST(CKalderComm, TheSearchsPromptTakesAPromptThatComesUpToTheTenthCr) {
+    AdjustTestBench bench(40, 20);
+    sim::SimFixtureBoard& board = bench.AddBoard(1);
+    CKalderComm link;
+    for (int crs : {3, 10, 11}) {
+        SCOPED_TRACE(crs);
+        sim::SimFixtureFaults late;
+        late.crsPerPrompt = crs;
+        board.SetFaults(late);
+        bench.ClearLogs();
+        EXPECT_EQ(link.GetPrompt(TRUE), crs <= 10 ? TRUE : FALSE);
+        EXPECT_EQ(Count(bench.Received(1), '\r'), static_cast<size_t>(std::min(crs, 10)));
+    }
+    EXPECT_TRUE(bench.TakeBoxes().empty()) << "the search says nothing";
 }
 
 TEST(CKalderComm, IdentifiesTheModelFromTheLatchesAndTheVersionAndKeepsItsOwnThresholdOffset) {
@@ -164,7 +185,7 @@ TEST(CKalderComm, LateAnswersDoNotPassForTheNextOne) {
     }
     KalderThresholds thresholds{};
     ASSERT_TRUE(link.ReadThresholds(thresholds));
-    EXPECT_EQ(thresholds, (KalderThresholds{920, 950, 950, 950, 750}));
+    EXPECT_EQ(thresholds, (KalderThresholds{800, 850, 850, 850, 750}));
     EXPECT_TRUE(bench.TakeBoxes().empty());
 }
 
@@ -203,7 +224,7 @@ TEST(CKalderComm, AByteThatCannotBeReadStopsTheReadAndKeepsWhatWasThere) {
 }
 
 TEST(CKalderComm, BurnsTestsIntoTheirEntriesAndReadsThemBack) {
-    AdjustTestBench bench;
+    AdjustTestBench bench(5, 100);  // a silent board costs ten answer times
     sim::SimFixtureBoard& board = bench.AddBoard(1);
     CKalderComm link;
     std::array<KalderTest, kKalderTestCount> tests{};
@@ -224,15 +245,35 @@ TEST(CKalderComm, BurnsTestsIntoTheirEntriesAndReadsThemBack) {
     for (int t = 18; t <= 20; ++t)
         ExpectRead(read[static_cast<size_t>(t)], tests[static_cast<size_t>(t)]);
 
-    // A board that stops answering mid-burn ends the burn at once.
-    sim::SimFixtureFaults bad;
-    bad.badExamineAfter = 3;
-    board.SetFaults(bad);
+    // A board that stops answering mid-burn ends the burn at once, and its message says how far
+    // the burn got: the last byte the board took.
+    std::snprintf(tests[22].name, sizeof tests[22].name, "PW 3");
     tests[22].dac0A = 0xFED;
     tests[23].dac0A = 0xCBA;
-    EXPECT_FALSE(link.BurnTests(tests.data(), 22, 23, kNoProgress));
-    EXPECT_EQ(bench.TakeBoxes(), (std::vector<std::string>{"Could not find '('"}));
-    EXPECT_NE(board.NvramEntry(23)[0], 0xBA) << "the burn went on after the unanswered byte";
+    sim::SimFixtureFaults badByte;
+    badByte.badExamineAfter = 3;  // the Examine's answer and two bytes come, then one without its byte
+    sim::SimFixtureFaults silent;
+    silent.silent = true;
+    struct Case {
+        const sim::SimFixtureFaults& faults;
+        std::string box;
+    } cases[] = {
+        {badByte,
+         "Could not find '('\nThe burn stopped after DAC 0 A (high bits) of test \"PW 3\" (entry 22, NVRAM "
+         "0x2059): the bytes it would write after that one were not written."},
+        {silent, "Could not get prompt\nThe burn stopped before its first byte: nothing was written."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        board.SetFaults(c.faults);
+        EXPECT_FALSE(link.BurnTests(tests.data(), 22, 23, kNoProgress));
+        EXPECT_EQ(bench.TakeBoxes(), (std::vector<std::string>{c.box}));
+        EXPECT_NE(board.NvramEntry(23)[0], 0xBA) << "the burn went on after the unanswered byte";
+    }
+    // Once the burn is over, a message is its own again.
+    BYTE value = 0;
+    EXPECT_FALSE(link.ReadRegister(0x2000, value));
+    EXPECT_EQ(bench.TakeBoxes(), (std::vector<std::string>{"Could not get prompt"}));
 }
 
 TEST(CKalderComm, WritesATestsImageToTheLiveRegisters) {

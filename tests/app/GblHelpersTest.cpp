@@ -213,11 +213,15 @@ TEST(AppendCrLfTextTest, ALinkOrASecondNameIsRefusedWithTheReason) {
     WriteFile(dir.File("victim.txt"), "keep me");
     std::filesystem::create_symlink(dir.File("victim.txt"), dir.File("symlink.txt"));
     std::filesystem::create_hard_link(dir.File("victim.txt"), dir.File("hardlink.txt"));
-    for (const char* name : {"symlink.txt", "hardlink.txt"}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"symlink.txt", "a symbolic link"}, {"hardlink.txt", "a second name of another file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CString error;
-        EXPECT_FALSE(GblAppendCrLfText(dir.File(name).c_str(), "Deskew\tPass\n", &error));
-        EXPECT_EQ(error.str().rfind(dir.File(name) + ": not a regular file", 0), 0u) << error.str();
+        EXPECT_FALSE(GblAppendCrLfText(dir.File(c.name).c_str(), "Deskew\tPass\n", &error));
+        EXPECT_EQ(error.str().rfind(dir.File(c.name) + ": " + c.reason, 0), 0u) << error.str();
     }
     EXPECT_EQ(ReadFile(dir.File("victim.txt")), "keep me");
 }

@@ -6,6 +6,8 @@
 // runs at a time scale, which shortens the automatic advance and every other wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -149,17 +151,25 @@ TEST_F(UnattendedRunTest, RestoringTheFactoryDeskewOnATarnModule) {
     const harness::WizardRunResult run =
         Run({"Manufacturing", "AutoCalibrate", "NoWait", "NoWarmupCheck", "RestoreDefaults"});
     ASSERT_FALSE(HasFatalFailure());
-    // The group has no name: the instruction page keeps the blank before its kind; the results
-    // page's title then reads as the finish page's.
+    // The group has no name: its instruction and results pages keep the blank before their
+    // kind, so the results page's title is not the finish page's.
     EXPECT_EQ(harness::Titles(run.trace),
               (std::vector<std::string>{"Adjustment Procedures", "Adjustment -  Instructions",
-                                        "Adjustment - Results", "Adjustment - Results"}));
+                                        "Adjustment -  Results", "Adjustment - Results"}));
     const std::string block = Header("Adjustment", "Slot 5-6 - Tarn-A", "C051203") +
                               "\tPass\r\n"
                               "Factory Default Module Deskew settings successfully restored. \\(PASS\\)\r\n"
                               "Factory Default Merged Deskew settings successfully restored. \\(PASS\\)\r\n" +
                               kTimes + "\r\n";
     EXPECT_TRUE(std::regex_match(run.resultFile, Blocks(block, 1))) << run.resultFile;
+    // The wizard's buttons as the trace has them: Back and Next off while the results page runs,
+    // and Cancel become Close on the finish page.
+    auto traced = [&](const std::string& part) {
+        return std::any_of(run.trace.begin(), run.trace.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(traced(R"("window":"Adjustment","button":"next","text":"&Next >","enabled":false)"));
+    EXPECT_TRUE(traced(R"("window":"Adjustment","button":"cancel","text":"Close","enabled":true)"));
     // The module keeps its factory deskew only.
     bool restored = false;
     for (const std::string& line : run.transcript)

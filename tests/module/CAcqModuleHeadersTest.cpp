@@ -206,16 +206,28 @@ TEST_F(CAcqModuleHeadersTest, CalibrationAndThresholdOfATestFixture) {
     EXPECT_EQ(value, 7);
     EXPECT_EQ(millivolts, 3);
 
-    for (const char* bad : {"", "0,75", "x", "1.2.3", "-"}) {
+    // A threshold that is no decimal fraction is judged only where it is used: locating the
+    // fixture and reading its calibration take the header as it is, and so does the threshold
+    // of a fixture whose calibration is not valid.
+    for (const char* bad : {"", "x", "1.2.3", "-", "0.75 V"}) {
         SCOPED_TRACE(bad);
-        SetHeader(1, std::string("10,1,DK,,,,2024-01-15,0,120,") + bad);
-        if (std::string(bad) == "0,75") {
-            EXPECT_EQ(module->GetTestFixtureThreshold(1, millivolts), 0);  // eleven fields
-            continue;
-        }
+        SetHeader(1, std::string("10,1,DKQX4X,,,,2024-01-15,0,120,") + bad);
+        CString companion;
+        EXPECT_EQ(module->IsTestFixture(1, companion), 1);
+        EXPECT_EQ(companion.str(), "QX4X");
+        EXPECT_EQ(module->NextTestFixture(1, companion), 1);
+        FixtureHeader header;
+        EXPECT_EQ(module->GetTestFixtureHeader(1, header), AcqPhdrOk);
+        EXPECT_EQ(header.mvThreshold, 0);
+        ASSERT_EQ(module->GetTestFixtureCal(1, date, value), 1);
+        EXPECT_EQ(value, 120);
         EXPECT_EXIT(module->GetTestFixtureThreshold(1, millivolts), ExitedWithCode(1),
-                    "CAcqModule::GetTestFixtureHeader: invalid threshold");
+                    "CAcqModule::GetTestFixtureThreshold: invalid threshold: \"");
+        SetHeader(1, std::string("10,1,DK,,,,2024-01-15,1,120,") + bad);
+        EXPECT_EQ(module->GetTestFixtureThreshold(1, millivolts), 0);
     }
+    SetHeader(1, "10,1,DK,,,,2024-01-15,0,120,0,75");
+    EXPECT_EQ(module->GetTestFixtureThreshold(1, millivolts), 0);  // eleven fields
 }
 
 TEST_F(CAcqModuleHeadersTest, OnlyTheB5xCannotReadProbeHeaders) {

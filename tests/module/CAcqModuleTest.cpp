@@ -168,17 +168,30 @@ TEST_F(CAcqModuleTest, SuccessStatusesAreAcceptedAndOthersAreFatal) {
         ExitedWithCode(1), "status code \\[3fff0004\\]");
 }
 
+// Read on while the transport says the reply goes on (the buffer filled, VI_SUCCESS_MAX_CNT); a
+// reply that ends exactly at the buffer's end is whole.
 TEST_F(CAcqModuleTest, AReplyLongerThanTheBufferIsReadToItsEnd) {
     auto module = MakeModule();
-    std::string longReply(1500, 'a');
-    FakeVisa::QueueReply(longReply);
-    FakeVisa::QueueReply("5");
-    CString text;
-    module->Read(text);
-    EXPECT_EQ(text.str(), longReply);
-    LONG value = 0;
-    module->Read(value);
-    EXPECT_EQ(value, 5);
+    struct Case {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {std::string(1500, 'a') + "\n", std::string(1500, 'a')},
+        {std::string(2048, 'a'), std::string(2048, 'a')},
+        {std::string(1024, 'a'), std::string(1024, 'a')},  // no line feed, and nothing more to come
+        {std::string(1023, 'a') + "\n", std::string(1023, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        FakeVisa::QueueRead(VI_SUCCESS, c.bytes);
+        FakeVisa::QueueReply("5");
+        CString text;
+        module->Read(text);
+        EXPECT_EQ(text.str(), c.text);
+        LONG value = 0;
+        module->Read(value);
+        EXPECT_EQ(value, 5);
+    }
 }
 
 TEST_F(CAcqModuleTest, OnlyOneTrailingLineFeedIsRemoved) {

@@ -88,6 +88,29 @@ TEST_F(ModuleBenchTest, ALongReplyDoesNotPutTheModuleOutOfStep) {
     EXPECT_EQ(serial.str(), "B030117");
 }
 
+// A reply of exactly the read buffer's 1024 bytes, with no line feed, is one whole message: the
+// reader takes it alone, without waiting for more or taking in the reply behind it.
+TEST_F(ModuleBenchTest, AReplyThatFillsTheBufferExactlyIsWhole) {
+    StartBench(Module(0, 3, "0x5A1", "Vantrel,OstraM230,B030117,FVER:5.6.14") +
+               "[fault.0]\ntarget = module\nmodule = module.0\nkind = long\nmatch = TEST:RES:NUMB?\n"
+               "reply = \"PASS\"\nlength = 1024\n");
+    FindModules();
+    ASSERT_EQ(m_modules->GetSize(), 1);
+    CAcqModule* module = m_modules->GetAt(0);
+    module->Write("TEST:RES:NUMB? 1201");
+    module->Write("SYST:CONF:WIDT?");
+    module->Write("SYST:CONF:WIDT?");
+    CString text;
+    module->Read(text);
+    EXPECT_EQ(text.GetLength(), static_cast<int>(CAcqModule::kReadBufSize));
+    EXPECT_EQ(text.Left(4).str(), "PASS");
+    // The next reply is the next query's (a second one stays behind, so that a reader that took
+    // the first in still has one to read).
+    LONG width = 0;
+    module->Read(width);
+    EXPECT_EQ(width, 136);
+}
+
 struct FatalCase {
     const char* name;
     const char* fault;

@@ -61,6 +61,30 @@ TEST_F(ModuleHeadersBenchTest, AFixtureWithoutValidCalibrationGivesNoValues) {
     EXPECT_EQ(module->GetTestFixtureThreshold(1, millivolts), 0);
 }
 
+// Locating a fixture and reading its calibration do not judge its threshold, which they do not
+// use: a header whose threshold is empty is found and calibrated, and its threshold is not
+// available while the calibration is not valid.
+TEST_F(ModuleHeadersBenchTest, AFixtureWithAnEmptyThresholdIsStillLocated) {
+    CAcqModule* module = StartTarn("section.2 = fixture\nthreshold.2 =\ncal_value.2 = 77\n"
+                                   "section.3 = fixture QX4X\nthreshold.3 =\ncal_status.3 = 1\n");
+    ASSERT_NE(module, nullptr);
+    CString companion = "x";
+    EXPECT_EQ(module->NextTestFixture(0, companion), 2);
+    EXPECT_EQ(companion.str(), "");
+    EXPECT_EQ(module->IsTestFixture(3, companion), 1);
+    EXPECT_EQ(companion.str(), "QX4X");
+    CString date;
+    LONG value = 0;
+    ASSERT_EQ(module->GetTestFixtureCal(2, date, value), 1);
+    EXPECT_EQ(value, 77);
+    LONG millivolts = 5;
+    EXPECT_EQ(module->GetTestFixtureCal(3, date, value), 0);
+    EXPECT_EQ(module->GetTestFixtureThreshold(3, millivolts), 0);
+    EXPECT_EQ(millivolts, 5);
+    Sync();
+    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
+}
+
 class MalformedHeaderBenchTest : public ModuleHeadersBenchTest,
                                  public testing::WithParamInterface<const char*> {};
 

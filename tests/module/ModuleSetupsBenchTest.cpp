@@ -132,4 +132,40 @@ TEST_F(ModuleSetupsBenchTest, TwoEdgeClockingAndTheWordRecognizersOfSetupAndHold
     EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
 }
 
+// What a module of the other family, or of fewer probes, would refuse is a bench error, so that a
+// program that sends it fails its test; the module's own forms pass.
+TEST_F(ModuleSetupsBenchTest, CommandsAModuleWouldRefuseAreBenchErrors) {
+    StartTwo();  // the OstraM230 has four probes, the Tarn-A two
+    struct Case {
+        bool tarn;
+        const char* command;
+        const char* refusal;  // nullptr: taken
+    } cases[] = {
+        {true, "PROBE:MAP 255,1", "a Tarn module routes its analog outputs with SYST:CONF:AOUT"},
+        {false, "SYST:CONF:AOUT \"255\",1,1", "only a Tarn module takes SYST:CONF:AOUT"},
+        {true, "REC:VIOL:ENAB #HFFFFFFFF,#HF,2,ON", "probe 2 is beyond the module's 2 probes"},
+        {true, "SYST:CONF:ALIG #HFFFFFFFF,#HF,3,0", "probe 3 is beyond the module's 2 probes"},
+        {true, "SYST:CONF:AOUT \"255\",1,1", nullptr},
+        {false, "PROBE:MAP 255,1", nullptr},
+        {true, "REC:VIOL:ENAB #HFFFFFFFF,#HF,1,ON", nullptr},
+        {true, "SYST:CONF:ALIG #HFFFFFFFF,#HF,0,0", nullptr},
+        {false, "REC:VIOL:ENAB #HFFFFFFFF,#HF,3,ON", nullptr},
+    };
+    const sim::BenchTranscript& transcript = m_bench->context().transcript();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ClearTranscript();
+        (c.tarn ? m_tarn : m_older)->Write(c.command);
+        Sync();
+        const std::vector<std::string> errors = transcript.Errors();
+        if (!c.refusal) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(": refused command: "), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.refusal), std::string::npos) << errors[0];
+    }
+}
+
 }  // namespace

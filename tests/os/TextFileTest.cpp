@@ -85,13 +85,22 @@ TEST(ReplaceFileAtomically, ALinkOrAnythingButARegularFileIsRefusedAndLeftAsItWa
     std::filesystem::create_symlink(dir.File("nowhere.txt"), dir.File("dangling.ini"));
     std::filesystem::create_directory(dir.File("directory.ini"));
     ASSERT_EQ(mkfifo(dir.File("fifo.ini").c_str(), 0644), 0);
-    for (const std::string& path :
-         {dir.File("symlink.ini"), dir.File("dangling.ini"), dir.File("directory.ini"), dir.File("fifo.ini"),
-          std::string("/dev/full")}) {
-        SCOPED_TRACE(path);
+    using plat::TranscriptFile;
+    struct Case {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.File("symlink.ini"), TranscriptFile::kRefusedLink},
+        {dir.File("dangling.ini"), TranscriptFile::kRefusedLink},
+        {dir.File("directory.ini"), TranscriptFile::kRefusedNotRegular},
+        {dir.File("fifo.ini"), TranscriptFile::kRefusedNotRegular},
+        {"/dev/full", TranscriptFile::kRefusedNotRegular},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         int error = 0;
-        EXPECT_FALSE(plat::ReplaceFileAtomically(path, "planted\n", error));
-        EXPECT_EQ(error, plat::TranscriptFile::kRefused);
+        EXPECT_FALSE(plat::ReplaceFileAtomically(c.path, "planted\n", error));
+        EXPECT_EQ(error, c.error) << TranscriptFile::ErrorText(error);
     }
     EXPECT_EQ(ReadFile(dir.File("victim.txt")), "keep me");
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("symlink.ini")));
@@ -132,9 +141,9 @@ TEST(ReadConfigurationFile, OnlyARegularFileWithinTheBoundIsRead) {
         {"full.ini", 0, bound},
         {"huge.ini", EFBIG, 0},
         {"over.ini", EFBIG, 0},
-        {"zero.ini", plat::TranscriptFile::kRefused, 0},
-        {"directory.ini", plat::TranscriptFile::kRefused, 0},
-        {"fifo.ini", plat::TranscriptFile::kRefused, 0},
+        {"zero.ini", plat::TranscriptFile::kRefusedNotRegular, 0},
+        {"directory.ini", plat::TranscriptFile::kRefusedNotRegular, 0},
+        {"fifo.ini", plat::TranscriptFile::kRefusedNotRegular, 0},
         {"missing.ini", ENOENT, 0},
     };
     for (const Case& c : cases) {
@@ -153,7 +162,7 @@ TEST(ReadConfigurationFile, ARefusalIsSaidOnceNamingTheFileAndAMissingFileNotAtA
     const std::string over = dir.File("over.ini");
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(plat::ReportRefusedConfigurationFile(zero, plat::TranscriptFile::kRefused));
+        EXPECT_TRUE(plat::ReportRefusedConfigurationFile(zero, plat::TranscriptFile::kRefusedNotRegular));
         EXPECT_TRUE(plat::ReportRefusedConfigurationFile(over, EFBIG));
         EXPECT_FALSE(plat::ReportRefusedConfigurationFile(dir.File("missing.ini"), ENOENT));
         EXPECT_FALSE(plat::ReportRefusedConfigurationFile(dir.File("locked.ini"), EACCES));

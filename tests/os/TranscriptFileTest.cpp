@@ -113,14 +113,20 @@ TEST_F(TranscriptFileTest, AnythingButARegularFileOfOneNameIsRefusedAndLeftAsItW
     const int reader = ::open(Path("fifo.txt").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
 
+    // Each refusal says what it refused.
     struct Case {
         std::string path;
         int error;
+        const char* reason;
     } cases[] = {
-        {Path("symlink.txt"), TranscriptFile::kRefused}, {Path("dangling.txt"), TranscriptFile::kRefused},
-        {Path("devnull.txt"), TranscriptFile::kRefused}, {Path("hardlink.txt"), TranscriptFile::kRefused},
-        {Path("fifo.txt"), TranscriptFile::kRefused},    {Path("lonely-fifo.txt"), TranscriptFile::kRefused},
-        {"/dev/null", TranscriptFile::kRefused},         {Path("directory.txt"), EISDIR},
+        {Path("symlink.txt"), TranscriptFile::kRefusedLink, "a symbolic link"},
+        {Path("dangling.txt"), TranscriptFile::kRefusedLink, "a symbolic link"},
+        {Path("devnull.txt"), TranscriptFile::kRefusedLink, "a symbolic link"},
+        {Path("hardlink.txt"), TranscriptFile::kRefusedSecondName, "a second name of another file"},
+        {Path("fifo.txt"), TranscriptFile::kRefusedNotRegular, "not a regular file"},
+        {Path("lonely-fifo.txt"), TranscriptFile::kRefusedNotRegular, "not a regular file"},
+        {"/dev/null", TranscriptFile::kRefusedNotRegular, "not a regular file"},
+        {Path("directory.txt"), EISDIR, "Is a directory"},
     };
     for (const Case& c : cases) {
         for (Mode mode : {Mode::Truncate, Mode::Append, Mode::Update}) {
@@ -128,6 +134,12 @@ TEST_F(TranscriptFileTest, AnythingButARegularFileOfOneNameIsRefusedAndLeftAsItW
             int error = 0;
             EXPECT_EQ(TranscriptFile::OpenForWriting(c.path, {.mode = mode}, error), -1);
             EXPECT_EQ(error, c.error) << TranscriptFile::ErrorText(error);
+            EXPECT_EQ(TranscriptFile::ErrorText(error).rfind(c.reason, 0), 0u)
+                << TranscriptFile::ErrorText(error);
+            EXPECT_EQ(TranscriptFile::ErrorText(error).find("link") != std::string::npos,
+                      c.error == TranscriptFile::kRefusedLink ||
+                          c.error == TranscriptFile::kRefusedSecondName)
+                << "only a link is said to be one";
             TranscriptFile file;
             EXPECT_FALSE(file.Open(c.path, {.mode = mode}));
             EXPECT_FALSE(file.Write("planted"));
@@ -137,8 +149,6 @@ TEST_F(TranscriptFileTest, AnythingButARegularFileOfOneNameIsRefusedAndLeftAsItW
     EXPECT_EQ(testsupport::ReadFile(Path("victim.txt")), "keep me");
     EXPECT_FALSE(std::filesystem::exists(Path("nowhere.txt")));
     EXPECT_TRUE(std::filesystem::is_symlink(Path("symlink.txt")));
-    EXPECT_NE(TranscriptFile::ErrorText(TranscriptFile::kRefused).find("not a regular file"),
-              std::string::npos);
 }
 
 }  // namespace

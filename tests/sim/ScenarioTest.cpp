@@ -163,7 +163,7 @@ TEST(Bench, EveryFileItWritesByNameRefusesALinkPlantedAtTheName) {
             error = errors[0];
         }
         EXPECT_NE(error.find(dir.File(c.name)), std::string::npos) << error;
-        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_NE(error.find("a symbolic link"), std::string::npos) << error;
         EXPECT_EQ(ReadFile(victim), "keep me");
         EXPECT_TRUE(std::filesystem::is_symlink(dir.File(c.name)));
     }

@@ -199,13 +199,32 @@ TEST_F(DocViewTest, AFileThatCannotBeReadOrWrittenLeavesTheOpenDocumentAsItWas) 
     }
     EXPECT_FALSE(std::filesystem::exists(File("missing.doc")));
 
-    // A save that cannot be written is reported and the document keeps its name.
-    ASSERT_UI(d.Menu(ID_FILE_SAVE_AS));
-    ASSERT_UI(d.AnswerSaveAs("/dev/full"));
-    ASSERT_UI(d.WaitBox(nullptr, "Failed to save document."));
-    ASSERT_UI(d.AnswerBox(IDOK));
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // refused, never replaced
-    EXPECT_EQ(FrameCaption(d), "good.doc - DocTest");
+    // A save that cannot be written is reported with its reason and the document keeps its name.
+    const std::string victim = File("victim.doc");
+    WriteFile(victim, "keep me");
+    std::filesystem::create_symlink(victim, File("link.doc"));
+    struct SaveCase {
+        std::string path;
+        const char* reason;
+    } saves[] = {
+        {"/dev/full", "not a regular file"},  // refused, never replaced
+        {File("link.doc"), "a symbolic link"},
+        {File("missing/new.doc"), "No such file or directory"},
+    };
+    for (const SaveCase& c : saves) {
+        SCOPED_TRACE(c.path);
+        ASSERT_UI(d.Menu(ID_FILE_SAVE_AS));
+        ASSERT_UI(d.AnswerSaveAs(c.path.c_str()));
+        BoxInfo box;
+        ASSERT_UI(d.WaitBox(&box, "Failed to save document."));
+        const std::string expected = "Failed to save document.\n" + c.path + "\n" + c.reason;
+        EXPECT_EQ(box.text.str().rfind(expected, 0), 0u) << box.text.str();
+        ASSERT_UI(d.AnswerBox(IDOK));
+        EXPECT_EQ(FrameCaption(d), "good.doc - DocTest");
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_TRUE(std::filesystem::is_symlink(File("link.doc")));
     EXPECT_EQ(RecentItems(d), (std::vector<CString>{CString("&1 ") + good.c_str()}));
 
     // The document still belongs to its file.
@@ -244,6 +263,8 @@ TEST_F(DocViewTest, ASaveThatFailsPartwayLeavesTheOldFileAsItWas) {
     }
     EXPECT_NE(saveBox.text.Find(old.c_str()), -1) << saveBox.text;
     EXPECT_NE(saveAsBox.text.Find("new.doc"), -1) << saveAsBox.text;
+    for (const BoxInfo& box : {saveBox, saveAsBox})
+        EXPECT_NE(box.text.Find("File too large"), -1) << box.text;  // the system's reason
     EXPECT_EQ(ReadFile(old), kNewFile);
     EXPECT_EQ(Permissions(old), readableByGroup);
     EXPECT_EQ(FileNames(dir), std::vector<std::string>{"old.doc"});  // no partial or temporary file

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -165,6 +166,48 @@ expect bitmap 1622 4242
     EXPECT_NE(r.stderrText.find("(it shows bitmap 111"), std::string::npos) << r.stderrText;
 }
 
+// The wizard's buttons by name, and their states in the trace as they change: Back off and
+// Finish hidden on the first page, Back on and Finish in Next's place on the last.
+TEST(Script, TheWizardsButtonsAreExpectedByNameAndTraced) {
+    RunResult r = RunGallery(R"(wait window "Gallery"
+click 1603
+wait window "Start"
+expect button back 0
+expect button next 1
+expect button finish 0
+expect button cancel "Cancel"
+next
+expect button back 1
+expect button next 0
+expect button finish 1
+expect button finish "&Finish"
+finish
+click 1
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    for (
+        const char* line :
+        {R"({"event":"button","window":"Start","button":"back","text":"< &Back","enabled":false,"visible":true})",
+         R"({"event":"button","window":"Start","button":"next","text":"&Next >","enabled":true,"visible":true})",
+         R"({"event":"button","window":"Start","button":"finish","text":"&Finish","enabled":false,"visible":false})",
+         R"({"event":"button","window":"Start","button":"cancel","text":"Cancel","enabled":true,"visible":true})",
+         R"({"event":"button","window":"Start","button":"back","text":"< &Back","enabled":true,"visible":true})",
+         R"({"event":"button","window":"Start","button":"finish","text":"&Finish","enabled":true,"visible":true})"})
+        EXPECT_TRUE(HasLine(r, line)) << line;
+    // Only changes are traced: Cancel keeps its state, so it is traced once.
+    EXPECT_EQ(std::count_if(
+                  r.trace.begin(), r.trace.end(),
+                  [](const std::string& l) { return l.find("\"button\":\"cancel\"") != std::string::npos; }),
+              1);
+
+    RunResult failed =
+        RunGallery("wait window \"Gallery\"\nclick 1603\nwait window \"Start\"\nexpect button back 1\n");
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_NE(failed.stderrText.find(":4: the back button cannot be pressed (shown, disabled)"),
+              std::string::npos)
+        << failed.stderrText;
+}
+
 TEST(Script, AFailedStepEndsTheRunWithCode3NamingTheLine) {
     RunResult r = RunGallery("wait window \"Gallery\"\n\nexpect text 1606 \"Busy\"\nclick 1\n");
     EXPECT_EQ(r.exitCode, 3);
@@ -316,6 +359,12 @@ TEST(Script, ParseErrorsNameTheLine) {
         {"bench\n", 1, "wrong number of arguments for \"bench\""},
         {"click 1\nbench \"cable module.0\\nsection 0 = none\"\n", 2,
          "a bench command is one line of printable text"},
+        {"expect button forward 1\n", 1, "\"forward\" is not a wizard button (back, next, finish, cancel)"},
+        {"expect button next 2\n", 1,
+         "expect button takes 0 (cannot be pressed), 1 (can be pressed) or a quoted text"},
+        {"expect button next\n", 1,
+         "expect button needs a button (back, next, finish, cancel) and 0, 1 or a quoted text"},
+        {"expect button cancel \"Close\"\nexpect button back 0\n", 0, ""},
         {"# only a comment\n\nclick 1002 # a comment after the action\non box \"minutes\" answer ok\n", 0,
          ""},
     };
@@ -334,6 +383,14 @@ std::string NoControl(const char* word) {
     return std::string("\"") + word +
            "\" is no control: a control id, or a path such as 1072/0/1096 (control, child index, control, "
            "...)";
+}
+
+TEST(Script, StringsTakeTheirEscapes) {
+    plat::scripted::Script script;
+    plat::scripted::ScriptError error;
+    ASSERT_TRUE(script.Parse(R"(type 1046 "tab\tcr\rlf\nquote\"backslash\\end")", error)) << error.reason;
+    ASSERT_EQ(script.Steps().size(), 1u);
+    EXPECT_EQ(script.Steps()[0].words[1], "tab\tcr\rlf\nquote\"backslash\\end");
 }
 
 // Numbers are read on their full value and refused beyond what they mean, before anything runs:
