@@ -202,6 +202,19 @@ std::string TimeScaleNotice(double scale) {
            plat::FormatTimeFactor(scale) + " times shorter; these results verify nothing";
 }
 
+// Until one of the handled signals has come. They are blocked while g_signal is checked and
+// sigsuspend lets them in atomically, so a signal between the check and the wait is not missed.
+void WaitForSignal() {
+    sigset_t handled, previous;
+    sigemptyset(&handled);
+    for (int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&handled, number);
+    ::sigprocmask(SIG_BLOCK, &handled, &previous);
+    while (g_signal == 0)
+        ::sigsuspend(&previous);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void InstallSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -234,8 +247,7 @@ int Run(const Options& options, bool serve) {
             for (const auto& [name, value] : bench.Environment())
                 std::printf("export %s=%s\n", name.c_str(), ShellQuoted(value).c_str());
             std::fflush(stdout);
-            while (g_signal == 0)
-                ::pause();
+            WaitForSignal();
         } else {
             result = RunProgram(bench, options.program);
         }
