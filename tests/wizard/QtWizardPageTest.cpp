@@ -9,16 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "fixture/CKalder.h"
-#include "module/CAcqModuleArray.h"
-#include "module/CciBrinVISASupport.h"
 #include "platform/ui_qt/QtWindowMirror.h"
 #include "platform/ui_qt/SnapshotWriter.h"
-#include "platform/visa/VisaConfig.h"
-#include "resources/OstracalStrings.h"
-#include "resources/bitmaps/OstracalBitmaps.h"
-#include "resources/dialogs/OstracalDialogs.h"
 #include "resources/dialogs/WizardPageTemplates.h"
+#include "module/CAcqModuleArray.h"
 #include "tests/harness/WizardProgram.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/ui_qt/QtTestSupport.h"
