@@ -7,6 +7,10 @@
 #include "resources/OstracalStrings.h"
 #include "resources/bitmaps/OstracalBitmaps.h"
 #include "resources/dialogs/OstracalDialogs.h"
+#include "wizard/CWizBasePage.h"
+#include "wizard/CWizData.h"
+#include "wizard/CWizSheet.h"
+#include "wizard/WizGroupPages.h"
 
 namespace harness {
 
@@ -28,6 +32,22 @@ int RunWizardProgram(const std::function<int(WizardProgramContext&)>& body) {
     CciBrinVISASupport::OstraFrameCloseSession();
     plat::SelectVisaFrameServer("");
     return code;
+}
+
+INT_PTR RunStandInWizard(CWizData& data, OperMode mode, UserType user,
+                         const std::function<void(CWizBasePage&)>& eachPage) {
+    CWizSheet sheet(nullptr, mode, user);
+    std::vector<std::unique_ptr<CWizBasePage>> pages = BuildStandInPages(data);
+    for (const std::unique_ptr<CWizBasePage>& page : pages) {
+        if (eachPage)
+            eachPage(*page);
+        sheet.AddPage(page.get());
+    }
+    sheet.SetWizardMode();
+    const INT_PTR result = sheet.DoModal();
+    while (sheet.GetPageCount() > 0)
+        sheet.RemovePage(sheet.GetPageCount() - 1);
+    return result;
 }
 
 }  // namespace harness

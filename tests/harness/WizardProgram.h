@@ -5,8 +5,13 @@
 // builds its wizard data and sheet, and the frame session closed again.
 #include <functional>
 
+#include "platform/os/WinTypes.h"
+#include "wizard/WizTypes.h"
+
 class CAcqModuleArray;
 class CKalder;
+class CWizBasePage;
+class CWizData;
 
 namespace harness {
 
@@ -18,5 +23,11 @@ struct WizardProgramContext {
 
 // Returns the body's code; 2 when the frame session does not open.
 int RunWizardProgram(const std::function<int(WizardProgramContext&)>& body);
+
+// The wizard of `data`'s selection without its selection page: an instruction and a results page
+// for every step (BuildStandInPages) in a sheet of the mode and user, run modally to its end.
+// `eachPage` sees every page before the sheet runs. Returns the sheet's result.
+INT_PTR RunStandInWizard(CWizData& data, OperMode mode, UserType user,
+                         const std::function<void(CWizBasePage&)>& eachPage = {});
 
 }  // namespace harness

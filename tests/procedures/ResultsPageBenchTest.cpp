@@ -78,14 +78,7 @@ protected:
         for (int proc = 0; proc < kNumProcTypes; ++proc)
             data.SelectProcedure(proc, proc == Timebase);
         data.InitGPIBInstruments(TRUE, FALSE);
-        CWizSheet sheet(nullptr, ModeVerification, UserManufacturing);
-        std::vector<std::unique_ptr<CWizBasePage>> pages = BuildStandInPages(data);
-        for (const std::unique_ptr<CWizBasePage>& page : pages)
-            sheet.AddPage(page.get());
-        sheet.SetWizardMode();
-        sheet.DoModal();
-        while (sheet.GetPageCount() > 0)
-            sheet.RemovePage(sheet.GetPageCount() - 1);
+        harness::RunStandInWizard(data, ModeVerification, UserManufacturing);
     }
 
     Driver& D() { return *m_driver; }

@@ -103,14 +103,7 @@ protected:
         for (ProcType proc : c.procs)
             data.SelectProcedure(proc, 1);
         data.DisplayProbeActivityButton(1);
-        CWizSheet sheet(nullptr, ModeAdjustment, UserManufacturing);
-        std::vector<std::unique_ptr<CWizBasePage>> pages = BuildStandInPages(data);
-        for (const std::unique_ptr<CWizBasePage>& page : pages)
-            sheet.AddPage(page.get());
-        sheet.SetWizardMode();
-        sheet.DoModal();
-        while (sheet.GetPageCount() > 0)
-            sheet.RemovePage(sheet.GetPageCount() - 1);
+        harness::RunStandInWizard(data, ModeAdjustment, UserManufacturing);
     }
 
     Driver& D() { return *m_driver; }

@@ -42,15 +42,7 @@ int RunGainAndOffsetWizard() {
         data.ProbeFlavor(QX_21);
         for (int proc = 0; proc < kNumProcTypes; ++proc)
             data.SelectProcedure(proc, proc == Thresholds);
-        CWizSheet sheet(nullptr, ModeAdjustment, UserManufacturing);
-        std::vector<std::unique_ptr<CWizBasePage>> pages = BuildStandInPages(data);
-        for (const std::unique_ptr<CWizBasePage>& page : pages)
-            sheet.AddPage(page.get());
-        sheet.SetWizardMode();
-        const INT_PTR result = sheet.DoModal();
-        while (sheet.GetPageCount() > 0)
-            sheet.RemovePage(sheet.GetPageCount() - 1);
-        return static_cast<int>(result);
+        return static_cast<int>(harness::RunStandInWizard(data, ModeAdjustment, UserManufacturing));
     });
 }
 

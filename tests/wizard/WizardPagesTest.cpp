@@ -129,23 +129,16 @@ protected:
         data.NoWait(c.noWait);
         data.DisplayProbeActivityButton(c.activityButton);
 
-        CWizSheet sheet(nullptr, c.mode, c.user);
-        std::vector<std::unique_ptr<CWizBasePage>> pages = BuildStandInPages(data);
-        for (const std::unique_ptr<CWizBasePage>& page : pages) {
-            CWizBasePage* p = page.get();
+        outcome.result = harness::RunStandInWizard(data, c.mode, c.user, [&outcome](CWizBasePage& page) {
+            CWizBasePage* p = &page;
             p->MapMessage(kRecordTimer, [p, &outcome](WPARAM, LPARAM) {
                 outcome.timers.push_back(p->AATimer());
                 return LRESULT{0};
             });
-            sheet.AddPage(p);
-        }
-        outcome.pages = sheet.GetPageCount();
-        sheet.SetWizardMode();
-        outcome.result = sheet.DoModal();
+            ++outcome.pages;
+        });
         outcome.pauseScope = data.PauseScope();
         outcome.directionNext = data.DirectionNext();
-        while (sheet.GetPageCount() > 0)
-            sheet.RemovePage(sheet.GetPageCount() - 1);
     }
 
     Driver& D() { return *m_driver; }
