@@ -26,6 +26,9 @@ td.number { text-align: right; font-variant-numeric: tabular-nums; }
 .verdict-fail { color: #b00000; font-weight: bold; }
 .verdict-not-measured { color: #8a5a00; font-weight: bold; }
 .note { color: #555; font-size: 9pt; }
+td.value-fail { color: #b00000; font-weight: bold; }
+td.value-not-measured { color: #8a5a00; }
+tr.row-fail td { background: #fff3f3; }
 .time-scale { border: 2px solid #b00000; background: #fff0f0; padding: 0.5em; font-weight: bold; }
 .summary { font-size: 12pt; }
 svg.plot { display: block; margin: 0.5em 0; page-break-inside: avoid; }
@@ -156,11 +159,17 @@ std::vector<Row> RowsOf(const Group& group) {
     return rows;
 }
 
+// A value with its unit; a value out of its limits says so in words too, for a print without
+// colour.
 std::string ValueCell(const Measurement* m) {
     if (!m)
         return "<td class=\"number\"></td>";
-    std::string cell = "<td class=\"number\">";
+    const bool failed = m->verdict == Verdict::Fail;
+    std::string cell = m->value ? (failed ? "<td class=\"number value-fail\">" : "<td class=\"number\">")
+                                : "<td class=\"number value-not-measured\">";
     cell += m->value ? XmlEscape(WithUnit(*m->value, m->unit)) : std::string("not measured");
+    if (m->value && failed)
+        cell += " (Fail)";
     if (m->codeWritten)
         cell += "<br/><span class=\"note\">code " + XmlEscape(std::to_string(*m->codeWritten)) + "</span>";
     if (!m->note.empty())
@@ -174,7 +183,8 @@ std::string RowHtml(const Row& row) {
     if (m.sweep)
         quantity += " at " + m.sweep->name + " " + WithUnit(m.sweep->value, m.sweep->unit);
     const Verdict verdict = row.FinalVerdict();
-    return "<tr class=\"" + std::string(VerdictClass(verdict)) + "\"><td>" + XmlEscape(quantity) + "</td><td>" +
+    const char* rowClass = verdict == Verdict::Fail ? "row-fail" : verdict == Verdict::Pass ? "row-pass" : "row-not-measured";
+    return "<tr class=\"" + std::string(rowClass) + "\"><td>" + XmlEscape(quantity) + "</td><td>" +
            XmlEscape(m.channel) + "</td>" + ValueCell(row.found) + ValueCell(row.left) + "<td>" +
            XmlEscape(Limits(m)) + "</td><td class=\"" + VerdictClass(verdict) + "\">" + VerdictName(verdict) +
            "</td></tr>\n";

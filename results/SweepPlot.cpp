@@ -28,7 +28,9 @@ struct Range {
         high = std::max(high, v);
     }
     bool Empty() const { return low > high; }
-    // Widened so that a single value or a flat line still has a scale.
+    // Widened to whole steps of 1, 2 or 5 times a power of ten (a single value or a flat line
+    // still gets a scale); `step` is the distance of the ticks.
+    double step = 1;
     void Settle() {
         if (Empty()) {
             low = 0;
@@ -39,9 +41,16 @@ struct Range {
             low -= pad;
             high += pad;
         }
-        const double margin = (high - low) * 0.05;
-        low -= margin;
-        high += margin;
+        const double rough = (high - low) / kTicks;
+        const double power = std::pow(10.0, std::floor(std::log10(rough)));
+        step = power;
+        for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+            step = factor * power;
+            if (step >= rough)
+                break;
+        }
+        low = std::floor(low / step) * step;
+        high = std::ceil(high / step) * step;
     }
 };
 
@@ -180,21 +189,26 @@ std::string SweepPlotSvg(const SweepPlot& plot) {
                       "\" height=\"" + Coordinate(kHeight) + "\" viewBox=\"0 0 " + Coordinate(kWidth) + " " +
                       Coordinate(kHeight) + "\" role=\"img\">";
     svg += "<title>" + XmlEscape(plot.title) + "</title>";
-    svg += "<text x=\"" + Coordinate(kWidth / 2) + "\" y=\"18\" text-anchor=\"middle\" class=\"plot-title\">" +
-           XmlEscape(plot.title) + "</text>";
+    svg += "<text x=\"" + Coordinate(kLeft) + "\" y=\"14\" class=\"plot-title\">" + XmlEscape(plot.title) + "</text>";
     svg += "<rect x=\"" + Coordinate(kLeft) + "\" y=\"" + Coordinate(kTop) + "\" width=\"" + Coordinate(plotWidth) +
            "\" height=\"" + Coordinate(plotHeight) + "\" fill=\"none\" stroke=\"#444\"/>";
-    for (int i = 0; i <= kTicks; ++i) {
-        const double xv = xs.low + (xs.high - xs.low) * i / kTicks;
-        const double yv = ys.low + (ys.high - ys.low) * i / kTicks;
-        char xText[32];
-        char yText[32];
-        std::snprintf(xText, sizeof xText, "%.4g", xv);
-        std::snprintf(yText, sizeof yText, "%.4g", yv);
+    // The ticks at whole steps; at most a dozen each way, whatever the step came to.
+    auto tickText = [](double v, double step) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", std::fabs(v) < step * 1e-9 ? 0.0 : v);
+        return std::string(text);
+    };
+    for (int i = 0; i <= 12 && xs.low + i * xs.step <= xs.high + xs.step * 1e-9; ++i) {
+        const double xv = xs.low + i * xs.step;
         svg += "<text x=\"" + Coordinate(X(xv)) + "\" y=\"" + Coordinate(kTop + plotHeight + 16) +
-               "\" text-anchor=\"middle\" class=\"tick\">" + XmlEscape(xText) + "</text>";
+               "\" text-anchor=\"middle\" class=\"tick\">" + XmlEscape(tickText(xv, xs.step)) + "</text>";
+    }
+    for (int i = 0; i <= 12 && ys.low + i * ys.step <= ys.high + ys.step * 1e-9; ++i) {
+        const double yv = ys.low + i * ys.step;
+        svg += "<line x1=\"" + Coordinate(kLeft) + "\" y1=\"" + Coordinate(Y(yv)) + "\" x2=\"" +
+               Coordinate(kLeft + plotWidth) + "\" y2=\"" + Coordinate(Y(yv)) + "\" stroke=\"#ddd\"/>";
         svg += "<text x=\"" + Coordinate(kLeft - 6) + "\" y=\"" + Coordinate(Y(yv) + 4) +
-               "\" text-anchor=\"end\" class=\"tick\">" + XmlEscape(yText) + "</text>";
+               "\" text-anchor=\"end\" class=\"tick\">" + XmlEscape(tickText(yv, ys.step)) + "</text>";
     }
     svg += "<text x=\"" + Coordinate(kLeft + plotWidth / 2) + "\" y=\"" + Coordinate(kHeight - 10) +
            "\" text-anchor=\"middle\" class=\"axis\">" + XmlEscape(plot.xLabel) + "</text>";
@@ -227,7 +241,8 @@ std::string SweepPlotSvg(const SweepPlot& plot) {
     polyline(sorted(plot.upper), "class=\"limit upper\" fill=\"none\" stroke=\"#b00\" stroke-dasharray=\"6 4\"");
 
     size_t colour = 0;
-    double legendY = kTop + 12;
+    // The legend above the frame's right end, one entry after the other leftwards.
+    double legendX = kWidth - kRight;
     for (const PlotSeries& series : plot.series) {
         const char* stroke = kSeriesColours[colour++ % std::size(kSeriesColours)];
         std::vector<std::pair<double, double>> points;
@@ -241,9 +256,9 @@ std::string SweepPlotSvg(const SweepPlot& plot) {
             svg += "<circle cx=\"" + Coordinate(X(p.x)) + "\" cy=\"" + Coordinate(Y(p.y)) + "\" r=\"3\" class=\"" +
                    (passed ? "pass" : "fail") + "\" fill=\"" + (passed ? std::string(stroke) : "#d00") + "\"/>";
         }
-        svg += "<text x=\"" + Coordinate(kLeft + plotWidth - 8) + "\" y=\"" + Coordinate(legendY) +
-               "\" text-anchor=\"end\" fill=\"" + stroke + "\" class=\"legend\">" + XmlEscape(series.label) + "</text>";
-        legendY += 14;
+        svg += "<text x=\"" + Coordinate(legendX) + "\" y=\"" + Coordinate(kTop - 6) + "\" text-anchor=\"end\" fill=\"" +
+               stroke + "\" class=\"legend\">" + XmlEscape(series.label) + "</text>";
+        legendX -= 8.0 * static_cast<double>(std::min<size_t>(series.label.size(), 24)) + 16;
     }
     svg += "</svg>";
     return svg;

@@ -64,7 +64,7 @@ std::vector<RecordCase> Cases() {
              m.upper = 2;
          }),
          R"({"quantity":"gain error","value":3.0,"lower":null,"upper":2.0,"verdict":"Fail"})", 3,
-         "row: gain error | D4 | 3 % |  | \u2264 2 % | Fail"},
+         "row: gain error | D4 | 3 % (Fail) |  | \u2264 2 % | Fail"},
         {"not measured, with the reason", With(Delta(0, Verdict::NotMeasured), [](Measurement& m) {
              m.value.reset();
              m.note = "No probe detected by module";
@@ -270,12 +270,12 @@ TEST_F(RecordOutputsTest, TheCertificatePutsFailuresFirstPairsFoundWithLeftAndPl
             rows.push_back(line);
     }
     EXPECT_EQ(rows, (std::vector<std::string>{
-                        "row: failed last | CK3 | 1 counts |  | 159760310 \u2026 159824230 counts | Fail",
+                        "row: failed last | CK3 | 1 counts (Fail) |  | 159760310 \u2026 159824230 counts | Fail",
                         "row: passed first | CK3 | 100 counts |  | 159760310 \u2026 159824230 counts | Pass",
-                        "row: adjusted | CK3 | 5 counts | 0.5 counts code 77 | 0 \u2026 1 counts | Pass",
+                        "row: adjusted | CK3 | 5 counts (Fail) | 0.5 counts code 77 | 0 \u2026 1 counts | Pass",
                     }));
     // The failed sweep point comes before the passes; every point is one row.
-    EXPECT_TRUE(resultstest::Contains(lines, "row: threshold error at threshold 400 mV | C0 | 12 mV | 2 mV | "
+    EXPECT_TRUE(resultstest::Contains(lines, "row: threshold error at threshold 400 mV | C0 | 12 mV (Fail) | 2 mV | "
                                              "-10 \u2026 10 mV | Pass"));
     EXPECT_TRUE(resultstest::Contains(lines, "h2: Timebase C0/C1/C2/C3"));
     EXPECT_TRUE(resultstest::Contains(lines, "p.summary: Result: Fail"));

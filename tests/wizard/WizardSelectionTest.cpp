@@ -908,7 +908,8 @@ TEST_F(WizardSelectionTest, ReportWritesTheCertificateAndAHistoryThatCannotBeSto
     const std::string report = testsupport::ReadFile(File("report.html"));
     EXPECT_NE(report.find("<h1>Calibration certificate \u2014 OstraM230 B030117</h1>"), std::string::npos) << report;
     EXPECT_NE(report.find("<tr><th>Operator</th><td>Ann</td></tr>"), std::string::npos);
-    EXPECT_NE(report.find("<td>gain error</td><td>A3</td><td class=\"number\">1.5 %</td><td class=\"number\">0.25 %"),
+    EXPECT_NE(report.find("<td>gain error</td><td>A3</td><td class=\"number value-fail\">1.5 % (Fail)</td>"
+                          "<td class=\"number\">0.25 %"),
               std::string::npos);
     // A report that cannot be written says why.
     ASSERT_TRUE(D().Click(ostra::IDC_FINISH_REPORT));
