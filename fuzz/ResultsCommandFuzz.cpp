@@ -121,16 +121,16 @@ results::Run PlainTexts(results::Run run) {
             text = "x";
     };
     results::RunHeader& h = run.header;
-    for (std::string* text : {&h.date, &h.mode, &h.user, &h.byName, &h.programVersion, &h.probe, &h.fixtureModel,
-                              &h.dmmIdentity})
+    for (std::string* text :
+         {&h.date, &h.mode, &h.user, &h.byName, &h.programVersion, &h.probe, &h.fixtureModel, &h.dmmIdentity})
         plain(*text);
     for (results::ModuleIdentity& module : h.modules) {
         for (std::string* text : {&module.model, &module.serial, &module.firmware, &module.identity})
             plain(*text);
     }
     for (results::Measurement& m : run.measurements) {
-        for (std::string* text : {&m.model, &m.serial, &m.procedureName, &m.sectionName, &m.channel, &m.quantity,
-                                  &m.unit, &m.note})
+        for (std::string* text : {&m.model, &m.serial, &m.procedureName, &m.sectionName, &m.channel,
+                                  &m.quantity, &m.unit, &m.note})
             plain(*text);
     }
     return run;
@@ -226,8 +226,9 @@ void CheckStoredTexts(const std::vector<std::string>& words) {
     for (size_t i = 0; i < 2; ++i) {
         const results::Measurement& a = run.measurements[i];
         const results::Measurement& b = back.measurements[i];
-        fuzz::Check(a.channel == b.channel && a.quantity == b.quantity && a.unit == b.unit && a.note == b.note &&
-                        a.procedureName == b.procedureName && a.sectionName == b.sectionName && a.value == b.value,
+        fuzz::Check(a.channel == b.channel && a.quantity == b.quantity && a.unit == b.unit &&
+                        a.note == b.note && a.procedureName == b.procedureName &&
+                        a.sectionName == b.sectionName && a.value == b.value,
                     "a measurement's texts and value read back as stored");
     }
 

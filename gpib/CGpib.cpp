@@ -127,7 +127,8 @@ void CGpib::FormatStatusValues(CString& text) {
                 mnemonic, plat::ibcntl);
 }
 
-int CGpib::FindInstrument(const char* identity, int& primary, int& secondary, CString& error, CString* identityReply) {
+int CGpib::FindInstrument(const char* identity, int& primary, int& secondary, CString& error,
+                          CString* identityReply) {
     error.Empty();
     CString status;
     plat::SendIFC(kBoard);

@@ -169,8 +169,8 @@ StatusType CProcTimebase::CheckModuleTimebase(int begPercent, int endPercent) {
     return passed ? StatusPass : StatusFail;
 }
 
-void CProcTimebase::RecordDelta(std::optional<int64_t> delta, int64_t low, int64_t high, MeasurementVerdict verdict,
-                                const CString& note) {
+void CProcTimebase::RecordDelta(std::optional<int64_t> delta, int64_t low, int64_t high,
+                                MeasurementVerdict verdict, const CString& note) {
     MeasurementRecord measurement;
     measurement.quantity = "timebase delta";
     measurement.unit = "counts";

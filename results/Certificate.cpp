@@ -103,7 +103,8 @@ struct Group {
 };
 
 std::string GroupTitle(const Measurement& m, bool severalModules) {
-    std::string title = m.procedureName.empty() ? "Procedure " + std::to_string(m.procedure) : m.procedureName;
+    std::string title =
+        m.procedureName.empty() ? "Procedure " + std::to_string(m.procedure) : m.procedureName;
     if (!m.sectionName.empty())
         title += " " + m.sectionName;
     if (severalModules)
@@ -134,7 +135,8 @@ std::vector<Group> GroupsOf(const Run& run) {
 // setting; failures first, each kind in the run's order.
 std::vector<Row> RowsOf(const Group& group) {
     using Key = std::tuple<std::string, std::string, bool, double>;
-    std::map<Key, std::pair<std::vector<size_t>, std::vector<size_t>>> open;  // rows awaiting a found / a left
+    std::map<Key, std::pair<std::vector<size_t>, std::vector<size_t>>>
+        open;  // rows awaiting a found / a left
     std::vector<Row> rows;
     for (const Measurement* m : group.measurements) {
         const Key key{m->quantity, m->channel, m->sweep.has_value(), m->sweep ? m->sweep->value : 0.0};
@@ -183,7 +185,9 @@ std::string RowHtml(const Row& row) {
     if (m.sweep)
         quantity += " at " + m.sweep->name + " " + WithUnit(m.sweep->value, m.sweep->unit);
     const Verdict verdict = row.FinalVerdict();
-    const char* rowClass = verdict == Verdict::Fail ? "row-fail" : verdict == Verdict::Pass ? "row-pass" : "row-not-measured";
+    const char* rowClass = verdict == Verdict::Fail   ? "row-fail"
+                           : verdict == Verdict::Pass ? "row-pass"
+                                                      : "row-not-measured";
     return "<tr class=\"" + std::string(rowClass) + "\"><td>" + XmlEscape(quantity) + "</td><td>" +
            XmlEscape(m.channel) + "</td>" + ValueCell(row.found) + ValueCell(row.left) + "<td>" +
            XmlEscape(Limits(m)) + "</td><td class=\"" + VerdictClass(verdict) + "\">" + VerdictName(verdict) +
@@ -203,7 +207,8 @@ std::string PlotsHtml(const Group& group) {
         if (added) {
             order.push_back(key);
             plot.title = m->channel.empty() ? m->quantity : m->quantity + ", " + m->channel;
-            plot.xLabel = m->sweep->unit.empty() ? m->sweep->name : m->sweep->name + " (" + m->sweep->unit + ")";
+            plot.xLabel =
+                m->sweep->unit.empty() ? m->sweep->name : m->sweep->name + " (" + m->sweep->unit + ")";
             plot.yLabel = m->unit.empty() ? m->quantity : m->quantity + " (" + m->unit + ")";
         }
         const std::string label = PhaseName(PhaseOf(*m));
@@ -217,7 +222,8 @@ std::string PlotsHtml(const Group& group) {
         // The limits once per setting, whichever phase gave them first.
         const double x = m->sweep->value;
         auto add = [x](std::vector<std::pair<double, double>>& limits, const std::optional<double>& limit) {
-            const bool known = std::any_of(limits.begin(), limits.end(), [x](const auto& p) { return p.first == x; });
+            const bool known =
+                std::any_of(limits.begin(), limits.end(), [x](const auto& p) { return p.first == x; });
             if (limit && !known)
                 limits.emplace_back(x, *limit);
         };
@@ -276,7 +282,8 @@ std::string CertificateHtml(const Run& run) {
             unitTitle += ", ";
         unitTitle += module.model + " " + module.serial;
     }
-    const std::string title = "Calibration certificate" + (unitTitle.empty() ? std::string() : " \u2014 " + unitTitle);
+    const std::string title =
+        "Calibration certificate" + (unitTitle.empty() ? std::string() : " \u2014 " + unitTitle);
 
     std::string html = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
                        "<meta charset=\"utf-8\"/>\n<title>" +
@@ -288,7 +295,8 @@ std::string CertificateHtml(const Run& run) {
     bool anything = false;
     const Verdict overall = OverallVerdict(run, anything);
     html += "<p class=\"summary\">Result: ";
-    html += anything ? "<span class=\"" + std::string(VerdictClass(overall)) + "\">" + VerdictName(overall) + "</span>"
+    html += anything ? "<span class=\"" + std::string(VerdictClass(overall)) + "\">" + VerdictName(overall) +
+                           "</span>"
                      : std::string("no judged quantity was recorded");
     html += "</p>\n";
 

@@ -15,20 +15,13 @@ std::string Optional(const std::optional<double>& value) {
 }  // namespace
 
 std::string CsvField(const std::string& text) {
-    std::string field = text;
-    const bool formula = !field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@');
-    // A number stays a number: only text that starts like a formula is guarded.
-    bool number = !field.empty();
-    for (char c : field) {
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            number = false;
-    }
-    if (formula && !number)
-        field = "'" + field;
-    if (field.find_first_of(",\"\r\n") == std::string::npos && !(formula && !number))
-        return field;
-    std::string quoted = "\"";
-    for (char c : field) {
+    // A number stays a number ("-5", "1e-3"): only text that starts like a formula is guarded.
+    const bool number = !text.empty() && text.find_first_not_of("0123456789.+-eE") == std::string::npos;
+    const bool formula = !number && !text.empty() && std::string("=+-@").find(text[0]) != std::string::npos;
+    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = formula ? "\"'" : "\"";
+    for (char c : text) {
         if (c == '"')
             quoted += '"';
         quoted += c;
@@ -38,9 +31,9 @@ std::string CsvField(const std::string& text) {
 
 std::string ExportCsv(const std::vector<StoredRun>& runs) {
     static const char* const kColumns[] = {
-        "run",        "run_key",   "date",     "mode",    "operator", "time_scale", "slot",  "model",
-        "serial",     "procedure", "section",  "channel", "quantity", "unit",       "value", "lower",
-        "upper",      "verdict",   "phase",    "code_written", "sweep_name", "sweep_unit", "sweep_value", "note"};
+        "run",    "run_key",   "date",    "mode",         "operator",   "time_scale", "slot",        "model",
+        "serial", "procedure", "section", "channel",      "quantity",   "unit",       "value",       "lower",
+        "upper",  "verdict",   "phase",   "code_written", "sweep_name", "sweep_unit", "sweep_value", "note"};
     std::string csv;
     for (const char* column : kColumns)
         csv += std::string(csv.empty() ? "" : ",") + column;
@@ -73,10 +66,9 @@ std::string ExportCsv(const std::vector<StoredRun>& runs) {
                 m.sweep ? m.sweep->unit : std::string(),
                 m.sweep ? FormatNumber(m.sweep->value) : std::string(),
                 m.note};
-            std::string line;
-            for (const std::string& field : fields)
-                line += (line.empty() && &field == &fields.front() ? "" : ",") + CsvField(field);
-            csv += line + "\r\n";
+            for (size_t i = 0; i < fields.size(); ++i)
+                csv += (i == 0 ? "" : ",") + CsvField(fields[i]);
+            csv += "\r\n";
         }
     }
     return csv;

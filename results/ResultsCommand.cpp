@@ -22,8 +22,10 @@ struct CommandName {
     Command command;
 };
 
-constexpr CommandName kCommands[] = {{"list", Command::List},       {"show", Command::Show},
-                                     {"history", Command::History}, {"export", Command::Export},
+constexpr CommandName kCommands[] = {{"list", Command::List},
+                                     {"show", Command::Show},
+                                     {"history", Command::History},
+                                     {"export", Command::Export},
                                      {"certificate", Command::Certificate}};
 
 // Columns padded to their widest cell, two blanks apart; the last column is not padded.
@@ -85,9 +87,10 @@ std::string ListText(const std::vector<RunSummary>& runs) {
         {"RUN", "DATE", "TASK", "USER", "OPERATOR", "UNITS", "PASS", "FAIL", "NOT MEASURED", "TIME SCALE"}};
     for (const RunSummary& run : runs) {
         const RunHeader& h = run.header;
-        rows.push_back(Safe({std::to_string(run.id), h.date, h.mode, h.user, h.byName.empty() ? "-" : h.byName,
-                             UnitsText(h), std::to_string(run.passed), std::to_string(run.failed),
-                             std::to_string(run.notMeasured), h.timeScale ? FormatNumber(*h.timeScale) : "1"}));
+        rows.push_back(
+            Safe({std::to_string(run.id), h.date, h.mode, h.user, h.byName.empty() ? "-" : h.byName,
+                  UnitsText(h), std::to_string(run.passed), std::to_string(run.failed),
+                  std::to_string(run.notMeasured), h.timeScale ? FormatNumber(*h.timeScale) : "1"}));
     }
     return Table(rows);
 }
@@ -113,43 +116,47 @@ std::string ShowText(long long id, const Run& run) {
     if (h.timeScale)
         header.push_back({"Time scale:", TimeScaleText(*h.timeScale)});
     for (const ModuleIdentity& module : h.modules)
-        header.push_back({"Unit:", module.model + " " + module.serial + " (slot " + std::to_string(module.slot) +
-                                       "), firmware " + module.firmware});
+        header.push_back({"Unit:", module.model + " " + module.serial + " (slot " +
+                                       std::to_string(module.slot) + "), firmware " + module.firmware});
     for (auto& row : header)
         row = Safe(row);
     std::string text = Table(header) + "\n";
     if (run.measurements.empty())
         return text + "No judged quantity was recorded in this run.\n";
-    std::vector<std::vector<std::string>> rows = {{"PROCEDURE", "SECTION", "CHANNEL", "QUANTITY", "PHASE", "VALUE",
-                                                   "UNIT", "LOWER", "UPPER", "VERDICT", "CODE", "NOTE"}};
+    std::vector<std::vector<std::string>> rows = {{"PROCEDURE", "SECTION", "CHANNEL", "QUANTITY", "PHASE",
+                                                   "VALUE", "UNIT", "LOWER", "UPPER", "VERDICT", "CODE",
+                                                   "NOTE"}};
     for (const Measurement& m : run.measurements) {
         std::string quantity = m.quantity;
         if (m.sweep)
             quantity += " at " + m.sweep->name + " " + FormatNumber(m.sweep->value) + " " + m.sweep->unit;
-        rows.push_back(Safe({m.procedureName, SectionText(m), ChannelText(m.channel), quantity, PhaseName(PhaseOf(m)),
-                             CellNumber(m.value), m.unit.empty() ? "-" : m.unit, CellNumber(m.lower), CellNumber(m.upper),
-                             VerdictName(m.verdict), m.codeWritten ? std::to_string(*m.codeWritten) : "-",
-                             m.note.empty() ? "-" : m.note}));
+        rows.push_back(
+            Safe({m.procedureName, SectionText(m), ChannelText(m.channel), quantity, PhaseName(PhaseOf(m)),
+                  CellNumber(m.value), m.unit.empty() ? "-" : m.unit, CellNumber(m.lower),
+                  CellNumber(m.upper), VerdictName(m.verdict),
+                  m.codeWritten ? std::to_string(*m.codeWritten) : "-", m.note.empty() ? "-" : m.note}));
     }
     return text + Table(rows);
 }
 
 std::string HistoryText(const std::vector<HistoryPoint>& points) {
-    std::vector<std::vector<std::string>> rows = {{"RUN", "DATE", "TASK", "PROCEDURE", "SECTION", "CHANNEL", "PHASE",
-                                                   "VALUE", "UNIT", "LOWER", "UPPER", "VERDICT", "TIME SCALE"}};
+    std::vector<std::vector<std::string>> rows = {{"RUN", "DATE", "TASK", "PROCEDURE", "SECTION", "CHANNEL",
+                                                   "PHASE", "VALUE", "UNIT", "LOWER", "UPPER", "VERDICT",
+                                                   "TIME SCALE"}};
     for (const HistoryPoint& p : points) {
         const Measurement& m = p.measurement;
-        rows.push_back(Safe({std::to_string(p.runId), p.header.date, p.header.mode, m.procedureName, SectionText(m),
-                             ChannelText(m.channel), PhaseName(PhaseOf(m)), CellNumber(m.value),
-                             m.unit.empty() ? "-" : m.unit, CellNumber(m.lower), CellNumber(m.upper), VerdictName(m.verdict),
-                             p.header.timeScale ? FormatNumber(*p.header.timeScale) : "1"}));
+        rows.push_back(
+            Safe({std::to_string(p.runId), p.header.date, p.header.mode, m.procedureName, SectionText(m),
+                  ChannelText(m.channel), PhaseName(PhaseOf(m)), CellNumber(m.value),
+                  m.unit.empty() ? "-" : m.unit, CellNumber(m.lower), CellNumber(m.upper),
+                  VerdictName(m.verdict), p.header.timeScale ? FormatNumber(*p.header.timeScale) : "1"}));
     }
     return Table(rows);
 }
 
 // Takes the value of option `name` at words[i]: "--name VALUE" or "--name=VALUE".
-bool OptionValue(const std::vector<std::string>& words, size_t& i, const std::string& name, std::string& value,
-                 bool& matched, std::string& error) {
+bool OptionValue(const std::vector<std::string>& words, size_t& i, const std::string& name,
+                 std::string& value, bool& matched, std::string& error) {
     const std::string& word = words[i];
     matched = false;
     if (word == name) {
@@ -179,8 +186,8 @@ bool Exactly(const std::vector<std::string>& operands, size_t count, const char*
     return false;
 }
 
-std::unique_ptr<SqliteResultsStore> OpenForReading(const CommandLine& line, const CommandEnvironment& environment,
-                                                   std::string& error) {
+std::unique_ptr<SqliteResultsStore>
+OpenForReading(const CommandLine& line, const CommandEnvironment& environment, std::string& error) {
     const std::string path = line.database.empty() ? environment.defaultDatabase : line.database;
     if (path.empty()) {
         error = "no results database is configured; name one with --database FILE";
@@ -202,7 +209,8 @@ bool WriteOutput(const std::string& path, const std::string& content, std::strin
 
 // The runs `export` takes: the one named, or every run that worked on the serial number, with
 // only that module's measurements.
-bool ExportedRuns(SqliteResultsStore& store, const CommandLine& line, std::vector<StoredRun>& runs, std::string& error) {
+bool ExportedRuns(SqliteResultsStore& store, const CommandLine& line, std::vector<StoredRun>& runs,
+                  std::string& error) {
     if (!line.run.empty()) {
         StoredRun stored;
         if (!store.LoadRun(line.run, stored.id, stored.run, error))
@@ -228,7 +236,8 @@ bool ExportedRuns(SqliteResultsStore& store, const CommandLine& line, std::vecto
     return true;
 }
 
-int RunCommand(const CommandLine& line, const CommandEnvironment& environment, std::string& out, std::string& err) {
+int RunCommand(const CommandLine& line, const CommandEnvironment& environment, std::string& out,
+               std::string& err) {
     std::string error;
     std::unique_ptr<SqliteResultsStore> store = OpenForReading(line, environment, error);
     if (!store) {
@@ -260,8 +269,8 @@ int RunCommand(const CommandLine& line, const CommandEnvironment& environment, s
         ok = store->History(line.serial, line.quantity, line.channel, points, error);
         if (ok && points.empty()) {
             err += "ostracal-results: no value of \"" + TerminalText(line.quantity) + "\" is stored for " +
-                   TerminalText(line.serial) + (line.channel.empty() ? "" : " on " + TerminalText(line.channel)) +
-                   "\n";
+                   TerminalText(line.serial) +
+                   (line.channel.empty() ? "" : " on " + TerminalText(line.channel)) + "\n";
             return 1;
         }
         if (ok)
@@ -285,7 +294,8 @@ int RunCommand(const CommandLine& line, const CommandEnvironment& environment, s
         Run run;
         ok = store->LoadRun(line.run, id, run, error) && WriteCertificate(line.output, run, error);
         if (ok)
-            out += "The certificate of run " + std::to_string(id) + " is in " + TerminalText(line.output) + "\n";
+            out +=
+                "The certificate of run " + std::to_string(id) + " is in " + TerminalText(line.output) + "\n";
         break;
     }
     default:
@@ -312,15 +322,15 @@ std::string TerminalText(const std::string& text) {
 bool ParseSinceDate(const std::string& text, long long& time) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char rest = 0;
-    int fields = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second,
-                             &rest);
+    int fields = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
+                             &second, &rest);
     const bool dateOnly = fields == 3 && text.size() == 10;
     const bool minutes = fields == 5 && text.size() == 16;
     const bool seconds = fields == 6 && text.size() == 19;
     if (!dateOnly && !minutes && !seconds)
         return false;
-    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 59 || hour < 0 || minute < 0 || second < 0)
+    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+        minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0)
         return false;
     std::tm local{};
     local.tm_year = year - 1900;
@@ -357,10 +367,10 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
             const char* name;
             std::string* value;
         };
-        const Option options[] = {{"--database", &line.database}, {"--serial", &line.serial},
-                                  {"--channel", &line.channel},   {"--format", &line.format},
-                                  {"--since", &since},            {"-o", &line.output},
-                                  {"--output", &line.output}};
+        const Option options[] = {
+            {"--database", &line.database}, {"--serial", &line.serial}, {"--channel", &line.channel},
+            {"--format", &line.format},     {"--since", &since},        {"-o", &line.output},
+            {"--output", &line.output}};
         bool matched = false;
         for (const Option& option : options) {
             if (!OptionValue(words, i, option.name, *option.value, matched, error))
@@ -407,8 +417,8 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
     };
     if (refuse(!line.serial.empty(), takesSerial, "--serial") ||
         refuse(!line.channel.empty(), takesChannel, "--channel") ||
-        refuse(!line.format.empty(), takesFormat, "--format") || refuse(!line.output.empty(), takesOutput, "-o") ||
-        refuse(seenSince, takesSince, "--since"))
+        refuse(!line.format.empty(), takesFormat, "--format") ||
+        refuse(!line.output.empty(), takesOutput, "-o") || refuse(seenSince, takesSince, "--since"))
         return false;
     if (seenSince && !ParseSinceDate(since, line.since)) {
         error = "--since takes a date as YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], not " + TerminalText(since);
@@ -430,9 +440,11 @@ bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, 
         line.quantity = operands[1];
         return true;
     case Command::Export:
-        if (line.serial.empty() && !Exactly(operands, 1, "export RUN|--serial S --format csv|json [-o FILE]", error))
+        if (line.serial.empty() &&
+            !Exactly(operands, 1, "export RUN|--serial S --format csv|json [-o FILE]", error))
             return false;
-        if (!line.serial.empty() && !Exactly(operands, 0, "export RUN|--serial S --format csv|json [-o FILE]", error))
+        if (!line.serial.empty() &&
+            !Exactly(operands, 0, "export RUN|--serial S --format csv|json [-o FILE]", error))
             return false;
         if (!operands.empty())
             line.run = operands[0];
@@ -487,8 +499,8 @@ std::string ResultsUsage(const std::string& defaultDatabase) {
            "command line was refused.\n";
 }
 
-int RunResultsCommand(const std::vector<std::string>& words, const CommandEnvironment& environment, std::string& out,
-                      std::string& err) {
+int RunResultsCommand(const std::vector<std::string>& words, const CommandEnvironment& environment,
+                      std::string& out, std::string& err) {
     CommandLine line;
     std::string error;
     if (!ParseCommandLine(words, line, error)) {

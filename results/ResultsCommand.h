@@ -22,7 +22,8 @@ struct CommandLine {
 
 // Reads the words after the program's name. Options go before or after the command, as
 // "--name VALUE" or "--name=VALUE". False with the reason in `error`.
-[[nodiscard]] bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line, std::string& error);
+[[nodiscard]] bool ParseCommandLine(const std::vector<std::string>& words, CommandLine& line,
+                                    std::string& error);
 
 // A date for --since: "YYYY-MM-DD" (its local midnight) or "YYYY-MM-DDTHH:MM[:SS]" (local time),
 // as seconds since 1970. False for anything else.

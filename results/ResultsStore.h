@@ -42,7 +42,8 @@ public:
     [[nodiscard]] virtual bool ListRuns(const RunFilter& filter, std::vector<RunSummary>& runs,
                                         std::string& error) = 0;
     // The run of this number, or of this key; false with the reason when there is none.
-    [[nodiscard]] virtual bool LoadRun(const std::string& idOrKey, long long& id, Run& run, std::string& error) = 0;
+    [[nodiscard]] virtual bool LoadRun(const std::string& idOrKey, long long& id, Run& run,
+                                       std::string& error) = 0;
     // The values of `quantity` measured on the module of `serial`, on `channel` when not empty,
     // oldest run first, in each run's order.
     [[nodiscard]] virtual bool History(const std::string& serial, const std::string& quantity,

@@ -62,13 +62,13 @@ struct ModuleIdentity {
 };
 
 struct RunHeader {
-    std::string key;             // unique to the run: the journal's lines and the database meet on it
-    long long time = 0;          // when the run's last procedure cycle ended, seconds since 1970 (UTC)
-    std::string date;            // the same in the station's local time, ISO 8601 with the offset
-    std::string mode;            // "Verification", "Adjustment", ...
-    std::string user;            // "Customer", "Manufacturing", "Probe Vendor"
-    std::string byName;          // the operator ("By")
-    std::string programVersion;  // OSTRACAL's
+    std::string key;                  // unique to the run: the journal's lines and the database meet on it
+    long long time = 0;               // when the run's last procedure cycle ended, seconds since 1970 (UTC)
+    std::string date;                 // the same in the station's local time, ISO 8601 with the offset
+    std::string mode;                 // "Verification", "Adjustment", ...
+    std::string user;                 // "Customer", "Manufacturing", "Probe Vendor"
+    std::string byName;               // the operator ("By")
+    std::string programVersion;       // OSTRACAL's
     std::optional<double> timeScale;  // only when not 1: the run's waits were shortened
     std::string probe;                // the probe or fixture type the run was set up for
     std::string fixtureModel;         // empty: no fixture board identified

@@ -21,16 +21,11 @@ json JsonNumber(const std::optional<double>& value) {
 }  // namespace
 
 json HeaderObject(const RunHeader& header) {
-    json object = {{"record", "run"},
-                   {"schema", kJsonSchemaVersion},
-                   {"run", header.key},
-                   {"time", header.time},
-                   {"date", header.date},
-                   {"mode", header.mode},
-                   {"user", header.user},
-                   {"operator", header.byName},
-                   {"program", "OSTRACAL"},
-                   {"version", header.programVersion},
+    json object = {{"record", "run"},       {"schema", kJsonSchemaVersion},
+                   {"run", header.key},     {"time", header.time},
+                   {"date", header.date},   {"mode", header.mode},
+                   {"user", header.user},   {"operator", header.byName},
+                   {"program", "OSTRACAL"}, {"version", header.programVersion},
                    {"probe", header.probe}};
     if (header.timeScale)
         object["time_scale"] = *header.timeScale;
@@ -75,7 +70,8 @@ json MeasurementObject(const std::string& runKey, const Measurement& m) {
     if (m.codeWritten)
         object["code_written"] = *m.codeWritten;
     if (m.sweep)
-        object["sweep"] = {{"name", m.sweep->name}, {"unit", m.sweep->unit}, {"value", JsonNumber(m.sweep->value)}};
+        object["sweep"] = {
+            {"name", m.sweep->name}, {"unit", m.sweep->unit}, {"value", JsonNumber(m.sweep->value)}};
     if (!m.note.empty())
         object["note"] = m.note;
     return object;

@@ -26,7 +26,8 @@ std::string JsonLinesText(const std::vector<nlohmann::json>& objects);
 // Appends the objects to the file in one write, creating it when missing, by the rule every
 // result file is opened with (a link, or anything but a regular file, is refused). False with
 // errno's value, or plat::TranscriptFile::kRefused, in `error`.
-[[nodiscard]] bool AppendJsonLines(const std::string& path, const std::vector<nlohmann::json>& objects, int& error);
+[[nodiscard]] bool AppendJsonLines(const std::string& path, const std::vector<nlohmann::json>& objects,
+                                   int& error);
 
 // The JSON Lines file beside a result text file: the same name with ".jsonl" in place of its
 // extension ("PvaSave.txt" gives "PvaSave.jsonl"); a name without one, or one that already ends

@@ -92,7 +92,9 @@ static_assert(kMigrations[std::size(kMigrations) - 1].version == SqliteResultsSt
 // column indexes at 0, as SQLite counts them.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { m_ok = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) == SQLITE_OK; }
+    Statement(sqlite3* db, const char* sql) {
+        m_ok = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) == SQLITE_OK;
+    }
     ~Statement() { sqlite3_finalize(m_statement); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -452,10 +454,10 @@ bool SqliteResultsStore::StoreRunInTransaction(const Run& run) {
     // A second save of the same run replaces what the first stored.
     if (!Statement(m_db, "DELETE FROM runs WHERE run_key = ?1").Bind(1, h.key).Run())
         return false;
-    Statement insertRun(m_db,
-                        "INSERT INTO runs (run_key, time, date, mode, user, operator, program_version, time_scale, "
-                        "probe, fixture_model, fixture_version, dmm_identity, scope_identity, stored_at) "
-                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+    Statement insertRun(
+        m_db, "INSERT INTO runs (run_key, time, date, mode, user, operator, program_version, time_scale, "
+              "probe, fixture_model, fixture_version, dmm_identity, scope_identity, stored_at) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
     insertRun.Bind(1, h.key)
         .Bind(2, h.time)
         .Bind(3, h.date)
@@ -486,9 +488,8 @@ bool SqliteResultsStore::StoreRunInTransaction(const Run& run) {
         return findModule.Integer(0);
     };
 
-    Statement link(m_db,
-                   "INSERT INTO run_modules (run_id, module_id, position, slot, firmware, identity) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO NOTHING");
+    Statement link(m_db, "INSERT INTO run_modules (run_id, module_id, position, slot, firmware, identity) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO NOTHING");
     long long position = 0;
     for (const ModuleIdentity& module : h.modules) {
         const std::optional<long long> id = moduleId(module.serial, module.model);
@@ -507,11 +508,11 @@ bool SqliteResultsStore::StoreRunInTransaction(const Run& run) {
             return false;
     }
 
-    Statement insert(m_db,
-                     "INSERT INTO measurements (run_id, seq, module_id, slot, procedure, procedure_id, section, "
-                     "section_name, channel, quantity, unit, value, lower, upper, verdict, phase, code_written, "
-                     "sweep_name, sweep_unit, sweep_value, note) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
-                     "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)");
+    Statement insert(
+        m_db, "INSERT INTO measurements (run_id, seq, module_id, slot, procedure, procedure_id, section, "
+              "section_name, channel, quantity, unit, value, lower, upper, verdict, phase, code_written, "
+              "sweep_name, sweep_unit, sweep_value, note) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+              "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)");
     if (!insert.Ok())
         return false;
     long long seq = 0;
@@ -538,7 +539,9 @@ bool SqliteResultsStore::StoreRunInTransaction(const Run& run) {
             .Bind(16, std::string(PhaseName(PhaseOf(m))));
         row.Bind(17, m.codeWritten);
         if (m.sweep) {
-            row.Bind(18, m.sweep->name).Bind(19, m.sweep->unit).Bind(20, std::optional<double>(m.sweep->value));
+            row.Bind(18, m.sweep->name)
+                .Bind(19, m.sweep->unit)
+                .Bind(20, std::optional<double>(m.sweep->value));
         }
         row.Bind(21, m.note);
         if (!row.Run())
@@ -564,7 +567,8 @@ bool SqliteResultsStore::LoadModules(long long runId, std::vector<ModuleIdentity
     return query.Ok();
 }
 
-bool SqliteResultsStore::ListRuns(const RunFilter& filter, std::vector<RunSummary>& runs, std::string& error) {
+bool SqliteResultsStore::ListRuns(const RunFilter& filter, std::vector<RunSummary>& runs,
+                                  std::string& error) {
     runs.clear();
     const std::string sql =
         std::string("SELECT ") + kRunColumns +
@@ -609,8 +613,9 @@ bool SqliteResultsStore::LoadRun(const std::string& idOrKey, long long& id, Run&
     else
         query.Bind(1, idOrKey);
     if (!query.Step()) {
-        error = query.Ok() ? m_path + ": no run " + idOrKey + " is stored (ostracal-results list shows the runs)"
-                           : Failure("the run cannot be read");
+        error = query.Ok()
+                    ? m_path + ": no run " + idOrKey + " is stored (ostracal-results list shows the runs)"
+                    : Failure("the run cannot be read");
         return false;
     }
     id = query.Integer(0);
@@ -629,13 +634,15 @@ bool SqliteResultsStore::LoadRun(const std::string& idOrKey, long long& id, Run&
     return true;
 }
 
-bool SqliteResultsStore::History(const std::string& serial, const std::string& quantity, const std::string& channel,
-                                 std::vector<HistoryPoint>& points, std::string& error) {
+bool SqliteResultsStore::History(const std::string& serial, const std::string& quantity,
+                                 const std::string& channel, std::vector<HistoryPoint>& points,
+                                 std::string& error) {
     points.clear();
-    const std::string sql = std::string("SELECT ") + kRunColumns + ", " + kMeasurementColumns +
-                            " FROM measurements m JOIN runs r ON r.id = m.run_id JOIN modules mo ON mo.id = "
-                            "m.module_id WHERE mo.serial = ?1 AND m.quantity = ?2 AND (?3 = '' OR m.channel = ?3) "
-                            "ORDER BY r.time, r.id, m.seq";
+    const std::string sql =
+        std::string("SELECT ") + kRunColumns + ", " + kMeasurementColumns +
+        " FROM measurements m JOIN runs r ON r.id = m.run_id JOIN modules mo ON mo.id = "
+        "m.module_id WHERE mo.serial = ?1 AND m.quantity = ?2 AND (?3 = '' OR m.channel = ?3) "
+        "ORDER BY r.time, r.id, m.seq";
     Statement query(m_db, sql.c_str());
     query.Bind(1, serial).Bind(2, quantity).Bind(3, channel);
     while (query.Step()) {

@@ -43,10 +43,13 @@ public:
     const std::string& Path() const { return m_path; }
 
     [[nodiscard]] bool StoreRun(const Run& run, std::string& error) override;
-    [[nodiscard]] bool ListRuns(const RunFilter& filter, std::vector<RunSummary>& runs, std::string& error) override;
-    [[nodiscard]] bool LoadRun(const std::string& idOrKey, long long& id, Run& run, std::string& error) override;
-    [[nodiscard]] bool History(const std::string& serial, const std::string& quantity, const std::string& channel,
-                               std::vector<HistoryPoint>& points, std::string& error) override;
+    [[nodiscard]] bool ListRuns(const RunFilter& filter, std::vector<RunSummary>& runs,
+                                std::string& error) override;
+    [[nodiscard]] bool LoadRun(const std::string& idOrKey, long long& id, Run& run,
+                               std::string& error) override;
+    [[nodiscard]] bool History(const std::string& serial, const std::string& quantity,
+                               const std::string& channel, std::vector<HistoryPoint>& points,
+                               std::string& error) override;
 
 private:
     SqliteResultsStore(sqlite3* db, std::string path, const Options& options);

@@ -185,13 +185,15 @@ std::string SweepPlotSvg(const SweepPlot& plot) {
     auto X = [&](double x) { return kLeft + (x - xs.low) / (xs.high - xs.low) * plotWidth; };
     auto Y = [&](double y) { return kTop + plotHeight - (y - ys.low) / (ys.high - ys.low) * plotHeight; };
 
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"plot\" width=\"" + Coordinate(kWidth) +
-                      "\" height=\"" + Coordinate(kHeight) + "\" viewBox=\"0 0 " + Coordinate(kWidth) + " " +
-                      Coordinate(kHeight) + "\" role=\"img\">";
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"plot\" width=\"" +
+                      Coordinate(kWidth) + "\" height=\"" + Coordinate(kHeight) + "\" viewBox=\"0 0 " +
+                      Coordinate(kWidth) + " " + Coordinate(kHeight) + "\" role=\"img\">";
     svg += "<title>" + XmlEscape(plot.title) + "</title>";
-    svg += "<text x=\"" + Coordinate(kLeft) + "\" y=\"14\" class=\"plot-title\">" + XmlEscape(plot.title) + "</text>";
-    svg += "<rect x=\"" + Coordinate(kLeft) + "\" y=\"" + Coordinate(kTop) + "\" width=\"" + Coordinate(plotWidth) +
-           "\" height=\"" + Coordinate(plotHeight) + "\" fill=\"none\" stroke=\"#444\"/>";
+    svg += "<text x=\"" + Coordinate(kLeft) + "\" y=\"14\" class=\"plot-title\">" + XmlEscape(plot.title) +
+           "</text>";
+    svg += "<rect x=\"" + Coordinate(kLeft) + "\" y=\"" + Coordinate(kTop) + "\" width=\"" +
+           Coordinate(plotWidth) + "\" height=\"" + Coordinate(plotHeight) +
+           "\" fill=\"none\" stroke=\"#444\"/>";
     // The ticks at whole steps; at most a dozen each way, whatever the step came to.
     auto tickText = [](double v, double step) {
         char text[32];
@@ -212,11 +214,12 @@ std::string SweepPlotSvg(const SweepPlot& plot) {
     }
     svg += "<text x=\"" + Coordinate(kLeft + plotWidth / 2) + "\" y=\"" + Coordinate(kHeight - 10) +
            "\" text-anchor=\"middle\" class=\"axis\">" + XmlEscape(plot.xLabel) + "</text>";
-    svg += "<text x=\"14\" y=\"" + Coordinate(kTop + plotHeight / 2) + "\" text-anchor=\"middle\" transform=\"rotate(-90 14 " +
-           Coordinate(kTop + plotHeight / 2) + ")\" class=\"axis\">" + XmlEscape(plot.yLabel) + "</text>";
+    svg += "<text x=\"14\" y=\"" + Coordinate(kTop + plotHeight / 2) +
+           "\" text-anchor=\"middle\" transform=\"rotate(-90 14 " + Coordinate(kTop + plotHeight / 2) +
+           ")\" class=\"axis\">" + XmlEscape(plot.yLabel) + "</text>";
     if (empty) {
-        svg += "<text x=\"" + Coordinate(kLeft + plotWidth / 2) + "\" y=\"" + Coordinate(kTop + plotHeight / 2) +
-               "\" text-anchor=\"middle\">no values</text></svg>";
+        svg += "<text x=\"" + Coordinate(kLeft + plotWidth / 2) + "\" y=\"" +
+               Coordinate(kTop + plotHeight / 2) + "\" text-anchor=\"middle\">no values</text></svg>";
         return svg;
     }
 
@@ -237,8 +240,10 @@ std::string SweepPlotSvg(const SweepPlot& plot) {
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         return points;
     };
-    polyline(sorted(plot.lower), "class=\"limit lower\" fill=\"none\" stroke=\"#b00\" stroke-dasharray=\"6 4\"");
-    polyline(sorted(plot.upper), "class=\"limit upper\" fill=\"none\" stroke=\"#b00\" stroke-dasharray=\"6 4\"");
+    polyline(sorted(plot.lower),
+             "class=\"limit lower\" fill=\"none\" stroke=\"#b00\" stroke-dasharray=\"6 4\"");
+    polyline(sorted(plot.upper),
+             "class=\"limit upper\" fill=\"none\" stroke=\"#b00\" stroke-dasharray=\"6 4\"");
 
     size_t colour = 0;
     // The legend above the frame's right end, one entry after the other leftwards.
@@ -253,11 +258,13 @@ std::string SweepPlotSvg(const SweepPlot& plot) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y))
                 continue;
             const bool passed = p.verdict == Verdict::Pass;
-            svg += "<circle cx=\"" + Coordinate(X(p.x)) + "\" cy=\"" + Coordinate(Y(p.y)) + "\" r=\"3\" class=\"" +
-                   (passed ? "pass" : "fail") + "\" fill=\"" + (passed ? std::string(stroke) : "#d00") + "\"/>";
+            svg += "<circle cx=\"" + Coordinate(X(p.x)) + "\" cy=\"" + Coordinate(Y(p.y)) +
+                   "\" r=\"3\" class=\"" + (passed ? "pass" : "fail") + "\" fill=\"" +
+                   (passed ? std::string(stroke) : "#d00") + "\"/>";
         }
-        svg += "<text x=\"" + Coordinate(legendX) + "\" y=\"" + Coordinate(kTop - 6) + "\" text-anchor=\"end\" fill=\"" +
-               stroke + "\" class=\"legend\">" + XmlEscape(series.label) + "</text>";
+        svg += "<text x=\"" + Coordinate(legendX) + "\" y=\"" + Coordinate(kTop - 6) +
+               "\" text-anchor=\"end\" fill=\"" + stroke + "\" class=\"legend\">" + XmlEscape(series.label) +
+               "</text>";
         legendX -= 8.0 * static_cast<double>(std::min<size_t>(series.label.size(), 24)) + 16;
     }
     svg += "</svg>";

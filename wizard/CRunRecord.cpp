@@ -31,14 +31,15 @@ void CRunRecord::RemoveProcedureSection(ProcType procedure, int section) {
     const auto same = [&](const MeasurementRecord& m) {
         return m.procedure == procedure && (m.section == section || (m.section <= 0 && section <= 0));
     };
-    m_measurements.erase(std::remove_if(m_measurements.begin(), m_measurements.end(), same), m_measurements.end());
+    m_measurements.erase(std::remove_if(m_measurements.begin(), m_measurements.end(), same),
+                         m_measurements.end());
 }
 
 void CRunRecord::Add(MeasurementRecord measurement, OperMode mode) {
     if (!measurement.phase) {
         const bool adjusted =
             mode != ModeAdjustment &&
-                              AdjustedInSession(measurement.serial, static_cast<ProcType>(measurement.procedure));
+            AdjustedInSession(measurement.serial, static_cast<ProcType>(measurement.procedure));
         measurement.phase = adjusted ? MeasurementPhase::AsLeft : MeasurementPhase::AsFound;
     }
     if (mode == ModeAdjustment) {

@@ -113,7 +113,8 @@ void CWizFinishPage::SaveRunData(const CString& path) {
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     }
     if (!StoreRunInHistory(run, error)) {
-        std::fprintf(stderr, "OSTRACAL: this run was not stored in the results history: %s\n", error.GetString());
+        std::fprintf(stderr, "OSTRACAL: this run was not stored in the results history: %s\n",
+                     error.GetString());
         text.Format(GBL_LOAD_STRING(IDS_RESULT_HISTORY_FAILED), error.GetString());
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     }
@@ -130,8 +131,8 @@ void CWizFinishPage::OnReportButton() {
     else
         suggested += ".html";
     const CString filter = GBL_LOAD_STRING(IDS_REPORT_FILE_FILTER);
-    CFileDialog dialog(FALSE, "html", suggested.Left(kMaxFileNameChars), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       filter, this);
+    CFileDialog dialog(FALSE, "html", suggested.Left(kMaxFileNameChars),
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, this);
     if (dialog.DoModal() != IDOK)
         return;
     CString error;

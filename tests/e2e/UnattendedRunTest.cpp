@@ -200,24 +200,29 @@ TEST_F(UnattendedRunTest, ATimebaseVerificationRunsEveryPageAndAppendsItsResults
     for (const char* number : {"1  ", "2  "}) {
         const std::string& line = runs[number[0] - '0'];
         EXPECT_EQ(line.rfind(number, 0), 0u) << line;
-        EXPECT_TRUE(std::regex_search(line, std::regex("Verification +Manufacturing +- +OstraM230 B030117 +1 +0 +0 +0.01$")))
+        EXPECT_TRUE(std::regex_search(
+            line, std::regex("Verification +Manufacturing +- +OstraM230 B030117 +1 +0 +0 +0.01$")))
             << line;
     }
     const std::string shown = ResultsProgram({database, "show", "2"}, status);
     EXPECT_EQ(status, 0);
-    EXPECT_NE(shown.find("Run:           2 (" + objects[2].at("run").get<std::string>() + ")"), std::string::npos)
+    EXPECT_NE(shown.find("Run:           2 (" + objects[2].at("run").get<std::string>() + ")"),
+              std::string::npos)
         << shown;
-    EXPECT_TRUE(std::regex_search(shown, std::regex("Timebase +C0/C1/C2/C3 +- +timebase delta +as found +159792270 +"
-                                                    "counts +159760310 +159824230 +Pass")))
+    EXPECT_TRUE(
+        std::regex_search(shown, std::regex("Timebase +C0/C1/C2/C3 +- +timebase delta +as found +159792270 +"
+                                            "counts +159760310 +159824230 +Pass")))
         << shown;
     const std::string page = Dir() + "/certificate.html";
     ResultsProgram({database, "certificate", "2", "-o", page}, status);
     EXPECT_EQ(status, 0);
     const std::string certificate = testsupport::ReadFile(page);
-    EXPECT_NE(certificate.find("<h1>Calibration certificate \u2014 OstraM230 B030117</h1>"), std::string::npos);
-    EXPECT_NE(certificate.find("<p class=\"time-scale\">time scale 0.01: every wait of the measurement method was "
-                               "100 times shorter; these results verify nothing</p>"),
+    EXPECT_NE(certificate.find("<h1>Calibration certificate \u2014 OstraM230 B030117</h1>"),
               std::string::npos);
+    EXPECT_NE(
+        certificate.find("<p class=\"time-scale\">time scale 0.01: every wait of the measurement method was "
+                         "100 times shorter; these results verify nothing</p>"),
+        std::string::npos);
     EXPECT_NE(certificate.find("<td>timebase delta</td><td></td><td class=\"number\">159792270 counts</td>"),
               std::string::npos);
 }

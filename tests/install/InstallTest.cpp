@@ -116,7 +116,8 @@ TEST_F(Installed, TreeHoldsTheProgramsTheirDataAndTheBenchAndNothingOfTheTests) 
     expected.merge(ExpectedBenchFiles());
     EXPECT_EQ(FilesBelow(m_prefix), expected);
 
-    for (const char* program : {"bin/ostracal", "bin/ostracaladjust", "bin/ostracal-results", "bin/ostra-bench"}) {
+    for (const char* program :
+         {"bin/ostracal", "bin/ostracaladjust", "bin/ostracal-results", "bin/ostra-bench"}) {
         const fs::perms perms = fs::status(m_prefix + "/" + program).permissions();
         EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << program;
     }

@@ -1,5 +1,5 @@
-// "--help" and "--version" of both programs (and of ostracal-results): answered on standard output with exit code 0 from
-// an empty environment (no display, no bench, no configuration), wherever the word stands, and
+// "--help" and "--version" of both programs (and of ostracal-results): answered on standard output with exit
+// code 0 from an empty environment (no display, no bench, no configuration), wherever the word stands, and
 // before anything else: nothing is written, no window is shown.
 #include <gtest/gtest.h>
 
@@ -73,15 +73,16 @@ TEST(ResultsProgramInfo, IsAnsweredWithoutConfiguration) {
     fs::create_directories(home);
     const std::string program = OSTRA_PROGRAM_DIR "/ostracal-results";
     const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + home};
-    auto result = installtest::RunProgram({program, "list", "--version"}, environment, dir.Path(), std::chrono::seconds(60));
+    auto result = installtest::RunProgram({program, "list", "--version"}, environment, dir.Path(),
+                                          std::chrono::seconds(60));
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(result.output, std::string("ostracal-results ") + OSTRA_VERSION + "\n");
     result = installtest::RunProgram({program, "--help"}, environment, dir.Path(), std::chrono::seconds(60));
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(result.errors, "");
     EXPECT_TRUE(result.output.starts_with("Usage: ostracal-results ")) << result.output;
-    for (const char* command : {"  list ", "  show RUN", "  history SERIAL QUANTITY", "  export RUN|--serial S",
-                                "  certificate RUN -o FILE.html"})
+    for (const char* command : {"  list ", "  show RUN", "  history SERIAL QUANTITY",
+                                "  export RUN|--serial S", "  certificate RUN -o FILE.html"})
         EXPECT_NE(result.output.find(command), std::string::npos) << command;
     // No save directory is configured: the database is named in the root, as the result file.
     EXPECT_NE(result.output.find("default: /ostracal-results.sqlite"), std::string::npos) << result.output;

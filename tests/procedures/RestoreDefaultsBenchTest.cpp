@@ -105,8 +105,9 @@ TEST_F(RestoreDefaultsBenchTest, ARestoreThatDoesNotTakeOrAMergePositionThatDoes
                   "Factory Default Module Deskew settings successfully restored. (PASS)",
                   "Unable to Restore Factory Default Merged Deskew settings for merge position "
                   "0. (FAIL)"}));
-    EXPECT_EQ(Recorded(restore), (std::vector<std::string>{"customer module deskew present, as found, 1, Fail",
-                                                           "customer module deskew present, as left, 1, Fail"}));
+    EXPECT_EQ(Recorded(restore),
+              (std::vector<std::string>{"customer module deskew present, as found, 1, Fail",
+                                        "customer module deskew present, as left, 1, Fail"}));
     EXPECT_EQ(Recorded(merge).back(), "merged deskew delay merge position 0, as left, none, Fail, code 0");
 }
 

@@ -100,8 +100,10 @@ protected:
         EXPECT_EQ(recorded[0].verdict, MeasurementVerdict::NotMeasured);
         EXPECT_EQ(recorded[0].note, reason);
         const bool tarn = IsTarn(module);
-        EXPECT_EQ(recorded[0].lower, static_cast<double>(tarn ? CProcTimebase::kTarnLow : CProcTimebase::kOlderLow));
-        EXPECT_EQ(recorded[0].upper, static_cast<double>(tarn ? CProcTimebase::kTarnHigh : CProcTimebase::kOlderHigh));
+        EXPECT_EQ(recorded[0].lower,
+                  static_cast<double>(tarn ? CProcTimebase::kTarnLow : CProcTimebase::kOlderLow));
+        EXPECT_EQ(recorded[0].upper,
+                  static_cast<double>(tarn ? CProcTimebase::kTarnHigh : CProcTimebase::kOlderHigh));
     }
 };
 
@@ -170,9 +172,10 @@ TEST_F(TimebaseBenchTest, ASingleSampleIsReportedWithTheCounter) {
               (std::vector<std::string>{
                   "Failed acquiring two samples. (FAIL)",
                   "acquired 1 samples; counter 1 final value is 0 after stopping the acquisition"}));
-    ExpectNotMeasured(run, OlderOneSample,
-                      "Failed acquiring two samples. acquired 1 samples; counter 1 final value is 0 after stopping "
-                      "the acquisition");
+    ExpectNotMeasured(
+        run, OlderOneSample,
+        "Failed acquiring two samples. acquired 1 samples; counter 1 final value is 0 after stopping "
+        "the acquisition");
 }
 
 TEST_F(TimebaseBenchTest, WhatTheModuleMustSeeBeforeItAcquires) {

@@ -63,17 +63,19 @@ TEST_F(CertificateBrowserTest, ABrowserBuildsTheWholePageFromTheFileAlone) {
     ASSERT_TRUE(results::WriteCertificate(page, run, error)) << error;
 
     // A closed network: nothing but the file is fetched, and the browser asks for nothing else.
-    std::string command = "timeout 60 '" + chromium +
-                          "' --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
-                          "--disable-component-update --disable-sync --user-data-dir='" +
-                          File("profile") + "'";
+    std::string command =
+        "timeout 60 '" + chromium +
+        "' --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
+        "--disable-component-update --disable-sync --user-data-dir='" +
+        File("profile") + "'";
     if (::geteuid() == 0)
         command += " --no-sandbox";
     command += " --dump-dom 'file://" + page + "' 2>/dev/null";
     int status = 0;
     const std::string dom = resultstest::Capture(command, status);
     ASSERT_EQ(status, 0) << dom;
-    EXPECT_NE(dom.find("<h1>Calibration certificate \u2014 OstraM230 B030117</h1>"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("<h1>Calibration certificate \u2014 OstraM230 B030117</h1>"), std::string::npos)
+        << dom;
     EXPECT_NE(dom.find("time scale 0.01: every wait of the measurement method was 100 times shorter"),
               std::string::npos);
     EXPECT_NE(dom.find("<td>timebase delta</td><td>CK3</td><td class=\"number\">159792270 counts</td>"),

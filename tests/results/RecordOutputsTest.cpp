@@ -41,66 +41,80 @@ std::vector<RecordCase> Cases() {
          R"({"procedure":"Timebase","procedure_id":13,"section":0,"section_name":"C0/C1/C2/C3","channel":"CK3",
              "quantity":"timebase delta","unit":"counts","value":159792270.0,"lower":159760310.0,"upper":159824230.0,
              "verdict":"Pass","phase":"as found"})",
-         159792270, "row: timebase delta | CK3 | 159792270 counts |  | 159760310 \u2026 159824230 counts | Pass"},
-        {"a lower limit only, as left, with the code written", With(Delta(0, Verdict::Pass), [](Measurement& m) {
-             m.quantity = "offset";
-             m.channel = "D3";
-             m.unit = "mV";
-             m.value = 12.5;
-             m.lower = 10;
-             m.upper.reset();
-             m.phase = Phase::AsLeft;
-             m.codeWritten = 1234;
-         }),
+         159792270,
+         "row: timebase delta | CK3 | 159792270 counts |  | 159760310 \u2026 159824230 counts | Pass"},
+        {"a lower limit only, as left, with the code written",
+         With(Delta(0, Verdict::Pass),
+              [](Measurement& m) {
+                  m.quantity = "offset";
+                  m.channel = "D3";
+                  m.unit = "mV";
+                  m.value = 12.5;
+                  m.lower = 10;
+                  m.upper.reset();
+                  m.phase = Phase::AsLeft;
+                  m.codeWritten = 1234;
+              }),
          R"({"quantity":"offset","unit":"mV","value":12.5,"lower":10.0,"upper":null,"verdict":"Pass",
              "phase":"as left","code_written":1234})",
          12.5, "row: offset | D3 |  | 12.5 mV code 1234 | \u2265 10 mV | Pass"},
-        {"an upper limit only, failed", With(Delta(0, Verdict::Fail), [](Measurement& m) {
-             m.quantity = "gain error";
-             m.channel = "D4";
-             m.unit = "%";
-             m.value = 3;
-             m.lower.reset();
-             m.upper = 2;
-         }),
+        {"an upper limit only, failed",
+         With(Delta(0, Verdict::Fail),
+              [](Measurement& m) {
+                  m.quantity = "gain error";
+                  m.channel = "D4";
+                  m.unit = "%";
+                  m.value = 3;
+                  m.lower.reset();
+                  m.upper = 2;
+              }),
          R"({"quantity":"gain error","value":3.0,"lower":null,"upper":2.0,"verdict":"Fail"})", 3,
          "row: gain error | D4 | 3 % (Fail) |  | \u2264 2 % | Fail"},
-        {"not measured, with the reason", With(Delta(0, Verdict::NotMeasured), [](Measurement& m) {
-             m.value.reset();
-             m.note = "No probe detected by module";
-         }),
+        {"not measured, with the reason",
+         With(Delta(0, Verdict::NotMeasured),
+              [](Measurement& m) {
+                  m.value.reset();
+                  m.note = "No probe detected by module";
+              }),
          R"({"value":null,"verdict":"Not measured","note":"No probe detected by module"})", std::nullopt,
-         "row: timebase delta | CK3 | not measured No probe detected by module |  | 159760310 \u2026 159824230 "
+         "row: timebase delta | CK3 | not measured No probe detected by module |  | 159760310 \u2026 "
+         "159824230 "
          "counts | Not measured"},
-        {"a value that is not finite counts as not measured", With(Delta(0, Verdict::NotMeasured), [](Measurement& m) {
-             m.value = std::nan("");
-             m.lower = -INFINITY;
-             m.upper.reset();
-         }),
+        {"a value that is not finite counts as not measured",
+         With(Delta(0, Verdict::NotMeasured),
+              [](Measurement& m) {
+                  m.value = std::nan("");
+                  m.lower = -INFINITY;
+                  m.upper.reset();
+              }),
          R"({"value":null,"lower":null,"upper":null})", std::nullopt,
          "row: timebase delta | CK3 | not measured |  | \u2014 | Not measured"},
-        {"a point of a sweep", With(Delta(0, Verdict::Pass), [](Measurement& m) {
-             m.quantity = "threshold error";
-             m.channel = "C0";
-             m.unit = "mV";
-             m.value = 4;
-             m.lower = -10;
-             m.upper = 10;
-             m.sweep = results::SweepPoint{"threshold", "mV", 250};
-         }),
+        {"a point of a sweep",
+         With(Delta(0, Verdict::Pass),
+              [](Measurement& m) {
+                  m.quantity = "threshold error";
+                  m.channel = "C0";
+                  m.unit = "mV";
+                  m.value = 4;
+                  m.lower = -10;
+                  m.upper = 10;
+                  m.sweep = results::SweepPoint{"threshold", "mV", 250};
+              }),
          R"({"quantity":"threshold error","sweep":{"name":"threshold","unit":"mV","value":250.0}})", 4,
          "row: threshold error at threshold 250 mV | C0 | 4 mV |  | -10 \u2026 10 mV | Pass"},
-        {"the module as a whole, texts that need escaping", With(Delta(0, Verdict::Pass), [](Measurement& m) {
-             m.section = -1;
-             m.sectionName = "";
-             m.channel = "";
-             m.quantity = "gain <a&b> \"q\"";
-             m.unit = "";
-             m.value = 1;
-             m.lower.reset();
-             m.upper.reset();
-             m.note = "bad\xff byte\x01";
-         }),
+        {"the module as a whole, texts that need escaping",
+         With(Delta(0, Verdict::Pass),
+              [](Measurement& m) {
+                  m.section = -1;
+                  m.sectionName = "";
+                  m.channel = "";
+                  m.quantity = "gain <a&b> \"q\"";
+                  m.unit = "";
+                  m.value = 1;
+                  m.lower.reset();
+                  m.upper.reset();
+                  m.note = "bad\xff byte\x01";
+              }),
          R"({"section":-1,"section_name":"","channel":"","quantity":"gain <a&b> \"q\"","unit":"",
              "note":"bad\ufffd byte\u0001"})",
          1, "row: gain <a&b> \"q\" |  | 1 bad\ufffd byte |  | \u2014 | Pass"},
@@ -120,7 +134,8 @@ TEST_F(RecordOutputsTest, EveryFieldReachesTheJsonTheDatabaseAndTheCertificate) 
         run.measurements = {c.record};
 
         // The JSON object as written: the fields of the case, the module and the run's key.
-        const std::string line = results::JsonLinesText({results::MeasurementObject(run.header.key, c.record)});
+        const std::string line =
+            results::JsonLinesText({results::MeasurementObject(run.header.key, c.record)});
         // One object, one line.
         EXPECT_EQ(line.find('\n'), line.size() - 1);
         const json object = json::parse(line);
@@ -203,9 +218,9 @@ TEST_F(RecordOutputsTest, TheHeaderReachesEveryOutputAndATimeScaleIsSaidInEach) 
         EXPECT_EQ(std::tie(h.key, h.time, h.date, h.mode, h.user, h.byName, h.programVersion, h.probe,
                            h.fixtureModel, h.fixtureVersion, h.dmmIdentity, h.scopeIdentity, h.timeScale),
                   std::tie(run.header.key, run.header.time, run.header.date, run.header.mode, run.header.user,
-                           run.header.byName, run.header.programVersion, run.header.probe, run.header.fixtureModel,
-                           run.header.fixtureVersion, run.header.dmmIdentity, run.header.scopeIdentity,
-                           run.header.timeScale));
+                           run.header.byName, run.header.programVersion, run.header.probe,
+                           run.header.fixtureModel, run.header.fixtureVersion, run.header.dmmIdentity,
+                           run.header.scopeIdentity, run.header.timeScale));
         ASSERT_EQ(h.modules.size(), 1u);
         EXPECT_EQ(h.modules[0].identity, "Vantrel,OstraM230,B030117,FVER:5.6.14");
         EXPECT_EQ(h.modules[0].firmware, "5.6.14");
@@ -222,8 +237,9 @@ TEST_F(RecordOutputsTest, TheHeaderReachesEveryOutputAndATimeScaleIsSaidInEach) 
         EXPECT_TRUE(Contains(lines, "row: Multimeter | HEWLETT-PACKARD,34401A,0,11-5-2"));
         EXPECT_TRUE(Contains(lines, "row: Oscilloscope | none"));
         EXPECT_EQ(Contains(lines, "row: Time scale | 0.01"), scale.has_value());
-        EXPECT_EQ(Contains(lines, "p.time-scale: time scale 0.01: every wait of the measurement method was 100 "
-                                  "times shorter; these results verify nothing"),
+        EXPECT_EQ(Contains(lines,
+                           "p.time-scale: time scale 0.01: every wait of the measurement method was 100 "
+                           "times shorter; these results verify nothing"),
                   scale.has_value());
     }
 }
@@ -269,18 +285,21 @@ TEST_F(RecordOutputsTest, TheCertificatePutsFailuresFirstPairsFoundWithLeftAndPl
         if (line.rfind("row: ", 0) == 0 && line.find(" counts") != std::string::npos)
             rows.push_back(line);
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        "row: failed last | CK3 | 1 counts (Fail) |  | 159760310 \u2026 159824230 counts | Fail",
-                        "row: passed first | CK3 | 100 counts |  | 159760310 \u2026 159824230 counts | Pass",
-                        "row: adjusted | CK3 | 5 counts (Fail) | 0.5 counts code 77 | 0 \u2026 1 counts | Pass",
-                    }));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{
+                  "row: failed last | CK3 | 1 counts (Fail) |  | 159760310 \u2026 159824230 counts | Fail",
+                  "row: passed first | CK3 | 100 counts |  | 159760310 \u2026 159824230 counts | Pass",
+                  "row: adjusted | CK3 | 5 counts (Fail) | 0.5 counts code 77 | 0 \u2026 1 counts | Pass",
+              }));
     // The failed sweep point comes before the passes; every point is one row.
-    EXPECT_TRUE(resultstest::Contains(lines, "row: threshold error at threshold 400 mV | C0 | 12 mV (Fail) | 2 mV | "
-                                             "-10 \u2026 10 mV | Pass"));
+    EXPECT_TRUE(resultstest::Contains(lines,
+                                      "row: threshold error at threshold 400 mV | C0 | 12 mV (Fail) | 2 mV | "
+                                      "-10 \u2026 10 mV | Pass"));
     EXPECT_TRUE(resultstest::Contains(lines, "h2: Timebase C0/C1/C2/C3"));
     EXPECT_TRUE(resultstest::Contains(lines, "p.summary: Result: Fail"));
     // One plot: the two limits, the values found and left, one mark per point.
-    EXPECT_TRUE(resultstest::Contains(lines, "plot: threshold error, C0: 5 5 5 5 / 10")) << testing::PrintToString(lines);
+    EXPECT_TRUE(resultstest::Contains(lines, "plot: threshold error, C0: 5 5 5 5 / 10"))
+        << testing::PrintToString(lines);
 }
 
 TEST(JsonLinesPath, TheFileBesideTheResultFile) {

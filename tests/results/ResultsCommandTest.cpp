@@ -33,7 +33,8 @@ TEST(ResultsCommandLine, RefusedCommandLinesSayWhy) {
         {{"export", "1", "--serial", "S", "--format", "csv"}, "too many arguments; usage: export"},
         {{"certificate", "1"}, "certificate needs the file to write: -o FILE.html"},
         {{"show", "1", "--channel", "C3"}, "show does not take --channel"},
-        {{"list", "--since", "yesterday"}, "--since takes a date as YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], not yesterday"},
+        {{"list", "--since", "yesterday"},
+         "--since takes a date as YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], not yesterday"},
         {{"list", "--since", "2026-02-30"}, "--since takes a date"},
         {{"list", "--database"}, "--database needs a value"},
         {{"list", "--database="}, "--database needs a value"},
@@ -59,9 +60,9 @@ TEST(ResultsCommandLine, RefusedCommandLinesSayWhy) {
 TEST(ResultsCommandLine, OptionsGoAnywhereInEitherForm) {
     CommandLine line;
     std::string error;
-    ASSERT_TRUE(results::ParseCommandLine({"--database=/d/h.sqlite", "list", "--serial", "B030117", "--since",
-                                           "2026-12-01T08:30"},
-                                          line, error))
+    ASSERT_TRUE(results::ParseCommandLine(
+        {"--database=/d/h.sqlite", "list", "--serial", "B030117", "--since", "2026-12-01T08:30"}, line,
+        error))
         << error;
     EXPECT_EQ(line.command, CommandLine::Command::List);
     EXPECT_EQ(line.database, "/d/h.sqlite");
@@ -69,10 +70,12 @@ TEST(ResultsCommandLine, OptionsGoAnywhereInEitherForm) {
     long long since = 0;
     ASSERT_TRUE(results::ParseSinceDate("2026-12-01T08:30:00", since));
     EXPECT_EQ(line.since, since);
-    ASSERT_TRUE(results::ParseCommandLine({"history", "--channel=CK3", "B030117", "timebase delta"}, line, error));
+    ASSERT_TRUE(
+        results::ParseCommandLine({"history", "--channel=CK3", "B030117", "timebase delta"}, line, error));
     EXPECT_EQ(std::tie(line.serial, line.quantity, line.channel),
               std::make_tuple(std::string("B030117"), std::string("timebase delta"), std::string("CK3")));
-    ASSERT_TRUE(results::ParseCommandLine({"export", "--serial", "B030117", "--format", "json", "-o", "x"}, line, error));
+    ASSERT_TRUE(results::ParseCommandLine({"export", "--serial", "B030117", "--format", "json", "-o", "x"},
+                                          line, error));
     EXPECT_EQ(std::tie(line.run, line.format, line.output),
               std::make_tuple(std::string(), std::string("json"), std::string("x")));
     // --help wins over whatever else stands there.
@@ -166,18 +169,21 @@ TEST_F(ResultsCommandTest, ShowHistoryAndExportGiveTheMeasurements) {
     EXPECT_NE(out.find("Run:           3 (other)"), std::string::npos) << out;
     EXPECT_NE(out.find("Fixture:       OstraCal2, version 0x21"), std::string::npos) << out;
     EXPECT_NE(out.find("Unit:          Tarn-A C051203 (slot 5), firmware 5.6.20"), std::string::npos) << out;
-    EXPECT_NE(out.find("Timebase   C0/C1/C2/C3  CK3      timebase delta  as found  150000000  counts  159760310  "
-                       "159824230  Fail"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("Timebase   C0/C1/C2/C3  CK3      timebase delta  as found  150000000  counts  159760310  "
+                 "159824230  Fail"),
+        std::string::npos)
         << out;
-    EXPECT_NE(out.find("-          counts  159760310  159824230  Not measured  -     Failure to detect the deskew "
-                       "fixture"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("-          counts  159760310  159824230  Not measured  -     Failure to detect the deskew "
+                 "fixture"),
+        std::string::npos)
         << out;
     ASSERT_EQ(Run({"show", "second"}, out, err), 0) << err;
     EXPECT_NE(out.find("Time scale:    time scale 0.01: every wait"), std::string::npos) << out;
     EXPECT_NE(Run({"show", "9"}, out, err), 0);
-    EXPECT_EQ(err, "ostracal-results: " + m_db + ": no run 9 is stored (ostracal-results list shows the runs)\n");
+    EXPECT_EQ(err,
+              "ostracal-results: " + m_db + ": no run 9 is stored (ostracal-results list shows the runs)\n");
 
     ASSERT_EQ(Run({"history", "B030117", "timebase delta", "--channel", "CK3"}, out, err), 0) << err;
     std::vector<std::string> lines = Lines(out);
@@ -191,10 +197,12 @@ TEST_F(ResultsCommandTest, ShowHistoryAndExportGiveTheMeasurements) {
     ASSERT_EQ(Run({"export", "--serial", "B030117", "--format", "csv"}, out, err), 0) << err;
     lines = Lines(out);
     ASSERT_EQ(lines.size(), 3u) << out;
-    EXPECT_EQ(lines[0].rfind("run,run_key,date,mode,operator,time_scale,slot,model,serial,procedure,", 0), 0u);
+    EXPECT_EQ(lines[0].rfind("run,run_key,date,mode,operator,time_scale,slot,model,serial,procedure,", 0),
+              0u);
     EXPECT_NE(lines[2].find(",second,"), std::string::npos) << lines[2];
-    EXPECT_NE(lines[2].find(",0.01,3,OstraM230,B030117,Timebase,C0/C1/C2/C3,CK3,timebase delta,counts,159792280,"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[2].find(",0.01,3,OstraM230,B030117,Timebase,C0/C1/C2/C3,CK3,timebase delta,counts,159792280,"),
+        std::string::npos)
         << lines[2];
     EXPECT_TRUE(lines[2].ends_with("\r")) << "CSV rows end in CR LF";
 
@@ -223,7 +231,8 @@ TEST_F(ResultsCommandTest, TheCertificateOfAStoredRun) {
 TEST_F(ResultsCommandTest, AMissingOrForeignDatabaseIsSaid) {
     std::string out, err;
     results::CommandEnvironment environment;
-    EXPECT_EQ(results::RunResultsCommand({"list", "--database", File("none.sqlite")}, environment, out, err), 1);
+    EXPECT_EQ(results::RunResultsCommand({"list", "--database", File("none.sqlite")}, environment, out, err),
+              1);
     EXPECT_EQ(err, "ostracal-results: " + File("none.sqlite") +
                        ": no results database there (no run has been stored in it yet)\n");
     err.clear();
@@ -235,7 +244,9 @@ TEST_F(ResultsCommandTest, AMissingOrForeignDatabaseIsSaid) {
     ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x)", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     err.clear();
-    EXPECT_EQ(results::RunResultsCommand({"show", "1", "--database", File("foreign.sqlite")}, environment, out, err), 1);
+    EXPECT_EQ(results::RunResultsCommand({"show", "1", "--database", File("foreign.sqlite")}, environment,
+                                         out, err),
+              1);
     EXPECT_NE(err.find("an SQLite database of another program"), std::string::npos) << err;
 
     environment.version = "1.2.3";

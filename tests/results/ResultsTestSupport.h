@@ -78,7 +78,8 @@ inline std::string Capture(const std::string& command, int& status) {
 }
 
 // The certificate as an XML parser reads it (failing the test when it does not parse): one line
-// per heading ("h1: ...", "h2: ..."), per paragraph ("p.<class>: ..."), per table row ("row: cell | cell | ...") and per plot
+// per heading ("h1: ...", "h2: ..."), per paragraph ("p.<class>: ..."), per table row ("row: cell | cell |
+// ...") and per plot
 // ("plot: <title>: <points of each line> / <marks>").
 inline std::vector<std::string> ReadCertificate(const std::string& path) {
     const char* script = R"py(

@@ -178,7 +178,8 @@ TEST_F(StoreFaultsTest, ALinkOrAFifoAtTheNamesIsRefusedWithoutBlocking) {
     ASSERT_EQ(::mkfifo(journalFifo.c_str(), 0644), 0);
     for (const std::string& path : {journalLink, journalFifo}) {
         int error = 0;
-        EXPECT_FALSE(results::AppendJsonLines(path, results::RunObjects(SampleRun("refused")), error)) << path;
+        EXPECT_FALSE(results::AppendJsonLines(path, results::RunObjects(SampleRun("refused")), error))
+            << path;
         EXPECT_EQ(error, plat::TranscriptFile::kRefused) << path;
     }
     EXPECT_EQ(testsupport::ReadFile(journal), "{\"record\":\"run\"}\n");
@@ -215,7 +216,7 @@ TEST_F(StoreFaultsTest, ADatabaseLockedByAnotherProcessIsSaidAndTheRunStoredOnce
     ASSERT_TRUE(store) << error;
     EXPECT_FALSE(store->StoreRun(SampleRun("while locked"), error));
     EXPECT_EQ(error, m_db + ": this run was not stored: the results database is locked by another program "
-                             "(waited 200 ms)");
+                            "(waited 200 ms)");
     ASSERT_EQ(::write(release[1], "R", 1), 1);
     const auto status = testsupport::WaitForExit(holder, std::chrono::seconds(20));
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
@@ -299,8 +300,8 @@ TEST_F(StoreFaultsTest, AFullDiskIsSaidAndWhatWasStoredBeforeIsKept) {
         std::vector<std::string> keys = StoredKeys(db, 1, error);
         const std::string journalNow = testsupport::ReadFile(journal);
         const bool kept = journalNow.compare(0, earlierJournal.size(), earlierJournal) == 0;
-        (void)testsupport::WriteFile(report, std::string(tmpfs ? "tmpfs" : "file size limit") + "\n" + storeError +
-                                                 "\n" + std::to_string(jsonError) + "\n" +
+        (void)testsupport::WriteFile(report, std::string(tmpfs ? "tmpfs" : "file size limit") + "\n" +
+                                                 storeError + "\n" + std::to_string(jsonError) + "\n" +
                                                  (keys.size() == 1 ? keys[0] : "lost: " + error) + "\n" +
                                                  (kept ? "journal kept" : "journal changed"));
         return stored || appended ? 1 : 0;

@@ -189,7 +189,8 @@ TEST_F(QtDisplayTest, TheSelectionPageShowsEveryBoxItOffersApartAndTheFinishPage
     // The date of the run, the Save As and Report buttons and the title get drawn.
     const plat::WindowId page = ModelOf(saveAs).parent;
     std::vector<plat::WindowId> drawnOnFinish;
-    for (int id : {ostra::IDC_FINISH_DATE, ostra::IDC_FINISH_SAVE_AS, ostra::IDC_FINISH_REPORT, ostra::IDC_WIZ_TITLE}) {
+    for (int id : {ostra::IDC_FINISH_DATE, ostra::IDC_FINISH_SAVE_AS, ostra::IDC_FINISH_REPORT,
+                   ostra::IDC_WIZ_TITLE}) {
         drawnOnFinish.push_back(FindControl(page, id));
         ASSERT_NE(drawnOnFinish.back(), 0u) << id;
     }

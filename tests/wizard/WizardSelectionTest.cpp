@@ -888,7 +888,10 @@ TEST_F(WizardSelectionTest, ReportWritesTheCertificateAndAHistoryThatCannotBeSto
     BoxInfo box;
     Answer("This run could not be stored in the results history.", IDOK, &box);
     EXPECT_EQ(box.Icon(), "exclamation");
-    EXPECT_NE(box.text.Find((HistoryPath() + ": cannot be read: the file is damaged or is not a results database").c_str()), -1)
+    EXPECT_NE(
+        box.text.Find(
+            (HistoryPath() + ": cannot be read: the file is damaged or is not a results database").c_str()),
+        -1)
         << box.text.GetString();
     EXPECT_NE(box.text.Find("The result file was saved; the runs stored before are unchanged."), -1);
     EXPECT_EQ(testsupport::ReadFile(HistoryPath()), damaged);
@@ -906,7 +909,8 @@ TEST_F(WizardSelectionTest, ReportWritesTheCertificateAndAHistoryThatCannotBeSto
     ASSERT_TRUE(D().AnswerSaveAs(File("report.html").c_str()));
     ASSERT_TRUE(D().WaitIdle());
     const std::string report = testsupport::ReadFile(File("report.html"));
-    EXPECT_NE(report.find("<h1>Calibration certificate \u2014 OstraM230 B030117</h1>"), std::string::npos) << report;
+    EXPECT_NE(report.find("<h1>Calibration certificate \u2014 OstraM230 B030117</h1>"), std::string::npos)
+        << report;
     EXPECT_NE(report.find("<tr><th>Operator</th><td>Ann</td></tr>"), std::string::npos);
     EXPECT_NE(report.find("<td>gain error</td><td>A3</td><td class=\"number value-fail\">1.5 % (Fail)</td>"
                           "<td class=\"number\">0.25 %"),
