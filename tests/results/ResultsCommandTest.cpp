@@ -1,7 +1,11 @@
 // The command that reads the history, in process: the command lines it refuses (each with its
 // reason) and takes, and each command on a small history of three runs of two modules; a
-// missing or foreign database; stored texts that would drive a terminal.
+// missing, locked or foreign database; stored texts that would drive a terminal.
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -10,6 +14,7 @@
 #include "results/ResultsCommand.h"
 #include "tests/results/ResultsTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -226,6 +231,49 @@ TEST_F(ResultsCommandTest, TheCertificateOfAStoredRun) {
     // A directory cannot be written over.
     EXPECT_EQ(Run({"certificate", "2", "-o", Dir()}, out, err), 1);
     EXPECT_EQ(err.rfind("ostracal-results: " + Dir() + ": ", 0), 0u) << err;
+}
+
+// Another program holding the database exclusively (its own locking mode) keeps even readers out:
+// the command waits its while and says so.
+TEST_F(ResultsCommandTest, ADatabaseLockedByAnotherProcessIsSaid) {
+    int locked[2];
+    int release[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(m_db.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db,
+                         "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM runs WHERE id = 0;",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            ::_exit(1);
+        (void)!::write(locked[1], "L", 1);
+        pollfd wait{release[0], POLLIN, 0};
+        ::poll(&wait, 1, 10000);
+        sqlite3_close(db);
+        ::_exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    pollfd ready{locked[0], POLLIN, 0};
+    char byte = 0;
+    ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    std::string out, err;
+    results::CommandEnvironment environment;
+    environment.busyTimeoutMs = 200;
+    EXPECT_EQ(results::RunResultsCommand({"list", "--database", m_db}, environment, out, err), 1);
+    EXPECT_NE(err.find("the results database is locked by another program (waited 200 ms)"),
+              std::string::npos)
+        << err;
+    ASSERT_EQ(::write(release[1], "R", 1), 1);
+    const auto status = testsupport::WaitForExit(holder, std::chrono::seconds(20));
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    for (int fd : {locked[0], locked[1], release[0], release[1]})
+        ::close(fd);
+    err.clear();
+    EXPECT_EQ(results::RunResultsCommand({"list", "--database", m_db}, environment, out, err), 0) << err;
 }
 
 TEST_F(ResultsCommandTest, AMissingOrForeignDatabaseIsSaid) {

@@ -4,8 +4,11 @@
 // rules and their messages; the loop count's range; the bench instruments the chosen procedures
 // need; the pages built for a selection. The finish page: its text, Save As with the suggested
 // name kept a plain file name, appending, the edited operator name, the question when leaving
-// unsaved, a file that cannot be opened, and the unattended save to PvaSave.txt.
+// unsaved, a file that cannot be opened, and the unattended save to PvaSave.txt; beside each save
+// the run's records and the history, their failures said; Report... and its certificate.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -881,11 +884,17 @@ TEST_F(WizardSelectionTest, ReportWritesTheCertificateAndAHistoryThatCannotBeSto
     EXPECT_EQ(D().Text(ostra::IDC_FINISH_REPORT), "Report...");
     EXPECT_TRUE(D().IsVisible(ostra::IDC_FINISH_REPORT));
 
-    // Save As: the text and its records are written; the history says why it cannot store the run.
+    // Save As beside a FIFO of the records' name: the text is written; the records are refused
+    // without waiting on the FIFO, and the history says why it cannot store the run.
+    ASSERT_EQ(::mkfifo(File("saved.jsonl").c_str(), 0644), 0);
     ASSERT_TRUE(D().Click(ostra::IDC_FINISH_SAVE_AS));
     ASSERT_TRUE(D().WaitFileDialog());
     ASSERT_TRUE(D().AnswerSaveAs(File("saved.txt").c_str()));
     BoxInfo box;
+    Answer("The run's records could not be added beside the result file.", IDOK, &box);
+    EXPECT_EQ(box.Icon(), "exclamation");
+    EXPECT_NE(box.text.Find((File("saved.jsonl") + ": not a regular file").c_str()), -1)
+        << box.text.GetString();
     Answer("This run could not be stored in the results history.", IDOK, &box);
     EXPECT_EQ(box.Icon(), "exclamation");
     EXPECT_NE(
@@ -895,7 +904,7 @@ TEST_F(WizardSelectionTest, ReportWritesTheCertificateAndAHistoryThatCannotBeSto
         << box.text.GetString();
     EXPECT_NE(box.text.Find("The result file was saved; the runs stored before are unchanged."), -1);
     EXPECT_EQ(testsupport::ReadFile(HistoryPath()), damaged);
-    EXPECT_EQ(testsupport::ReadLines(File("saved.jsonl")).size(), 3u);
+    EXPECT_TRUE(std::regex_match(testsupport::ReadFile(File("saved.txt")), BlockPattern("Ann")));
 
     // Report: the certificate of the run, under the suggested name made an HTML file's.
     ASSERT_TRUE(D().Click(ostra::IDC_FINISH_REPORT));
