@@ -127,7 +127,8 @@ void CGpib::FormatStatusValues(CString& text) {
                 mnemonic, plat::ibcntl);
 }
 
-int CGpib::FindInstrument(const char* identity, int& primary, int& secondary, CString& error) {
+int CGpib::FindInstrument(const char* identity, int& primary, int& secondary, CString& error,
+                          CString* identityReply) {
     error.Empty();
     CString status;
     plat::SendIFC(kBoard);
@@ -171,6 +172,10 @@ int CGpib::FindInstrument(const char* identity, int& primary, int& secondary, CS
             continue;
         primary = pad;
         secondary = sad;
+        if (identityReply) {
+            *identityReply = reply;
+            identityReply->TrimRight("\r\n");
+        }
         // The search's own device goes first, so that it does not count as one still open.
         device.reset();
         ReleaseBoard(s_connectedDevices);

@@ -31,8 +31,10 @@ public:
 
     static void FormatStatusValues(CString& text);
     // Finds the listener whose identity contains `identity`: at `primary` alone, or on every
-    // address when `primary` is below 0. On success the addresses are stored and 1 returned.
-    static int FindInstrument(const char* identity, int& primary, int& secondary, CString& error);
+    // address when `primary` is below 0. On success the addresses are stored and 1 returned,
+    // and `reply` (when given) receives the instrument's whole answer to *IDN?, its line end cut.
+    static int FindInstrument(const char* identity, int& primary, int& secondary, CString& error,
+                              CString* reply = nullptr);
 
     void LogOpen(const char* fileName);
     void LogClose();

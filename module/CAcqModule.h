@@ -86,6 +86,8 @@ public:
     void GetSerialNumber(CString& serial);
     void GetModuleType(CString& moduleType);
     void GetSwVersion(CString& version);
+    // The module's whole answer to *IDN?.
+    void GetIdentity(CString& identity);
     int IsVisaStubResponse();
     int IsVisaStub() const { return m_isVisaStub; }
     int GetSlotNumber();

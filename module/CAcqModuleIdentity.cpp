@@ -48,6 +48,12 @@ void CAcqModule::GetModuleType(CString& moduleType) {
     m_stopwatch.StopStopwatch();
 }
 
+void CAcqModule::GetIdentity(CString& identity) {
+    m_stopwatch.StartStopwatch();
+    identity = QueryIdentity();
+    m_stopwatch.StopStopwatch();
+}
+
 void CAcqModule::GetSwVersion(CString& version) {
     m_stopwatch.StartStopwatch();
     CString reply = QueryIdentity();

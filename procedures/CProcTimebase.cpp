@@ -81,19 +81,25 @@ StatusType CProcTimebase::CheckModuleTimebase(int begPercent, int endPercent) {
     if (module->GetInstrumentType() == InstTarn) {
         module->SetDeskewClock(TRUE);
         const int fixtureSection = LocateTestFixture(nullptr, nullptr);
-        if (fixtureSection < 0)
-            return StatusFail;
+        if (fixtureSection < 0) {
+            // The line the search logged says which fixture it found wanting.
+            const CStringArray& lines = WizData().ProcedureStrings(m_pResultsPage->Procedure(), section);
+            CString reason = lines.GetSize() > 0 ? lines[lines.GetSize() - 1] : CString();
+            if (reason.GetLength() > 7 && reason.Right(7) == " (FAIL)")
+                reason = reason.Left(reason.GetLength() - 7);
+            return NotMeasured(reason, kTarnLow, kTarnHigh);
+        }
         CString date;
         LONG calibration = 0;
         if (!module->GetTestFixtureCal(fixtureSection, date, calibration)) {
             PassFailMessage(GBL_LOAD_STRING(IDS_TB_NO_FIXTURE_CAL), false);
-            return StatusFail;
+            return NotMeasured(GBL_LOAD_STRING(IDS_TB_NO_FIXTURE_CAL), kTarnLow, kTarnHigh);
         }
         module->SetTestFixture(fixtureSection, TRUE, TRUE, static_cast<int>(calibration));
         LONG threshold = 0;
         if (!module->GetTestFixtureThreshold(fixtureSection, threshold)) {
             PassFailMessage(GBL_LOAD_STRING(IDS_TB_NO_FIXTURE_THRESHOLD), false);
-            return StatusFail;
+            return NotMeasured(GBL_LOAD_STRING(IDS_TB_NO_FIXTURE_THRESHOLD), kTarnLow, kTarnHigh);
         }
         module->SetThresholds(static_cast<int>(threshold));
         page.SetProgressDlgPercent(begPercent + d / 4);
@@ -110,7 +116,7 @@ StatusType CProcTimebase::CheckModuleTimebase(int begPercent, int endPercent) {
         AcqProbeHeader header;
         if (module->ProbeHeadersReadable() && module->GetProbeHeader(section, header) == AcqPhdrNone) {
             PassFailMessage(GBL_LOAD_STRING(IDS_TB_NO_PROBE), false);
-            return StatusFail;
+            return NotMeasured(GBL_LOAD_STRING(IDS_TB_NO_PROBE), low, high);
         }
         StuckChannels(module, section);
         module->StartTimebaseAccuracyAcquistion();
@@ -137,7 +143,7 @@ StatusType CProcTimebase::CheckModuleTimebase(int begPercent, int endPercent) {
         return StatusAborted;
     if (!completed) {
         page.AddScrollMessage(GBL_LOAD_STRING(IDS_TB_NO_TRIGGER));
-        return StatusFail;
+        return NotMeasured(GBL_LOAD_STRING(IDS_TB_NO_TRIGGER), low, high);
     }
 
     const LONG samples = module->NumberOfSamplesAcquired();
@@ -147,7 +153,7 @@ StatusType CProcTimebase::CheckModuleTimebase(int begPercent, int endPercent) {
         text.Format(GBL_LOAD_STRING(IDS_TB_SAMPLES_AND_COUNTER), static_cast<int>(samples),
                     static_cast<long long>(module->GetCntr(1, 1)));
         page.AddScrollMessage(text);
-        return StatusFail;
+        return NotMeasured(GBL_LOAD_STRING(IDS_TB_TOO_FEW_SAMPLES) + " " + text, low, high);
     }
 
     const int64_t first = module->GetRawTimestamp(0);
@@ -159,13 +165,25 @@ StatusType CProcTimebase::CheckModuleTimebase(int begPercent, int endPercent) {
     page.SetProgressDlgPercent(endPercent);
     const bool passed = low <= delta && delta <= high;
     PassFailMessage(text, passed);
+    RecordDelta(delta, low, high, passed ? MeasurementVerdict::Pass : MeasurementVerdict::Fail);
+    return passed ? StatusPass : StatusFail;
+}
+
+void CProcTimebase::RecordDelta(std::optional<int64_t> delta, int64_t low, int64_t high,
+                                MeasurementVerdict verdict, const CString& note) {
     MeasurementRecord measurement;
     measurement.quantity = "timebase delta";
     measurement.unit = "counts";
-    measurement.value = static_cast<double>(delta);
+    if (delta)
+        measurement.value = static_cast<double>(*delta);
     measurement.lower = static_cast<double>(low);
     measurement.upper = static_cast<double>(high);
-    measurement.verdict = passed ? MeasurementVerdict::Pass : MeasurementVerdict::Fail;
+    measurement.verdict = verdict;
+    measurement.note = note.GetString();
     RecordMeasurement(std::move(measurement));
-    return passed ? StatusPass : StatusFail;
+}
+
+StatusType CProcTimebase::NotMeasured(const CString& reason, int64_t low, int64_t high) {
+    RecordDelta(std::nullopt, low, high, MeasurementVerdict::NotMeasured, reason);
+    return StatusFail;
 }

@@ -5,6 +5,7 @@
 // their raw time stamps must lie in a fixed window. Only a section whose probe carries the clock
 // CK3 is tested; the others are Not Run.
 #include <cstdint>
+#include <optional>
 
 #include "procedures/CProcedure.h"
 
@@ -28,4 +29,12 @@ public:
     // The fixture board drives the reference clock.
     StatusType KalderTimebaseSetup();
     StatusType CheckModuleTimebase(int begPercent, int endPercent);
+
+private:
+    // Records the delta judged against its window; without a delta it could not be measured,
+    // and `note` says why.
+    void RecordDelta(std::optional<int64_t> delta, int64_t low, int64_t high, MeasurementVerdict verdict,
+                     const CString& note = CString());
+    // Fails the section for a reason logged as FAIL: recorded as not measured, with the reason.
+    StatusType NotMeasured(const CString& reason, int64_t low, int64_t high);
 };

@@ -212,15 +212,16 @@ void CProcedure::PassFailMessage(const char* msg, bool passed) {
 void CProcedure::RecordMeasurement(MeasurementRecord measurement) {
     CWizData& data = WizData();
     if (CAcqModule* module = Module()) {
-        CString model, serial;
-        module->GetModuleType(model);
-        module->GetSerialNumber(serial);
-        measurement.slot = module->GetSlotNumber();
-        measurement.model = model.GetString();
-        measurement.serial = serial.GetString();
+        const results::ModuleIdentity& identity = data.ModuleIdentityOf(*module);
+        measurement.slot = identity.slot;
+        measurement.model = identity.model;
+        measurement.serial = identity.serial;
     }
-    measurement.procedure = m_pResultsPage->Procedure();
+    const ProcType procedure = m_pResultsPage->Procedure();
+    measurement.procedure = procedure;
+    measurement.procedureName = GblLoadStringsAndSelect(IDS_PROC_TYPE_NAMES, ',', procedure).GetString();
     measurement.section = SectionIdx();
+    measurement.sectionName = m_pResultsPage->SummarySectionText().GetString();
     data.RunRecord().Add(std::move(measurement), data.Mode());
 }
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libgl-dev xvfb xauth locales clang-format-14 clang-14 libclang-rt-14-dev python3
-          dpkg-dev desktop-file-utils)
+          dpkg-dev desktop-file-utils libsqlite3-dev nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

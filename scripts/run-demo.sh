@@ -54,13 +54,16 @@ else
     echo "Time scale: 1 (the machine's own time: every wait as long as the measurement method asks)."
 fi
 
-# What the run leaves (trace, bench configuration, module logs, result file, bench transcript)
-# stays in build/demo for inspection; each run starts it anew. The script is scripts/demo.script
+# What the run leaves (trace, bench configuration, module logs, result file and the run's data
+# beside it, bench transcript, the certificate) stays in build/demo for inspection; each run starts it anew. The script is scripts/demo.script
 # (a test plays it on this scenario, on a machine just booted and on one up for hours).
 work=build/demo
 rm -rf "$work"
 mkdir -p "$work"
 results="$work/bench/results/PvaSave.txt"
+journal="$work/bench/results/PvaSave.jsonl"
+database="$work/bench/results/ostracal-results.sqlite"
+certificate="$work/certificate.html"
 
 print_results() {
     if [ -s "$results" ]; then
@@ -68,6 +71,27 @@ print_results() {
         tr -d '\r' < "$results" | sed 's/^/  /'
     else
         echo "No result file was written ($results)."
+    fi
+}
+
+# Beside the result file: the run's records as JSON Lines, the history database and the
+# certificate of the last run stored (ostracal-results writes it from the database).
+print_data() {
+    if [ -s "$journal" ]; then
+        echo "The run's records, as JSON Lines: $journal ($(wc -l < "$journal") lines)"
+    else
+        echo "No records were written beside the result file ($journal)."
+    fi
+    if [ ! -f "$database" ]; then
+        echo "No run was stored in the history database ($database)."
+        return
+    fi
+    echo "The history database: $database. Its runs ($bin/ostracal-results --database $database list):"
+    "$bin/ostracal-results" --database "$database" list | sed 's/^/  /' || return 0
+    local last
+    last=$("$bin/ostracal-results" --database "$database" list | awk 'NR > 1 { run = $1 } END { print run }')
+    if [ -n "$last" ] && "$bin/ostracal-results" --database "$database" certificate "$last" -o "$certificate" >/dev/null; then
+        echo "The certificate of run $last, to open in a browser or print: $certificate"
     fi
 }
 
@@ -88,6 +112,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
         echo "Starting the virtual bench and OSTRACAL in real windows, for you to drive: $*"
         run_bench "$@"
         print_results
+        print_data
         echo "OSTRACAL ended with exit code $status."
         exit "$status"
     fi
@@ -100,6 +125,7 @@ fi
 
 print_pages
 print_results
+print_data
 transcript="$work/bench/bench-transcript.txt"
 if [ -f "$transcript" ]; then
     echo "What the bench exchanged with it: $(wc -l < "$transcript") lines in $transcript."

@@ -1,5 +1,6 @@
 #include "wizard/CRunRecord.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -18,31 +19,32 @@ std::set<std::pair<std::string, ProcType>>& Adjusted() {
 
 }  // namespace
 
-const char* VerdictName(MeasurementVerdict verdict) {
-    switch (verdict) {
-    case MeasurementVerdict::Pass:
-        return "Pass";
-    case MeasurementVerdict::Fail:
-        return "Fail";
-    case MeasurementVerdict::NotMeasured:
-        break;
-    }
-    return "Not measured";
+CRunRecord::CRunRecord() : m_key(results::NewRunKey()) {}
+
+void CRunRecord::Clear() {
+    m_measurements.clear();
+    m_key = results::NewRunKey();
 }
 
-const char* PhaseName(MeasurementPhase phase) {
-    return phase == MeasurementPhase::AsLeft ? "as left" : "as found";
+void CRunRecord::RemoveProcedureSection(ProcType procedure, int section) {
+    // Sections 0 and -1 share their result lines, so they are emptied together.
+    const auto same = [&](const MeasurementRecord& m) {
+        return m.procedure == procedure && (m.section == section || (m.section <= 0 && section <= 0));
+    };
+    m_measurements.erase(std::remove_if(m_measurements.begin(), m_measurements.end(), same),
+                         m_measurements.end());
 }
 
 void CRunRecord::Add(MeasurementRecord measurement, OperMode mode) {
     if (!measurement.phase) {
         const bool adjusted =
-            mode != ModeAdjustment && AdjustedInSession(measurement.serial, measurement.procedure);
+            mode != ModeAdjustment &&
+            AdjustedInSession(measurement.serial, static_cast<ProcType>(measurement.procedure));
         measurement.phase = adjusted ? MeasurementPhase::AsLeft : MeasurementPhase::AsFound;
     }
     if (mode == ModeAdjustment) {
         std::lock_guard<std::mutex> guard(SessionLock());
-        Adjusted().emplace(measurement.serial, measurement.procedure);
+        Adjusted().emplace(measurement.serial, static_cast<ProcType>(measurement.procedure));
     }
     m_measurements.push_back(std::move(measurement));
 }

@@ -10,11 +10,20 @@
 
 class CRunRecord {
 public:
+    CRunRecord();
+
     // Adds a measurement; its phase is decided here when the procedure left it open, and an
     // adjustment's measurements mark the module's procedure adjusted for the rest of the session.
     void Add(MeasurementRecord measurement, OperMode mode);
     const std::vector<MeasurementRecord>& Measurements() const { return m_measurements; }
-    void Clear() { m_measurements.clear(); }
+    // The run's key (results::RunHeader::key): one run however often it is saved; a new one
+    // when the record starts again.
+    const std::string& Key() const { return m_key; }
+    // Empties the record for a new run, under a new key.
+    void Clear();
+    // Forgets what a procedure recorded in a section, as its result lines are emptied when the
+    // section's results page runs it again.
+    void RemoveProcedureSection(ProcType procedure, int section);
 
     // Whether an adjustment of `procedure` ran on the module of this serial number in this
     // session.
@@ -24,4 +33,5 @@ public:
 
 private:
     std::vector<MeasurementRecord> m_measurements;
+    std::string m_key;
 };

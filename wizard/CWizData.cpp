@@ -10,6 +10,7 @@
 #include "gpib/CScope.h"
 #include "module/CAcqModule.h"
 #include "module/CAcqModuleArray.h"
+#include "module/ModuleReplies.h"
 #include "platform/ui/MessageBox.h"
 #include "resources/ResourceIds.h"
 #include "wizard/ProbeActivityPage.h"
@@ -280,7 +281,7 @@ void CWizData::FindDmm() {
         for (int address : {kDmmAddress, kEveryAddress}) {
             int primary = address;
             int secondary = 0;
-            if (CGpib::FindInstrument(identity, primary, secondary, m_dmmErrMsg)) {
+            if (CGpib::FindInstrument(identity, primary, secondary, m_dmmErrMsg, &m_dmmIdentity)) {
                 m_dmm = std::make_unique<CDmm>(primary, secondary);
                 return;
             }
@@ -293,7 +294,7 @@ void CWizData::FindScope() {
         for (int address : {kScopeAddress, kEveryAddress}) {
             int primary = address;
             int secondary = 0;
-            if (CGpib::FindInstrument(identity, primary, secondary, m_scopeErrMsg)) {
+            if (CGpib::FindInstrument(identity, primary, secondary, m_scopeErrMsg, &m_scopeIdentity)) {
                 m_scope = std::make_unique<CScope>(primary, secondary, this);
                 return;
             }
@@ -323,6 +324,7 @@ void CWizData::ClearProcedureStrings() {
 
 void CWizData::UpdateDateString() {
     const std::time_t now = std::time(nullptr);
+    m_finishTime = static_cast<long long>(now);
     std::tm local{};
     localtime_r(&now, &local);
     char date[16] = {};
@@ -330,6 +332,34 @@ void CWizData::UpdateDateString() {
     std::strftime(date, sizeof date, "%m/%d/%y", &local);
     std::strftime(time, sizeof time, "%H:%M:%S", &local);
     m_finishDate.Format("%s %s", date, time);
+}
+
+const results::ModuleIdentity& CWizData::ModuleIdentityOf(CAcqModule& module) {
+    for (const auto& [known, identity] : m_moduleIdentities) {
+        if (known == &module)
+            return identity;
+    }
+    CString model, serial, reply, firmware;
+    module.GetModuleType(model);
+    module.GetSerialNumber(serial);
+    module.GetIdentity(reply);
+    reply.TrimRight("\r\n");
+    results::ModuleIdentity identity;
+    identity.slot = module.GetSlotNumber();
+    identity.model = model.GetString();
+    identity.serial = serial.GetString();
+    identity.identity = reply.GetString();
+    if (IdentityFirmware(reply, firmware))
+        identity.firmware = firmware.GetString();
+    m_moduleIdentities.emplace_back(&module, std::move(identity));
+    return m_moduleIdentities.back().second;
+}
+
+std::vector<results::ModuleIdentity> CWizData::ModuleIdentities() const {
+    std::vector<results::ModuleIdentity> identities;
+    for (const auto& entry : m_moduleIdentities)
+        identities.push_back(entry.second);
+    return identities;
 }
 
 void CWizData::DisplayProbeActivityDialog() {

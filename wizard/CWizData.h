@@ -9,6 +9,7 @@
 // on demand and owned. Construction unwelds the merged set; destruction unwelds it again and
 // writes the probe type back to the configuration file.
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/core/KalderType.h"
 #include "module/CMergeGroup.h"
 #include "platform/os/CString.h"
+#include "results/RunData.h"
 #include "wizard/CRunRecord.h"
 #include "wizard/WizTypes.h"
 
@@ -51,6 +53,9 @@ public:
     CScope* Scope() const { return m_scope.get(); }
     const CString& DmmErrMsg() const { return m_dmmErrMsg; }
     const CString& ScopeErrMsg() const { return m_scopeErrMsg; }
+    // The meters' answers to *IDN? when they were found; empty otherwise.
+    const CString& DmmIdentity() const { return m_dmmIdentity; }
+    const CString& ScopeIdentity() const { return m_scopeIdentity; }
     CProgressDlg* ProgressDlg() const { return m_progressDlg; }
 
     // The task and the settings of the run.
@@ -65,6 +70,8 @@ public:
     const CString& ByName() const { return m_byName; }
     void ByName(const CString& name) { m_byName = name; }
     const CString& FinishDate() const { return m_finishDate; }
+    // The same moment, seconds since 1970; 0 before the first update.
+    long long FinishTime() const { return m_finishTime; }
     const CString& SuggestedSaveFileName() const { return m_suggestedSaveFileName; }
     void SuggestedSaveFileName(const CString& name) { m_suggestedSaveFileName = name; }
     int DirectionNext() const { return m_directionNext; }
@@ -139,6 +146,10 @@ public:
     // The run's judged quantities, beside the result lines.
     CRunRecord& RunRecord() { return m_runRecord; }
     const CRunRecord& RunRecord() const { return m_runRecord; }
+    // How a module identified itself (slot, model, serial number, firmware, its *IDN? reply),
+    // asked once a run; every module asked about is one of the run's units.
+    const results::ModuleIdentity& ModuleIdentityOf(CAcqModule& module);
+    std::vector<results::ModuleIdentity> ModuleIdentities() const;
     void ClearProcedureStrings();
     // finishDate becomes the current local date and time, "month/day/yy hh:mm:ss".
     void UpdateDateString();
@@ -173,12 +184,15 @@ private:
     std::unique_ptr<CScope> m_scope;
     CString m_dmmErrMsg;
     CString m_scopeErrMsg;
+    CString m_dmmIdentity;
+    CString m_scopeIdentity;
     OperMode m_mode = ModeVerification;
     UserType m_user = UserCustomer;
     int m_characterize = 0;
     ProbeType m_probeFlavor = QX_21;
     CString m_byName;
     CString m_finishDate;
+    long long m_finishTime = 0;
     CString m_suggestedSaveFileName;
     int m_directionNext = 1;
     LoopType m_looping = LoopSingleShot;
@@ -200,6 +214,8 @@ private:
     std::array<CStringArray, kNumProcedureStrings> m_procedureStrings;
     CStringArray m_strayStrings;
     CRunRecord m_runRecord;
+    // In the order asked.
+    std::vector<std::pair<CAcqModule*, results::ModuleIdentity>> m_moduleIdentities;
     CProgressDlg* m_progressDlg;
     std::vector<CAcqModule*> m_mergeModules;
     std::unique_ptr<ProbeActivityPage> m_probeActivityPage;

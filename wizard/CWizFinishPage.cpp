@@ -1,5 +1,7 @@
 #include "wizard/CWizFinishPage.h"
 
+#include <cstdio>
+
 #include "app/core/CIniReader.h"
 #include "app/core/GblAppSwError.h"
 #include "app/core/GblHelpers.h"
@@ -13,6 +15,7 @@
 #include "resources/dialogs/WizardPageTemplates.h"
 #include "wizard/CWizData.h"
 #include "wizard/ResultFile.h"
+#include "wizard/RunResults.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ constexpr int kMaxFileNameChars = 259;
 
 CWizFinishPage::CWizFinishPage(CWizData* wizData) : CWizBasePage(wizData, ostra::IDD_WIZ_FINISH_PAGE) {
     MapClick(ostra::IDC_FINISH_SAVE_AS, [this] { OnSaveButton(); });
+    MapClick(ostra::IDC_FINISH_REPORT, [this] { OnReportButton(); });
 }
 
 void CWizFinishPage::GetPurpose(CString& text) {
@@ -96,7 +100,47 @@ bool CWizFinishPage::Save() {
         return false;
     }
     m_saved = 1;
+    SaveRunData(path);
     return true;
+}
+
+void CWizFinishPage::SaveRunData(const CString& path) {
+    const results::Run run = RunOfWizard(*WizData(), ModeName());
+    CString error;
+    CString text;
+    if (!AppendRunRecords(path, run, error)) {
+        text.Format(GBL_LOAD_STRING(IDS_RESULT_RECORDS_FAILED), error.GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (!StoreRunInHistory(run, error)) {
+        std::fprintf(stderr, "OSTRACAL: this run was not stored in the results history: %s\n",
+                     error.GetString());
+        text.Format(GBL_LOAD_STRING(IDS_RESULT_HISTORY_FAILED), error.GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void CWizFinishPage::OnReportButton() {
+    if (!UpdateData(TRUE))
+        return;
+    CString suggested = PlainFileName(WizData()->SuggestedSaveFileName());
+    if (suggested.IsEmpty())
+        suggested = "report.html";
+    else if (const int dot = suggested.ReverseFind('.'); dot > 0)
+        suggested = suggested.Left(dot) + ".html";
+    else
+        suggested += ".html";
+    const CString filter = GBL_LOAD_STRING(IDS_REPORT_FILE_FILTER);
+    CFileDialog dialog(FALSE, "html", suggested.Left(kMaxFileNameChars),
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    CString error;
+    if (!WriteRunCertificate(dialog.GetPathName(), RunOfWizard(*WizData(), ModeName()), error)) {
+        CString text;
+        text.Format(GBL_LOAD_STRING(IDS_REPORT_FAILED), error.GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 CString CWizFinishPage::ChooseFile() {

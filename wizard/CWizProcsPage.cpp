@@ -329,6 +329,7 @@ LRESULT CWizProcsPage::OnWizardNext() {
     // A page that stays must not press Next again by itself.
     KillAATimer();
     data.ClearProcedureStrings();
+    data.RunRecord().Clear();
     data.SuggestedSaveFileName(CString());
     if (!UpdateData(TRUE) || !GPIBInstrumentsReady())
         return -1;

@@ -85,6 +85,7 @@ BOOL CWizResultPage::OnSetActive() {
             data.ClearProcedureLoopCount(proc);
             data.ClearProcedureFailCount(proc);
             data.ProcedureStrings(proc, m_section).RemoveAll();
+            data.RunRecord().RemoveProcedureSection(static_cast<ProcType>(proc), m_section);
         }
         UpdateScrollInfoEdit();
         Busy(TRUE);

@@ -72,12 +72,13 @@ public:
     void OnCancel() override;
     void OnTimer(UINT_PTR id) override;
 
+    // The text that follows the procedure's name in its summary line.
+    CString SummarySectionText();
+
 private:
     bool IsLastPage() const;
     // Back and Next (Finish on the sheet's last page) as the busy state wants them.
     void SetButtonsForBusy();
-    // The text that follows the procedure's name in its summary line.
-    CString SummarySectionText();
     // Runs the page's current procedure once through the installed launcher.
     StatusType RunProcedure(ProcType procedure);
     void MarkLaterNotRun(int after, int last);

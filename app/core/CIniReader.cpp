@@ -92,6 +92,15 @@ CString CIniReader::DefaultSaveDirectory() {
     return ReadOptionalText("SaveDirectory", "Default");
 }
 
+CString CIniReader::ResultsDatabase() {
+    const CString configured = ReadOptionalText("Results", "Database");
+    if (!configured.IsEmpty())
+        return configured;
+    CString directory = DefaultSaveDirectory();
+    directory.TrimRight("\\/");
+    return directory + "\\" + kResultsDatabaseFileName;
+}
+
 unsigned long CIniReader::MonitorSleep() {
     unsigned long sleep = plat::GetPrivateProfileInt("Kalder", "MonitorSleep", 90, FileName);
     return (sleep == 0 || sleep > 9000) ? 90 : sleep;

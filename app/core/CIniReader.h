@@ -7,6 +7,8 @@
 //   [Operator]       Default       operator name; "?" counts as missing
 //                    DebugFlag     non-zero: diagnostics go to "OstraDebug.txt"
 //   [SaveDirectory]  Default       result directory; "?" counts as missing
+//   [Results]        Database      the results database; default: ostracal-results.sqlite in
+//                                  the result directory
 //   [Kalder]         MonitorSleep  1..9000, else 90
 //   [COMPort]        PortNumber    1..6, else 1 (SetPortNumber writes it)
 //   [<probe name>]   SerialNumber, LotNumber   "?" when missing
@@ -18,6 +20,7 @@
 class CIniReader {
 public:
     static constexpr const char* FileName = "OSTRACAL.ini";
+    static constexpr const char* kResultsDatabaseFileName = "ostracal-results.sqlite";
 
     // Case-sensitive match against the names of types 1 to 24; anything else, "QX-21"
     // included, gives 0.
@@ -31,6 +34,10 @@ public:
 
     CString DefaultOperator();
     CString DefaultSaveDirectory();
+    // The history database of finished runs: [Results] Database when set, else
+    // kResultsDatabaseFileName in the save directory (joined with one separator, as the
+    // unattended result file is). A path as configured: Windows separators map on use.
+    CString ResultsDatabase();
     unsigned long MonitorSleep();
     unsigned long GetPortNumber();
     BOOL SetPortNumber(const CString& portNumber);

@@ -155,14 +155,16 @@ BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorM
     int error = 0;
     if (plat::AppendToFile(plat::NativePath(path.str()), plat::WithCrLfLineEnds(text.str()), error))
         return TRUE;
-    if (!errorMessage)
-        return FALSE;
+    if (errorMessage)
+        *errorMessage = GblFileErrorText(path, error);
+    return FALSE;
+}
+
+CString GblFileErrorText(const CString& path, int error) {
     // A refused name has no text of the system's own: the reason is said in full.
     if (plat::TranscriptFile::IsRefusal(error))
-        *errorMessage = (path.str() + ": " + plat::TranscriptFile::ErrorText(error) + ".").c_str();
-    else
-        *errorMessage = plat::FormatSystemMessage(plat::ErrorFromErrno(error)).c_str();
-    return FALSE;
+        return (path.str() + ": " + plat::TranscriptFile::ErrorText(error) + ".").c_str();
+    return plat::FormatSystemMessage(plat::ErrorFromErrno(error)).c_str();
 }
 
 CString GblTimeScaleNotice() {

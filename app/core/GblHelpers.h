@@ -45,6 +45,10 @@ void DebugMessageBox(const char* message);
 // `errorMessage` (when given) on failure.
 BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorMessage = nullptr);
 
+// The text of a failed write of the file at `path` (errno's value, or the refusal of a name
+// that is no regular file), as result files report it.
+CString GblFileErrorText(const CString& path, int error);
+
 // The notice of a run at a time scale other than 1 ("time scale 0.01: every wait ... verify
 // nothing"); empty on the machine's own time.
 CString GblTimeScaleNotice();

@@ -15,6 +15,7 @@ void AddWizardFinishPage(plat::DialogTemplateTable& table) {
         .Static(IDC_FINISH_DATE, "", 29, 44, 110, 8, SS_NOPREFIX)
         .Static(IDC_STATIC, "By:", 150, 44, 14, 8)
         .Edit(IDC_FINISH_BY, 166, 42, 147, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL)
+        .Button(IDC_FINISH_REPORT, "Report...", 209, 58, 50, 14, WS_TABSTOP)
         .DefButton(IDC_FINISH_SAVE_AS, "Save As...", 263, 58, 50, 14, WS_TABSTOP)
         .TextBox(IDC_WIZ_TEXT, 7, 76, 306, 147, WS_TABSTOP);
     table.Add(page);

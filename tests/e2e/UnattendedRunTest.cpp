@@ -2,12 +2,17 @@
 // display against the bench, unattended (an automatic run that advances by itself): the
 // selection page with the procedure the command line names, the instruction and results pages of
 // every step with their summary lines, the finish page, and the results appended to PvaSave.txt
-// in the configured save directory; a second run appends its block after the first. The bench
+// in the configured save directory; a second run appends its block after the first. Beside the
+// text, each run's records are appended to PvaSave.jsonl and the run stored in the history
+// database, which ostracal-results lists, shows and certifies. The bench
 // runs at a time scale, which shortens the automatic advance and every other wait.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
@@ -67,6 +72,35 @@ protected:
     std::unique_ptr<harness::InProcessBench> m_bench;
 };
 
+// Runs ostracal-results with these words (bounded), giving its standard output and exit status.
+std::string ResultsProgram(const std::vector<std::string>& words, int& status) {
+    std::string command = "timeout 60 '" OSTRA_RESULTS_PROGRAM "'";
+    for (const std::string& word : words)
+        command += " '" + word + "'";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return output;
+    }
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int wait = ::pclose(pipe);
+    status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    return output;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
 const char* const kDate = "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d";
 const char* const kTimes =
     "Total \\d+\\.\\d{3}, Kalder \\d+\\.\\d{3}, Mod \\d+\\.\\d{3}, Dmm \\d+\\.\\d{3}, Scope 0\\.000\r\n";
@@ -123,9 +157,75 @@ TEST_F(UnattendedRunTest, ATimebaseVerificationRunsEveryPageAndAppendsItsResults
     EXPECT_TRUE(std::regex_match(first, Blocks(block, 1))) << first;
 
     // The same run again: its block follows the first, which stays as it was.
-    const std::string both = Run(args).resultFile;
+    const harness::WizardRunResult second = Run(args);
+    const std::string both = second.resultFile;
     EXPECT_EQ(both.substr(0, first.size()), first);
     EXPECT_TRUE(std::regex_match(both, Blocks(block, 2))) << both;
+
+    // Beside the text: each run's header and its one judged quantity as JSON Lines, the second
+    // run's after the first's, under keys of their own.
+    const std::string results = second.benchDir + "/results/";
+    const std::vector<std::string> lines = testsupport::ReadLines(results + "PvaSave.jsonl");
+    ASSERT_EQ(lines.size(), 4u);
+    std::vector<nlohmann::json> objects;
+    for (const std::string& line : lines)
+        objects.push_back(nlohmann::json::parse(line));
+    for (size_t run : {0u, 2u}) {
+        const nlohmann::json& header = objects[run];
+        const nlohmann::json& delta = objects[run + 1];
+        EXPECT_EQ(header.at("record"), "run");
+        EXPECT_EQ(header.at("mode"), "Verification");
+        EXPECT_EQ(header.at("user"), "Manufacturing");
+        EXPECT_EQ(header.at("time_scale"), 0.01);
+        EXPECT_EQ(header.at("fixture").at("model"), "OstraCal2");
+        ASSERT_EQ(header.at("modules").size(), 1u);
+        EXPECT_EQ(header.at("modules")[0].at("identity"), "Vantrel,OstraM230,B030117,FVER:5.6.14");
+        EXPECT_EQ(delta.at("run"), header.at("run"));
+        EXPECT_EQ(delta.at("procedure"), "Timebase");
+        EXPECT_EQ(delta.at("section_name"), "C0/C1/C2/C3");
+        EXPECT_EQ(delta.at("quantity"), "timebase delta");
+        EXPECT_EQ(delta.at("value"), 159792270.0);
+        EXPECT_EQ(delta.at("lower"), 159760310.0);
+        EXPECT_EQ(delta.at("upper"), 159824230.0);
+        EXPECT_EQ(delta.at("verdict"), "Pass");
+        EXPECT_EQ(delta.at("phase"), "as found");
+    }
+    EXPECT_NE(objects[0].at("run"), objects[2].at("run"));
+
+    // The history holds both runs; ostracal-results lists them, shows one and writes its certificate.
+    const std::string database = "--database=" + results + "ostracal-results.sqlite";
+    int status = 0;
+    const std::vector<std::string> runs = Lines(ResultsProgram({database, "list"}, status));
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(runs.size(), 3u);
+    for (const char* number : {"1  ", "2  "}) {
+        const std::string& line = runs[number[0] - '0'];
+        EXPECT_EQ(line.rfind(number, 0), 0u) << line;
+        EXPECT_TRUE(std::regex_search(
+            line, std::regex("Verification +Manufacturing +- +OstraM230 B030117 +1 +0 +0 +0.01$")))
+            << line;
+    }
+    const std::string shown = ResultsProgram({database, "show", "2"}, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(shown.find("Run:           2 (" + objects[2].at("run").get<std::string>() + ")"),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(
+        std::regex_search(shown, std::regex("Timebase +C0/C1/C2/C3 +- +timebase delta +as found +159792270 +"
+                                            "counts +159760310 +159824230 +Pass")))
+        << shown;
+    const std::string page = Dir() + "/certificate.html";
+    ResultsProgram({database, "certificate", "2", "-o", page}, status);
+    EXPECT_EQ(status, 0);
+    const std::string certificate = testsupport::ReadFile(page);
+    EXPECT_NE(certificate.find("<h1>Calibration certificate \u2014 OstraM230 B030117</h1>"),
+              std::string::npos);
+    EXPECT_NE(
+        certificate.find("<p class=\"time-scale\">time scale 0.01: every wait of the measurement method was "
+                         "100 times shorter; these results verify nothing</p>"),
+        std::string::npos);
+    EXPECT_NE(certificate.find("<td>timebase delta</td><td></td><td class=\"number\">159792270 counts</td>"),
+              std::string::npos);
 }
 
 TEST_F(UnattendedRunTest, ATarnTimebaseTakesItsClockFromTheDeskewTestFixture) {

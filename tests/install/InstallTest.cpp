@@ -29,9 +29,11 @@ std::set<std::string> ExpectedProductFiles() {
     std::set<std::string> files = {
         "bin/ostracal",
         "bin/ostracaladjust",
+        "bin/ostracal-results",
         "share/ostracal/registry",
         "share/ostracal/system/OSTRACAL.hex",
         "share/doc/ostracal/CONFIGURATION.md",
+        "share/doc/ostracal/RESULTS.md",
     };
     for (const std::string& program : kDesktopPrograms) {
         files.insert("share/applications/" + program + ".desktop");
@@ -114,7 +116,8 @@ TEST_F(Installed, TreeHoldsTheProgramsTheirDataAndTheBenchAndNothingOfTheTests) 
     expected.merge(ExpectedBenchFiles());
     EXPECT_EQ(FilesBelow(m_prefix), expected);
 
-    for (const char* program : {"bin/ostracal", "bin/ostracaladjust", "bin/ostra-bench"}) {
+    for (const char* program :
+         {"bin/ostracal", "bin/ostracaladjust", "bin/ostracal-results", "bin/ostra-bench"}) {
         const fs::perms perms = fs::status(m_prefix + "/" + program).permissions();
         EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << program;
     }
@@ -304,6 +307,8 @@ TEST(Packages, ProgramsAndBenchComeApartWithTheirRunTimeDependencies) {
     const std::string dependsLine =
         product.control.substr(depends, product.control.find('\n', depends) - depends);
     EXPECT_NE(dependsLine.find("libc6"), std::string::npos) << dependsLine;
+    // The history database is SQLite's.
+    EXPECT_NE(dependsLine.find("libsqlite3-0"), std::string::npos) << dependsLine;
     if (OSTRA_WITH_QT) {
         EXPECT_NE(dependsLine.find("libqt6widgets6"), std::string::npos) << dependsLine;
     }

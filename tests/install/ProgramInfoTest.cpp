@@ -1,5 +1,5 @@
-// "--help" and "--version" of both programs: answered on standard output with exit code 0 from
-// an empty environment (no display, no bench, no configuration), wherever the word stands, and
+// "--help" and "--version" of both programs (and of ostracal-results): answered on standard output with exit
+// code 0 from an empty environment (no display, no bench, no configuration), wherever the word stands, and
 // before anything else: nothing is written, no window is shown.
 #include <gtest/gtest.h>
 
@@ -63,6 +63,37 @@ TEST_P(ProgramInfo, IsAnsweredWithoutDisplayBenchOrConfiguration) {
         for (const char* name : names)
             EXPECT_NE(result.output.find(std::string(" ") + name), std::string::npos) << name;
     }
+}
+
+// The command that reads the history of runs, the same way: its usage names every command and
+// the configured database.
+TEST(ResultsProgramInfo, IsAnsweredWithoutConfiguration) {
+    testsupport::TestDirectory dir;
+    const std::string home = dir.File("home");
+    fs::create_directories(home);
+    const std::string program = OSTRA_PROGRAM_DIR "/ostracal-results";
+    const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + home};
+    auto result = installtest::RunProgram({program, "list", "--version"}, environment, dir.Path(),
+                                          std::chrono::seconds(60));
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output, std::string("ostracal-results ") + OSTRA_VERSION + "\n");
+    result = installtest::RunProgram({program, "--help"}, environment, dir.Path(), std::chrono::seconds(60));
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_TRUE(result.output.starts_with("Usage: ostracal-results ")) << result.output;
+    for (const char* command : {"  list ", "  show RUN", "  history SERIAL QUANTITY",
+                                "  export RUN|--serial S", "  certificate RUN -o FILE.html"})
+        EXPECT_NE(result.output.find(command), std::string::npos) << command;
+    // No save directory is configured: the database is named in the root, as the result file.
+    EXPECT_NE(result.output.find("default: /ostracal-results.sqlite"), std::string::npos) << result.output;
+    // Without a database: what to do about it, and exit code 1; a word it does not know: 2.
+    result = installtest::RunProgram({program, "list", "--database", dir.File("none.sqlite")}, environment,
+                                     dir.Path(), std::chrono::seconds(60));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errors.find("no results database there"), std::string::npos) << result.errors;
+    result = installtest::RunProgram({program, "lst"}, environment, dir.Path(), std::chrono::seconds(60));
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(fs::is_empty(home)) << "nothing is written";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -37,6 +37,20 @@ protected:
         return MakeRun(module, mode, CUST_DESKEW_FIXT, SetupRestoreDefaults, -1, RestoreDefaults);
     }
     std::string Resource(int module) { return m_modules->GetAt(module)->ResourceName().GetString(); }
+    // What the run recorded, one line a record: quantity, channel, phase, value, verdict, code.
+    static std::vector<std::string> Recorded(const ProcedureRun& run) {
+        std::vector<std::string> lines;
+        for (const MeasurementRecord& m : run.data->RunRecord().Measurements()) {
+            std::string line = m.quantity + (m.channel.empty() ? "" : " " + m.channel) + ", " +
+                               PhaseName(m.phase.value_or(MeasurementPhase::AsFound)) + ", " +
+                               (m.value ? std::to_string(static_cast<int>(*m.value)) : "none") + ", " +
+                               VerdictName(m.verdict);
+            if (m.codeWritten)
+                line += ", code " + std::to_string(*m.codeWritten);
+            lines.push_back(line);
+        }
+        return lines;
+    }
 };
 
 TEST_F(RestoreDefaultsBenchTest, ACustomerDeskewIsRemovedAndEveryMergePositionZeroed) {
@@ -56,6 +70,13 @@ TEST_F(RestoreDefaultsBenchTest, ACustomerDeskewIsRemovedAndEveryMergePositionZe
             0u)
             << saves[size_t(position)];
     EXPECT_EQ(SentTo(Resource(Customized), "CAL:EXT:ALIG:REST").size(), 1u);
+    // The customer deskew found and gone, each merge position's delay written and confirmed.
+    std::vector<std::string> recorded = {"customer module deskew present, as found, 1, Fail",
+                                         "customer module deskew present, as left, 0, Pass"};
+    for (int position = 0; position < 5; ++position)
+        recorded.push_back("merged deskew delay merge position " + std::to_string(position) +
+                           ", as left, 0, Pass, code 0");
+    EXPECT_EQ(Recorded(run), recorded);
 }
 
 TEST_F(RestoreDefaultsBenchTest, FactorySettingsAlreadyInUseChangeNothing) {
@@ -67,6 +88,8 @@ TEST_F(RestoreDefaultsBenchTest, FactorySettingsAlreadyInUseChangeNothing) {
     Sync(Factory);
     EXPECT_TRUE(SentTo(Resource(Factory), "CAL:EXT:ALIG:REST").empty());
     EXPECT_TRUE(SentTo(Resource(Factory), "CAL:WELD").empty());
+    EXPECT_EQ(Recorded(run), (std::vector<std::string>{"customer module deskew present, as found, 0, Pass",
+                                                       "customer module deskew present, as left, 0, Pass"}));
 }
 
 TEST_F(RestoreDefaultsBenchTest, ARestoreThatDoesNotTakeOrAMergePositionThatDoesNotConfirmFails) {
@@ -82,6 +105,10 @@ TEST_F(RestoreDefaultsBenchTest, ARestoreThatDoesNotTakeOrAMergePositionThatDoes
                   "Factory Default Module Deskew settings successfully restored. (PASS)",
                   "Unable to Restore Factory Default Merged Deskew settings for merge position "
                   "0. (FAIL)"}));
+    EXPECT_EQ(Recorded(restore),
+              (std::vector<std::string>{"customer module deskew present, as found, 1, Fail",
+                                        "customer module deskew present, as left, 1, Fail"}));
+    EXPECT_EQ(Recorded(merge).back(), "merged deskew delay merge position 0, as left, none, Fail, code 0");
 }
 
 TEST_F(RestoreDefaultsBenchTest, OnlyTarnModulesInAdjustment) {

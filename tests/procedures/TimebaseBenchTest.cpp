@@ -90,6 +90,21 @@ protected:
         CString name = m_modules->GetAt(module)->ResourceName();
         return name.GetString();
     }
+    // The section's one record: the delta could not be measured, for this reason, with the
+    // window of the module's generation.
+    void ExpectNotMeasured(const ProcedureRun& run, int module, const std::string& reason) {
+        const std::vector<MeasurementRecord>& recorded = run.data->RunRecord().Measurements();
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded[0].quantity, "timebase delta");
+        EXPECT_FALSE(recorded[0].value);
+        EXPECT_EQ(recorded[0].verdict, MeasurementVerdict::NotMeasured);
+        EXPECT_EQ(recorded[0].note, reason);
+        const bool tarn = IsTarn(module);
+        EXPECT_EQ(recorded[0].lower,
+                  static_cast<double>(tarn ? CProcTimebase::kTarnLow : CProcTimebase::kOlderLow));
+        EXPECT_EQ(recorded[0].upper,
+                  static_cast<double>(tarn ? CProcTimebase::kTarnHigh : CProcTimebase::kOlderHigh));
+    }
 };
 
 TEST_F(TimebaseBenchTest, TheWindowsLimitsToTheTick) {
@@ -142,6 +157,7 @@ TEST_F(TimebaseBenchTest, AnAcquisitionThatNeverCompletesIsStoppedAfterTenPolls)
     const uint64_t asked = AskedMs();
     EXPECT_EQ(run.Launch(), StatusFail);
     EXPECT_EQ(run.Messages(), std::vector<std::string>{"Module failed to trigger; forcing stop..."});
+    ExpectNotMeasured(run, OlderNeverCompletes, "Module failed to trigger; forcing stop...");
     // The fixture's 2 s, the activity reads' 10 ms, then ten polls 500 ms apart.
     EXPECT_EQ(AskedMs() - asked, 2000u + 10u + 10 * 500u);
     Sync(OlderNeverCompletes);
@@ -156,6 +172,10 @@ TEST_F(TimebaseBenchTest, ASingleSampleIsReportedWithTheCounter) {
               (std::vector<std::string>{
                   "Failed acquiring two samples. (FAIL)",
                   "acquired 1 samples; counter 1 final value is 0 after stopping the acquisition"}));
+    ExpectNotMeasured(
+        run, OlderOneSample,
+        "Failed acquiring two samples. acquired 1 samples; counter 1 final value is 0 after stopping "
+        "the acquisition");
 }
 
 TEST_F(TimebaseBenchTest, WhatTheModuleMustSeeBeforeItAcquires) {
@@ -175,6 +195,9 @@ TEST_F(TimebaseBenchTest, WhatTheModuleMustSeeBeforeItAcquires) {
         const std::vector<std::string> messages = run.Messages();
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back(), c.line);
+        // Recorded as not measured, with the reason as the line gives it.
+        std::string reason = c.line;
+        ExpectNotMeasured(run, c.module, reason.substr(0, reason.size() - std::string(" (FAIL)").size()));
         Sync(c.module);
         EXPECT_TRUE(SentTo(Resource(c.module), "STAR:INT").empty());
     }
@@ -186,6 +209,7 @@ TEST_F(TimebaseBenchTest, SectionsWithoutCK3AreNotRunAndOnlyVerificationRuns) {
         ProcedureRun run = TimebaseRun(OlderLow, section);
         EXPECT_EQ(run.Launch(), StatusNotRun);
         EXPECT_EQ(run.Messages(), std::vector<std::string>{});
+        EXPECT_TRUE(run.data->RunRecord().Measurements().empty()) << "nothing judged";
     }
     ProcedureRun adjustment = TimebaseRun(OlderLow, 0, ModeAdjustment);
     EXPECT_EQ(adjustment.Launch(), StatusError);
@@ -199,6 +223,7 @@ TEST_F(TimebaseBenchTest, AbortEndsTheCheck) {
     ProcedureRun run = TimebaseRun(OlderLow);
     CProcTimebase timebase(run.page.get());
     EXPECT_EQ(timebase.CheckModuleTimebase(20, 100), StatusAborted);
+    EXPECT_TRUE(run.data->RunRecord().Measurements().empty()) << "an abort judges nothing";
     Sync(OlderLow);
     EXPECT_TRUE(SentTo(Resource(OlderLow), "STAR:INT").empty());
 }

@@ -4,6 +4,7 @@
 // shows every heading and box it offers, none over another, and the finish page its results.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include <memory>
@@ -171,10 +172,11 @@ TEST_F(QtDisplayTest, TheSelectionPageShowsEveryBoxItOffersApartAndTheFinishPage
         saveAs = FindControl(sheet, ostra::IDC_FINISH_SAVE_AS);
         return saveAs && ShownWidget(saveAs);
     })) << plat::DescribeUiActivity();
-    // The date of the run, the Save As button and the title get drawn.
+    // The date of the run, the Save As and Report buttons and the title get drawn.
     const plat::WindowId page = ModelOf(saveAs).parent;
     std::vector<plat::WindowId> drawnOnFinish;
-    for (int id : {ostra::IDC_FINISH_DATE, ostra::IDC_FINISH_SAVE_AS, ostra::IDC_WIZ_TITLE}) {
+    for (int id : {ostra::IDC_FINISH_DATE, ostra::IDC_FINISH_SAVE_AS, ostra::IDC_FINISH_REPORT,
+                   ostra::IDC_WIZ_TITLE}) {
         drawnOnFinish.push_back(FindControl(page, id));
         ASSERT_NE(drawnOnFinish.back(), 0u) << id;
     }
@@ -187,7 +189,27 @@ TEST_F(QtDisplayTest, TheSelectionPageShowsEveryBoxItOffersApartAndTheFinishPage
                 return false;
         }
         return true;
-    })) << "the finish page's date, button and title are not drawn";
+    })) << "the finish page's date, buttons and title are not drawn";
+    // Report opens the Save As dialog for the certificate; cancelled, it writes nothing.
+    Click(m_display->Mirror().WidgetFor(FindControl(page, ostra::IDC_FINISH_REPORT)));
+    QFileDialog* report = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* d = dynamic_cast<QFileDialog*>(widget); d && d->isVisible())
+                report = d;
+        }
+        return report != nullptr;
+    })) << plat::DescribeUiActivity();
+    EXPECT_EQ(report->defaultSuffix(), QStringLiteral("html"));
+    report->reject();
+    // The display disposes of the dialog once it is answered.
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (dynamic_cast<QFileDialog*>(widget) && widget->isVisible())
+                return false;
+        }
+        return true;
+    }));
     Click(m_display->Mirror().WidgetFor(FindControl(sheet, IDCANCEL)));
     QMessageBox* box = nullptr;
     ASSERT_TRUE(PumpUntil([&] {

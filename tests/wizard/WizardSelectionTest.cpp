@@ -4,8 +4,11 @@
 // rules and their messages; the loop count's range; the bench instruments the chosen procedures
 // need; the pages built for a selection. The finish page: its text, Save As with the suggested
 // name kept a plain file name, appending, the edited operator name, the question when leaving
-// unsaved, a file that cannot be opened, and the unattended save to PvaSave.txt.
+// unsaved, a file that cannot be opened, and the unattended save to PvaSave.txt; beside each save
+// the run's records and the history, their failures said; Report... and its certificate.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -23,6 +26,7 @@
 #include "resources/dialogs/WizardFinishPage.h"
 #include "resources/dialogs/WizardPageTemplates.h"
 #include "resources/dialogs/WizardProcsPage.h"
+#include "results/SqliteResultsStore.h"
 #include "tests/harness/WizardProgram.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/support/TempDir.h"
@@ -187,6 +191,8 @@ protected:
     }
 
     Driver& D() { return *m_driver; }
+    // The history database of finished runs in the bench's save directory.
+    std::string HistoryPath() const { return m_bench->dir() + "/results/ostracal-results.sqlite"; }
 
     plat::WindowId WaitSheet(const char* caption) {
         plat::WindowId sheet = 0;
@@ -763,6 +769,26 @@ void PrepareResults(CWizData& data) {
     data.UpdateDateString();
     data.ByName("Ann");
     data.SuggestedSaveFileName("pv_Ostra/M230_B03\x01.txt");
+    // Two judged quantities, found and left.
+    for (MeasurementPhase phase : {MeasurementPhase::AsFound, MeasurementPhase::AsLeft}) {
+        MeasurementRecord m;
+        m.slot = 3;
+        m.model = "OstraM230";
+        m.serial = "B030117";
+        m.procedure = ProbeGainAndOffset;
+        m.procedureName = "Probe Gain and Offset";
+        m.section = 0;
+        m.sectionName = "A";
+        m.channel = "A3";
+        m.quantity = "gain error";
+        m.unit = "%";
+        m.value = phase == MeasurementPhase::AsFound ? 1.5 : 0.25;
+        m.lower = -1;
+        m.upper = 1;
+        m.verdict = phase == MeasurementPhase::AsFound ? MeasurementVerdict::Fail : MeasurementVerdict::Pass;
+        m.phase = phase;
+        data.RunRecord().Add(m, ModeAdjustment);
+    }
 }
 
 RunCase FinishOnly(bool autoAdvance = false) {
@@ -820,6 +846,90 @@ TEST_F(WizardSelectionTest, SaveAsAppendsTheBlockWithTheSuggestedPlainName) {
     EXPECT_EQ(text.substr(0, half).size(), text.substr(half).size());
     EXPECT_TRUE(std::regex_match(text.substr(0, half), BlockPattern("Bob"))) << text;
     EXPECT_TRUE(std::regex_match(text.substr(half), BlockPattern("Bob"))) << text;
+    // Beside it, each save appended the run's header and its two records; the history holds the
+    // run once, with the edited name.
+    const std::vector<std::string> records = testsupport::ReadLines(File("chosen.jsonl"));
+    ASSERT_EQ(records.size(), 6u);
+    for (size_t i : {0u, 3u}) {
+        EXPECT_NE(records[i].find("\"record\":\"run\""), std::string::npos) << records[i];
+        EXPECT_NE(records[i].find("\"operator\":\"Bob\""), std::string::npos) << records[i];
+        EXPECT_NE(records[i + 1].find("\"phase\":\"as found\""), std::string::npos) << records[i + 1];
+        EXPECT_NE(records[i + 2].find("\"phase\":\"as left\""), std::string::npos) << records[i + 2];
+    }
+    EXPECT_EQ(records[0], records[3]);
+    results::SqliteResultsStore::Options reading;
+    reading.access = results::SqliteResultsStore::Access::ReadOnly;
+    std::string error;
+    auto history = results::SqliteResultsStore::Open(HistoryPath(), reading, error);
+    ASSERT_TRUE(history) << error;
+    std::vector<results::RunSummary> runs;
+    ASSERT_TRUE(history->ListRuns({}, runs, error)) << error;
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].header.byName, "Bob");
+    EXPECT_EQ(runs[0].header.mode, "Adjustment");
+    EXPECT_EQ(std::tie(runs[0].passed, runs[0].failed), std::make_tuple(1, 1));
+}
+
+TEST_F(WizardSelectionTest, ReportWritesTheCertificateAndAHistoryThatCannotBeStoredIsSaid) {
+    ASSERT_NO_FATAL_FAILURE(Start({FinishOnly()}, BenchScenario(2)));
+    // A damaged file where the history database belongs.
+    const std::string damaged(4096, 'x');
+    ASSERT_TRUE(testsupport::WriteFile(HistoryPath(), damaged));
+    plat::WindowId sheet = WaitSheet("Adjustment");
+    EXPECT_EQ(D().Text(ostra::IDC_FINISH_REPORT), "Report...");
+    EXPECT_TRUE(D().IsVisible(ostra::IDC_FINISH_REPORT));
+
+    // Save As beside a FIFO of the records' name: the text is written; the records are refused
+    // without waiting on the FIFO, and the history says why it cannot store the run.
+    ASSERT_EQ(::mkfifo(File("saved.jsonl").c_str(), 0644), 0);
+    ASSERT_TRUE(D().Click(ostra::IDC_FINISH_SAVE_AS));
+    ASSERT_TRUE(D().WaitFileDialog());
+    ASSERT_TRUE(D().AnswerSaveAs(File("saved.txt").c_str()));
+    BoxInfo box;
+    Answer("The run's records could not be added beside the result file.", IDOK, &box);
+    EXPECT_EQ(box.Icon(), "exclamation");
+    EXPECT_NE(box.text.Find((File("saved.jsonl") + ": not a regular file").c_str()), -1)
+        << box.text.GetString();
+    Answer("This run could not be stored in the results history.", IDOK, &box);
+    EXPECT_EQ(box.Icon(), "exclamation");
+    EXPECT_NE(
+        box.text.Find(
+            (HistoryPath() + ": cannot be read: the file is damaged or is not a results database").c_str()),
+        -1)
+        << box.text.GetString();
+    EXPECT_NE(box.text.Find("The result file was saved; the runs stored before are unchanged."), -1);
+    EXPECT_EQ(testsupport::ReadFile(HistoryPath()), damaged);
+    EXPECT_TRUE(std::regex_match(testsupport::ReadFile(File("saved.txt")), BlockPattern("Ann")));
+
+    // Report: the certificate of the run, under the suggested name made an HTML file's.
+    ASSERT_TRUE(D().Click(ostra::IDC_FINISH_REPORT));
+    plat::scripted::FileDialogInfo dialog;
+    ASSERT_TRUE(D().WaitFileDialog(&dialog));
+    EXPECT_FALSE(dialog.request.open);
+    EXPECT_EQ(dialog.request.fileName, "pv_Ostra_M230_B03_.html");
+    EXPECT_EQ(dialog.request.defaultExtension, "html");
+    EXPECT_EQ(dialog.request.filter, "HTML Files (*.html)|*.html|All Files (*.*)|*.*||");
+    EXPECT_NE(dialog.request.flags & OFN_OVERWRITEPROMPT, 0u);
+    ASSERT_TRUE(D().AnswerSaveAs(File("report.html").c_str()));
+    ASSERT_TRUE(D().WaitIdle());
+    const std::string report = testsupport::ReadFile(File("report.html"));
+    EXPECT_NE(report.find("<h1>Calibration certificate \u2014 OstraM230 B030117</h1>"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("<tr><th>Operator</th><td>Ann</td></tr>"), std::string::npos);
+    EXPECT_NE(report.find("<td>gain error</td><td>A3</td><td class=\"number value-fail\">1.5 % (Fail)</td>"
+                          "<td class=\"number\">0.25 %"),
+              std::string::npos);
+    // A report that cannot be written says why.
+    ASSERT_TRUE(D().Click(ostra::IDC_FINISH_REPORT));
+    ASSERT_TRUE(D().WaitFileDialog());
+    ASSERT_TRUE(D().AnswerSaveAs(File("missing/report.html").c_str()));
+    Answer("The report could not be written.", IDOK, &box);
+    EXPECT_NE(box.text.Find((File("missing/report.html") + ": No such file or directory").c_str()), -1)
+        << box.text.GetString();
+
+    Press(WizardButton::Finish);
+    WaitGone(sheet);
+    WaitEnd();
 }
 
 TEST_F(WizardSelectionTest, LeavingUnsavedAsksAndAFailedSaveKeepsTheWizard) {
