@@ -156,6 +156,7 @@ bool SimFrameComponent::AddModules(BenchContext& context) {
             scenario.Text(section, "device", section.starts_with("module.") ? "module" : "echo");
         if (device == "module") {
             resource->device = std::make_unique<SimModule>(context, section, source);
+            resource->confirmWrites = true;
             m_moduleSections.push_back(section);
         } else if (device == "echo") {
             resource->device = std::make_unique<SimEchoDevice>();

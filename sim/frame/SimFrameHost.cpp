@@ -372,19 +372,18 @@ bool SimFrameHost::HandleWrite(int fd, SimFrameResource& resource, bool confirm,
         // The module never saw the whole message, so it does not answer.
         deliver = false;
     }
-    if (confirm && !SendText(fd, SimMessageSplitter::Frame('W', true,
-                                                           SimMessageSplitter::BigEndian32(0) +
-                                                               SimMessageSplitter::BigEndian32(taken))))
-        return false;
-    if (!deliver)
-        return true;
     std::string reply;
     bool answered = false;
-    {
+    if (deliver) {
         std::lock_guard lock(resource.lock);
         if (resource.device)
             answered = resource.device->OnMessage(write.message, reply);
     }
+    // A confirmed write ends once the device has acted on the message.
+    if (confirm && !SendText(fd, SimMessageSplitter::Frame('W', true,
+                                                           SimMessageSplitter::BigEndian32(0) +
+                                                               SimMessageSplitter::BigEndian32(taken))))
+        return false;
     return !answered || SendReply(fd, resource, write.message, reply);
 }
 
@@ -453,9 +452,10 @@ const SimFrameFault* SimFrameHost::FaultFor(const SimFrameResource& resource, co
 }
 
 bool SimFrameHost::ConfirmsWrites(const SimFrameResource& resource) const {
-    return std::any_of(m_faults.begin(), m_faults.end(), [&](const SimFrameFault& f) {
-        return f.OnWrite() && (f.resource.empty() || SameNoCase(f.resource, resource.name));
-    });
+    return resource.confirmWrites ||
+           std::any_of(m_faults.begin(), m_faults.end(), [&](const SimFrameFault& f) {
+               return f.OnWrite() && (f.resource.empty() || SameNoCase(f.resource, resource.name));
+           });
 }
 
 bool SimFrameHost::HostIsSilent() const {

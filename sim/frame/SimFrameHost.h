@@ -27,6 +27,9 @@ struct SimFrameResource {
     int16_t slot = 0;
     uint16_t interfaceNumber = 0;
     bool openable = true;
+    // Its sessions confirm every write once the device acted on it (a module: what the program
+    // does next on another instrument, a reading of what the module drives, comes after it).
+    bool confirmWrites = false;
     std::unique_ptr<SimMessageDevice> device;
     std::mutex lock;  // one message at a time per device
 };
@@ -117,7 +120,8 @@ private:
     // The first fault of the kinds that act on writes (`onWrite`) or on replies that applies;
     // each fault counts the replies (or writes) it matches.
     const SimFrameFault* FaultFor(const SimFrameResource& resource, const std::string& message, bool onWrite);
-    // Whether a write fault may apply to the resource: its sessions then confirm every write.
+    // Whether the resource's sessions confirm every write, once the device acted on it: a module's,
+    // and those a write fault may reach.
     bool ConfirmsWrites(const SimFrameResource& resource) const;
     bool HostIsSilent() const;
     bool HostRefuses() const;

@@ -2,7 +2,10 @@
 
 #include <random>
 
+#include <cmath>
+
 #include "sim/core/BenchContext.h"
+#include "sim/module/SimInputResistance.h"
 #include "sim/module/SimModuleCabling.h"
 #include "sim/module/SimReferenceClock.h"
 
@@ -30,8 +33,14 @@ SimComparator::SimComparator(BenchContext& context, const std::string& moduleSec
 void SimComparator::ReadFaults(BenchContext& context, const std::string& moduleSection) {
     const Scenario& scenario = context.scenario();
     for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
-        if (scenario.Text(section, "target") != "module" ||
-            scenario.Text(section, "module") != moduleSection || scenario.Text(section, "kind") != "stuck")
+        if (scenario.Text(section, "target") != "module" || scenario.Text(section, "module") != moduleSection)
+            continue;
+        const std::string kind = scenario.Text(section, "kind");
+        if (kind == "comparator") {
+            ReadComparatorFault(scenario, section);
+            continue;
+        }
+        if (kind != "stuck")
             continue;
         std::vector<SimChannel> named;
         const std::string level = scenario.Text(section, "level", "low");
@@ -45,6 +54,19 @@ void SimComparator::ReadFaults(BenchContext& context, const std::string& moduleS
         }
         for (SimChannel channel : named)
             State(channel).stuck = stuck;
+    }
+}
+
+void SimComparator::ReadComparatorFault(const Scenario& scenario, const std::string& section) {
+    std::vector<SimChannel> named;
+    if (!m_map.ParseList(scenario.Text(section, "channel"), named) || named.empty()) {
+        scenario.AddProblem("[" + section + "] needs channel = <channels of the module>");
+        return;
+    }
+    for (SimChannel channel : named) {
+        Channel& state = State(channel);
+        state.gain = scenario.Number(section, "gain_error", state.gain);
+        state.offset = scenario.Number(section, "offset_mv", state.offset * 1000.0) / 1000.0;
     }
 }
 
@@ -88,19 +110,36 @@ double SimComparator::TripPoint(SimChannel channel, double raw) const {
     return (raw - state.offset) / (1.0 + state.gain);
 }
 
+double SimComparator::RawFor(SimChannel channel, double input) const {
+    const Channel& state = State(channel);
+    return input * (1.0 + state.gain) + state.offset;
+}
+
+bool SimComparator::Correctable(SimChannel channel) const {
+    const Channel& state = State(channel);
+    return std::fabs(state.gain) <= kMaxCorrectableGain && std::fabs(state.offset) <= kMaxCorrectableOffset;
+}
+
 double SimComparator::EffectiveThreshold(SimChannel channel) const {
     return TripPoint(channel, RawSetting(State(channel)));
 }
 
-double SimComparator::Input(SimChannel channel, const std::optional<SimStimulus>& stimulus) const {
+bool SimComparator::Routed(SimChannel channel, const std::optional<SimStimulus>& stimulus) const {
     const int mic = m_cabling.MicAt(channel.probe);
     if (mic < 0 || !stimulus)
-        return 0.0;
+        return false;
     for (const SimMicChannel& routed : SimWorld::MicChannels(stimulus->routing)) {
         if (routed.mic == mic && routed.channel == channel.channel)
-            return SimWorld::DacVolts(stimulus->dac[0]);
+            return true;
     }
-    return 0.0;
+    return false;
+}
+
+double SimComparator::Input(SimChannel channel, const std::optional<SimStimulus>& stimulus) const {
+    if (!Routed(channel, stimulus))
+        return 0.0;
+    const double factor = m_inputs ? m_inputs->Factor(channel) : 1.0;
+    return SimWorld::DacVolts(stimulus->dac[0]) * factor;
 }
 
 SimComparator::Reading SimComparator::Read() const {
