@@ -475,6 +475,17 @@ bool SimFrameHost::HasResource(const std::string& name) const {
                        [&](const auto& resource) { return SameNoCase(resource->name, name); });
 }
 
+bool SimFrameHost::WithDevice(const std::string& name, const std::function<void(SimMessageDevice&)>& use) {
+    SimFrameResource* resource = FindResource(name);
+    if (!resource)
+        return false;
+    std::lock_guard lock(resource->lock);
+    if (!resource->device)
+        return false;
+    use(*resource->device);
+    return true;
+}
+
 SimFrameResource* SimFrameHost::FindResource(const std::string& name) {
     for (const auto& resource : m_resources) {
         if (SameNoCase(resource->name, name))

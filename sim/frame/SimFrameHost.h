@@ -89,6 +89,9 @@ public:
 
     const std::string& HostName() const { return m_hostName; }
     bool HasResource(const std::string& name) const;
+    // Runs `use` on a resource's device under its lock (one message at a time): how a test looks
+    // at what a module holds while the bench runs. False without such a resource or device.
+    bool WithDevice(const std::string& name, const std::function<void(SimMessageDevice&)>& use);
     int Port() const { return m_port; }
     std::string Address() const;
 
