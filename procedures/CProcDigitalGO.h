@@ -29,7 +29,7 @@ public:
 
     // The MIC channel of the precision 75-ohm resistor.
     static constexpr int kResistorChannel = 35;
-    // The threshold of a failed step in the module's reply.
+    // The bit of a failed step in the module's reply.
     static constexpr int kStepFailedBit = 0x8000;
     static constexpr DWORD kKalderSettleMs = 2000;
     static constexpr DWORD kChannelSettleMs = 150;
