@@ -26,7 +26,15 @@ using proctest::Readings;
 // Every channel 5 % high at the middle code, each up to 1 % off that.
 const char* const kInputErrors = "ir_error = 0.05\nir_spread = 0.01\n";
 
-enum IrModule { OlderAdjusts, OptimumBeyondTheCodes, MicOneMissing, TarnAdjusts };
+enum IrModule {
+    OlderAdjusts,
+    OptimumBeyondTheCodes,
+    MicOneMissing,
+    TarnAdjusts,
+    MicZeroMissing,
+    OlderAllFail,
+    TarnAllFail,
+};
 
 std::string IrBench() {
     return proctest::OlderOfWidth(OlderAdjusts, 3, 34, kInputErrors) + MicCables(OlderAdjusts) +
@@ -36,6 +44,11 @@ std::string IrBench() {
            "ir_error = -0.25\n" +
            proctest::OlderOfWidth(MicOneMissing, 7, 68, kInputErrors) + MicCables(MicOneMissing) +
            proctest::TarnOfWidth(TarnAdjusts, 9, 34, kInputErrors) + MicCables(TarnAdjusts) +
+           proctest::OlderOfWidth(MicZeroMissing, 11, 68, kInputErrors) +
+           "[cabling.4]\nmodule = module.4\nsection.1 = mic 1\n" +
+           // Half the node: far below the target at every code.
+           proctest::OlderOfWidth(OlderAllFail, 13, 34, "ir_error = -0.5\n") + MicCables(OlderAllFail) +
+           proctest::TarnOfWidth(TarnAllFail, 15, 34, "ir_error = -0.5\n") + MicCables(TarnAllFail) +
            FixtureAndMeter();
 }
 
@@ -212,6 +225,44 @@ TEST_F(InputResistanceSharedBenchTest, AMissingMicConnectorFailsItsSectionAndThe
     const std::vector<std::string> verified = verify.Messages();
     ASSERT_EQ(verified.size(), 35u);
     EXPECT_EQ(verified.back(), "Input Resistance: MIC 1 connector is missing (FAIL)");
+}
+
+TEST_F(InputResistanceSharedBenchTest, AfterAMissingConnectorNoReceiverIsStoredButTheStagesAre) {
+    ProcedureRun adjust = IrRun(MicZeroMissing, ModeAdjustment);
+    EXPECT_EQ(adjust.Launch(), StatusFail);
+    const std::vector<std::string> lines = adjust.Messages();
+    ASSERT_EQ(lines.size(), 37u);
+    EXPECT_EQ(lines[0], "Input Resistance: MIC 0 connector is missing (FAIL)");
+    EXPECT_EQ(lines[1], "MIC1 precision 75-ohm resistor measures 225 mV (cal target)");
+    EXPECT_EQ(IrLoggedCodes(lines).size(), 34u);
+    EXPECT_TRUE(lines[36].find("/34 = ") != std::string::npos) << lines[36];
+    Sync(MicZeroMissing);
+    WithBenchModule(MicZeroMissing, [&](const sim::SimModule& module) {
+        for (int receiver = 0; receiver < 4; ++receiver)
+            EXPECT_TRUE(module.Calibration().StoredDigitalImage(receiver).empty()) << receiver;
+        EXPECT_FALSE(module.Calibration().StoredDigitalImage(8).empty());
+    });
+}
+
+TEST_F(InputResistanceSharedBenchTest, WhenEveryChannelFailsTheFurtherStagesAreNotProgrammed) {
+    for (int module : {OlderAllFail, TarnAllFail}) {
+        SCOPED_TRACE(module);
+        ProcedureRun adjust = IrRun(module, ModeAdjustment);
+        EXPECT_EQ(adjust.Launch(), StatusFail);
+        const std::vector<std::string> lines = adjust.Messages();
+        const std::map<int, IrLogged> logged = IrLoggedCodes(lines);
+        EXPECT_EQ(logged.size(), 34u);
+        for (const auto& [channel, entry] : logged)
+            EXPECT_FALSE(entry.passed) << channel;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_FALSE(lines.back().starts_with("Programming other stages")) << lines.back();
+        Sync(module);
+        WithBenchModule(module, [&](const sim::SimModule& bench) {
+            for (int stage = 8; stage <= 10; ++stage)
+                EXPECT_TRUE(bench.Calibration().StoredDigitalImage(stage).empty());
+            EXPECT_FALSE(bench.Calibration().SavedInputResistance().contains("STAGE2"));
+        });
+    }
 }
 
 TEST_F(InputResistanceSharedBenchTest, ATarnAdjustmentSavesTheBestCodesThroughTheModule) {
