@@ -160,9 +160,12 @@ TEST_F(InputResistanceSharedBenchTest, TheAdjustmentStoresTheBestCodesWhichTheVe
     }
     EXPECT_EQ(recorded[4].channel, "A2[3]");
 
-    // The verification starts with *RST, and the module reads its stored codes.
+    // The verification starts with *RST, and the module reads its stored codes. Its waits: the
+    // MIC set-up's 2 s, then 150 ms after routing the reference and each of the 34 channels.
     ProcedureRun after = IrRun(OlderAdjusts, ModeVerification);
+    const uint64_t asked = AskedMs();
     EXPECT_EQ(after.Launch(), StatusPass);
+    EXPECT_EQ(AskedMs() - asked, 2000u + 35u * 150u);
     const std::vector<std::string> verified = after.Messages();
     ASSERT_EQ(verified.size(), 34u);
     EXPECT_TRUE(std::regex_match(
