@@ -10,6 +10,8 @@
 #include "gpib/CScope.h"
 #include "module/CAcqModule.h"
 #include "platform/os/Clock.h"
+#include "procedures/CProcDigitalGO.h"
+#include "procedures/CProcInputResistance.h"
 #include "procedures/CProcRestoreDefaults.h"
 #include "procedures/CProcTimebase.h"
 #include "resources/ResourceIds.h"
@@ -114,6 +116,10 @@ int CProcedure::SectionIdx() const {
 
 std::unique_ptr<CProcedure> CProcedure::CreateProcedure(ProcType type, CWizResultPage* pResultsPage) {
     switch (type) {
+    case InputResistance:
+        return std::make_unique<CProcInputResistance>(pResultsPage);
+    case DigitalGainAndOffset:
+        return std::make_unique<CProcDigitalGO>(pResultsPage);
     case Timebase:
         return std::make_unique<CProcTimebase>(pResultsPage);
     case RestoreDefaults:

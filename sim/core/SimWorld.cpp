@@ -40,8 +40,40 @@ double SimWorld::PaddleVolts(const SimStimulus& stimulus) {
     return DacVolts(stimulus.dac[0]) / kPaddleDivider;
 }
 
-double SimWorld::DmmVolts(const SimStimulus& stimulus) {
-    return (stimulus.dmmMux & 7u) == kDmmMuxModuleInput ? PaddleVolts(stimulus) : 0.0;
+double SimWorld::MeterVolts() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_source)
+        return 0.0;
+    const SimStimulus stimulus = m_source();
+    if ((stimulus.dmmMux & 7u) != kDmmMuxModuleInput)
+        return 0.0;
+    const std::vector<SimMicChannel> routed = MicChannels(stimulus.routing);
+    const double factor = routed.empty() ? 1.0 : LoadFactorLocked(routed[0].mic, routed[0].channel);
+    return PaddleVolts(stimulus) * factor;
+}
+
+void SimWorld::PublishMicLoads(const void* owner, const std::map<int, SimMicLoad>& loads) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (int mic = 0; mic < kMicConnectors; ++mic) {
+        MicHolder& holder = m_mics[size_t(mic)];
+        auto found = loads.find(mic);
+        if (found != loads.end())
+            holder = {owner, found->second};
+        else if (holder.owner == owner)
+            holder = {};
+    }
+}
+
+double SimWorld::LoadFactor(int mic, int channel) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return LoadFactorLocked(mic, channel);
+}
+
+double SimWorld::LoadFactorLocked(int mic, int channel) const {
+    if (mic < 0 || mic >= kMicConnectors || channel < 0 || channel >= 40)
+        return 1.0;
+    const MicHolder& holder = m_mics[size_t(mic)];
+    return holder.owner ? holder.load[size_t(channel)] : 1.0;
 }
 
 bool SimWorld::ReferenceClockRuns(const SimStimulus& stimulus) {

@@ -2,10 +2,14 @@
 // The physics the bench's instruments share: what the fixture board drives (its DAC outputs and
 // the routing word of its PB config registers) and how that reaches a module input. The fixture
 // component publishes its board here; the modules read the stimulus at their inputs from here.
-// Thread-safe: the frame server's threads and the fixture's line thread meet here.
+// The modules' side of the MIC path is here too: a module plugged into a MIC cable publishes how
+// each of the cable's channels loads the stimulus (its input resistance), so the multimeter
+// reads the node of the routed channel. Thread-safe: the frame server's threads, the fixture's
+// line thread and the GPIB bus meet here.
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -27,9 +31,14 @@ struct SimMicChannel {
     int channel = 0;  // 0 to 39; 0 to 33 are module channels, 35 the 75-ohm reference
 };
 
+// How the channels 0 to 39 of one MIC connector load the stimulus: the node a routed channel
+// presents is the paddle-board voltage times its factor (1: unloaded, as the reference resistor).
+using SimMicLoad = std::array<double, 40>;
+
 class SimWorld {
 public:
     using StimulusSource = std::function<SimStimulus()>;
+    static constexpr int kMicConnectors = 4;
 
     // The fixture board's outputs; an empty source takes the board away.
     void SetStimulusSource(StimulusSource source);
@@ -40,9 +49,19 @@ public:
     static double DacVolts(uint16_t code);
     // The paddle-board voltage at a routed MIC channel: DAC0 A divided by 20.
     static double PaddleVolts(const SimStimulus& stimulus);
-    // What the multimeter's input sees through the DMM mux: the module input (the paddle-board
-    // voltage) for selection 3; the other sources are not modelled and read 0 V.
-    static double DmmVolts(const SimStimulus& stimulus);
+    // What the multimeter's input sees through the DMM mux now: for selection 3, the module input,
+    // the node of the first channel routed (the paddle-board voltage times that channel's load
+    // factor; the paddle board itself when no channel is routed). The other sources are not
+    // modelled and read 0 V, as does everything without a board.
+    double MeterVolts() const;
+
+    // The modules' side of the MIC path. A module publishes the loads of the MIC cables plugged
+    // into it, by MIC number; a MIC it no longer holds that it published before is withdrawn. The
+    // last module to publish a MIC holds it (one cable is in one module at a time). A MIC no
+    // module holds is unloaded.
+    void PublishMicLoads(const void* owner, const std::map<int, SimMicLoad>& loads);
+    // The load factor of a channel of a MIC connector now.
+    double LoadFactor(int mic, int channel) const;
     // The board clocks the probes on its deskew section: the reference clock is on and no single
     // channel is routed to the stimulus.
     static bool ReferenceClockRuns(const SimStimulus& stimulus);
@@ -55,8 +74,15 @@ public:
     static constexpr uint8_t kControlClockEnable = 0x80;
 
 private:
+    double LoadFactorLocked(int mic, int channel) const;
+
     mutable std::mutex m_lock;
     StimulusSource m_source;
+    struct MicHolder {
+        const void* owner = nullptr;
+        SimMicLoad load{};
+    };
+    std::array<MicHolder, kMicConnectors> m_mics{};
 };
 
 }  // namespace sim

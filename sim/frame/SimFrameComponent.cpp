@@ -245,6 +245,7 @@ bool SimFrameComponent::AddModules(BenchContext& context) {
             auto module = std::make_unique<SimModule>(context, section, source);
             m_modules.push_back({section, resource.get(), module.get()});
             resource->device = std::move(module);
+            resource->confirmWrites = true;
             m_moduleSections.push_back(section);
         } else if (device == "echo") {
             resource->device = std::make_unique<SimEchoDevice>();

@@ -388,19 +388,18 @@ bool SimFrameHost::HandleWrite(int fd, SimFrameResource& resource, bool confirm,
         // The module never saw the whole message, so it does not answer.
         deliver = false;
     }
-    if (confirm && !SendText(fd, SimMessageSplitter::Frame('W', true,
-                                                           SimMessageSplitter::BigEndian32(0) +
-                                                               SimMessageSplitter::BigEndian32(taken))))
-        return false;
-    if (!deliver)
-        return true;
     std::string reply;
     bool answered = false;
-    {
+    if (deliver) {
         std::lock_guard lock(resource.lock);
         if (resource.device)
             answered = resource.device->OnMessage(write.message, reply);
     }
+    // A confirmed write ends once the device has acted on the message.
+    if (confirm && !SendText(fd, SimMessageSplitter::Frame('W', true,
+                                                           SimMessageSplitter::BigEndian32(0) +
+                                                               SimMessageSplitter::BigEndian32(taken))))
+        return false;
     return !answered || SendReply(fd, resource, write.message, reply);
 }
 
@@ -469,6 +468,8 @@ std::optional<SimFrameFault> SimFrameHost::FaultFor(const SimFrameResource& reso
 }
 
 bool SimFrameHost::ConfirmsWrites(const SimFrameResource& resource) const {
+    if (resource.confirmWrites)
+        return true;
     std::lock_guard lock(m_faultLock);
     return std::any_of(m_faults.begin(), m_faults.end(), [&](const SimFrameFault& f) {
         return f.OnWrite() && (f.resource.empty() || SameNoCase(f.resource, resource.name));
@@ -492,6 +493,17 @@ bool SimFrameHost::HostRefuses() const {
 bool SimFrameHost::HasResource(const std::string& name) const {
     return std::any_of(m_resources.begin(), m_resources.end(),
                        [&](const auto& resource) { return SameNoCase(resource->name, name); });
+}
+
+bool SimFrameHost::WithDevice(const std::string& name, const std::function<void(SimMessageDevice&)>& use) {
+    SimFrameResource* resource = FindResource(name);
+    if (!resource)
+        return false;
+    std::lock_guard lock(resource->lock);
+    if (!resource->device)
+        return false;
+    use(*resource->device);
+    return true;
 }
 
 SimFrameResource* SimFrameHost::FindResource(const std::string& name) {

@@ -28,6 +28,9 @@ struct SimFrameResource {
     int16_t slot = 0;
     uint16_t interfaceNumber = 0;
     bool openable = true;
+    // Its sessions confirm every write once the device acted on it (a module: what the program
+    // does next on another instrument, a reading of what the module drives, comes after it).
+    bool confirmWrites = false;
     std::unique_ptr<SimMessageDevice> device;
     std::mutex lock;  // one message at a time per device
 };
@@ -91,6 +94,9 @@ public:
 
     const std::string& HostName() const { return m_hostName; }
     bool HasResource(const std::string& name) const;
+    // Runs `use` on a resource's device under its lock (one message at a time): how a test looks
+    // at what a module holds while the bench runs. False without such a resource or device.
+    bool WithDevice(const std::string& name, const std::function<void(SimMessageDevice&)>& use);
     int Port() const { return m_port; }
     std::string Address() const;
 
@@ -123,7 +129,8 @@ private:
     // each fault counts the replies (or writes) it matches.
     std::optional<SimFrameFault> FaultFor(const SimFrameResource& resource, const std::string& message,
                                           bool onWrite);
-    // Whether a write fault may apply to the resource: its sessions then confirm every write.
+    // Whether the resource's sessions confirm every write, once the device acted on it: a module's,
+    // and those a write fault may reach.
     bool ConfirmsWrites(const SimFrameResource& resource) const;
     bool HostIsSilent() const;
     bool HostRefuses() const;

@@ -111,10 +111,7 @@ bool SimMetersComponent::start(BenchContext& context) {
         // without a board).
         if (!m_dmmInput && !scenario.Has("dmm", "volts")) {
             SimWorld* world = &context.world();
-            m_dmmInput = [world] {
-                const std::optional<SimStimulus> stimulus = world->Stimulus();
-                return stimulus ? SimWorld::DmmVolts(*stimulus) : 0.0;
-            };
+            m_dmmInput = [world] { return world->MeterVolts(); };
         }
         dmm->SetInput(m_dmmInput);
         dmm->SetPresent(!faults.dmmAbsent);

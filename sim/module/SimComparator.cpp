@@ -2,7 +2,10 @@
 
 #include <random>
 
+#include <cmath>
+
 #include "sim/core/BenchContext.h"
+#include "sim/module/SimInputResistance.h"
 #include "sim/module/SimModuleCabling.h"
 #include "sim/module/SimReferenceClock.h"
 
@@ -20,11 +23,12 @@ SimComparator::SimComparator(BenchContext& context, const std::string& moduleSec
     std::mt19937 random(static_cast<unsigned>(scenario.Integer(moduleSection, "seed", 1, 0, 0xFFFFFFFF)));
     std::uniform_real_distribution<double> deviation(-1.0, 1.0);
     for (Channel& channel : m_channels) {
-        channel.gain = gain;
-        channel.offset = offset + spread * deviation(random);
+        channel.baseGain = channel.gain = gain;
+        channel.baseOffset = channel.offset = offset + spread * deviation(random);
         channel.threshold = m_defaultThreshold;
     }
     TakeStuck(ReadStuck(scenario));
+    TakeErrors(ReadErrors(scenario));
 }
 
 SimComparator::StuckChannels SimComparator::ReadStuck(const Scenario& scenario) const {
@@ -54,6 +58,43 @@ void SimComparator::TakeStuck(const StuckChannels& stuck) {
         channel.stuck = Stuck::No;
     for (const auto& [channel, level] : stuck)
         State(channel).stuck = level;
+}
+
+SimComparator::ErrorFaults SimComparator::ReadErrors(const Scenario& scenario) const {
+    ErrorFaults errors;
+    for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
+        if (scenario.Text(section, "target") != "module" ||
+            scenario.Text(section, "module") != m_moduleSection ||
+            scenario.Text(section, "kind") != "comparator")
+            continue;
+        std::vector<SimChannel> named;
+        if (!m_map.ParseList(scenario.Text(section, "channel"), named) || named.empty()) {
+            scenario.AddProblem("[" + section + "] needs channel = <channels of the module>");
+            continue;
+        }
+        ChannelErrors channelErrors;
+        if (scenario.Has(section, "gain_error"))
+            channelErrors.gain = scenario.Number(section, "gain_error", 0.0);
+        if (scenario.Has(section, "offset_mv"))
+            channelErrors.offset = scenario.Number(section, "offset_mv", 0.0) / 1000.0;
+        for (SimChannel channel : named) {
+            channelErrors.channel = channel;
+            errors.push_back(channelErrors);
+        }
+    }
+    return errors;
+}
+
+void SimComparator::TakeErrors(const ErrorFaults& errors) {
+    for (Channel& channel : m_channels) {
+        channel.gain = channel.baseGain;
+        channel.offset = channel.baseOffset;
+    }
+    for (const ChannelErrors& error : errors) {
+        Channel& state = State(error.channel);
+        state.gain = error.gain.value_or(state.gain);
+        state.offset = error.offset.value_or(state.offset);
+    }
 }
 
 void SimComparator::Reset() {
@@ -96,19 +137,36 @@ double SimComparator::TripPoint(SimChannel channel, double raw) const {
     return (raw - state.offset) / (1.0 + state.gain);
 }
 
+double SimComparator::RawFor(SimChannel channel, double input) const {
+    const Channel& state = State(channel);
+    return input * (1.0 + state.gain) + state.offset;
+}
+
+bool SimComparator::Correctable(SimChannel channel) const {
+    const Channel& state = State(channel);
+    return std::fabs(state.gain) <= kMaxCorrectableGain && std::fabs(state.offset) <= kMaxCorrectableOffset;
+}
+
 double SimComparator::EffectiveThreshold(SimChannel channel) const {
     return TripPoint(channel, RawSetting(State(channel)));
 }
 
-double SimComparator::Input(SimChannel channel, const std::optional<SimStimulus>& stimulus) const {
+bool SimComparator::Routed(SimChannel channel, const std::optional<SimStimulus>& stimulus) const {
     const int mic = m_cabling.MicAt(channel.probe);
     if (mic < 0 || !stimulus)
-        return 0.0;
+        return false;
     for (const SimMicChannel& routed : SimWorld::MicChannels(stimulus->routing)) {
         if (routed.mic == mic && routed.channel == channel.channel)
-            return SimWorld::DacVolts(stimulus->dac[0]);
+            return true;
     }
-    return 0.0;
+    return false;
+}
+
+double SimComparator::Input(SimChannel channel, const std::optional<SimStimulus>& stimulus) const {
+    if (!Routed(channel, stimulus))
+        return 0.0;
+    const double factor = m_inputs ? m_inputs->Factor(channel) : 1.0;
+    return SimWorld::DacVolts(stimulus->dac[0]) * factor;
 }
 
 SimComparator::Reading SimComparator::Read() const {

@@ -6,10 +6,16 @@
 // hysteresis band. T is the raw setting: the programmed threshold through the channel's stored
 // two-point correction, or a trial setting that bypasses it.
 //
-// Inputs: a probe section cabled to one of the fixture board's MIC connectors sees the
-// paddle-board voltage (DAC0 A / 20) on the one channel the routing word selects; every other
-// channel sees 0 V. The channels of a section the timebase reference clock reaches toggle
-// (SimReferenceClock).
+// Inputs: a probe section cabled to one of the fixture board's MIC connectors sees, on the one
+// channel the routing word selects, the node that channel presents to the paddle-board voltage
+// (DAC0 A / 20 times its input-resistance factor, SimInputResistance); every other channel sees
+// 0 V. The channels of a section the timebase reference clock reaches toggle (SimReferenceClock).
+//
+// Corrections: the Tarn two-point commands (SimModuleCalibration) store the raw settings with the
+// inputs at which they trip; the older generations' seven calibration steps store the same from
+// the module's own search (SimThresholdSteps). Such a correction only reaches a channel whose
+// errors lie within the correction range: |g| <= 10 % and |b| <= 150 mV (a free choice of the
+// bench); beyond it the older generations' seventh step fails (bit 15).
 //
 // Scenario keys of the module's section (all optional):
 //     threshold = 1.5        volts, the threshold after *RST
@@ -18,8 +24,11 @@
 //     offset_spread_mv = 0   each channel's b deviates by up to this much, by `seed`
 //     seed = 1
 //     hysteresis_mv = 10     w
-// Faults: [fault.N] target = module, module = <section>, kind = stuck, channel = <hardware name
-// such as A3[5] or CK0>, level = low | high | toggle: the channel's comparator ignores its input.
+// Faults, [fault.N] target = module, module = <section>:
+//     kind = stuck, channel = <hardware names such as A3[5] or CK0>, level = low | high | toggle:
+//         the channels' comparators ignore their input
+//     kind = comparator, channel = <hardware names>, gain_error = <fraction>, offset_mv = <mV>:
+//         those channels' g and b instead (each key optional), for one beyond the correction range
 #include <array>
 #include <optional>
 #include <string>
@@ -33,6 +42,7 @@ namespace sim {
 
 class BenchContext;
 class Scenario;
+class SimInputResistance;
 class SimModuleCabling;
 class SimReferenceClock;
 
@@ -40,6 +50,10 @@ class SimComparator {
     enum class Stuck { No, Low, High, Toggle };
 
 public:
+    // The correction range.
+    static constexpr double kMaxCorrectableGain = 0.10;
+    static constexpr double kMaxCorrectableOffset = 0.150;
+
     SimComparator(BenchContext& context, const std::string& moduleSection, const SimChannelMap& channels,
                   const SimModuleCabling& cabling);
 
@@ -48,6 +62,8 @@ public:
     void Reset();
     // The reference clock whose sections toggle (constructed after this part).
     void SetReferenceClock(const SimReferenceClock* clock) { m_clock = clock; }
+    // The input resistance that loads the routed channel (constructed after this part).
+    void SetInputResistance(const SimInputResistance* inputs) { m_inputs = inputs; }
 
     // Thresholds in volts on the threshold scale.
     void SetThreshold(SimChannel channel, double volts);
@@ -57,6 +73,12 @@ public:
     bool HasCorrection(SimChannel channel) const { return State(channel).corrected; }
     // The input u at which a raw setting trips this channel.
     double TripPoint(SimChannel channel, double raw) const;
+    // The raw setting at which the channel trips with input u.
+    double RawFor(SimChannel channel, double input) const;
+    // Whether the correction can reach the channel's errors.
+    bool Correctable(SimChannel channel) const;
+    double GainError(SimChannel channel) const { return State(channel).gain; }
+    double OffsetError(SimChannel channel) const { return State(channel).offset; }
     // The input u at which the channel trips as it is set now.
     double EffectiveThreshold(SimChannel channel) const;
     bool IsStuck(SimChannel channel) const { return State(channel).stuck != Stuck::No; }
@@ -66,6 +88,16 @@ public:
     using StuckChannels = std::vector<std::pair<SimChannel, Stuck>>;
     StuckChannels ReadStuck(const Scenario& scenario) const;
     void TakeStuck(const StuckChannels& stuck);
+    // The same for the channels' own errors (kind = comparator): a gain error or offset in place
+    // of the module's for each channel named.
+    struct ChannelErrors {
+        SimChannel channel;
+        std::optional<double> gain;
+        std::optional<double> offset;  // volts
+    };
+    using ErrorFaults = std::vector<ChannelErrors>;
+    ErrorFaults ReadErrors(const Scenario& scenario) const;
+    void TakeErrors(const ErrorFaults& errors);
 
     // What every channel reads now from the world's stimulus.
     struct Reading {
@@ -75,11 +107,15 @@ public:
     Reading Read() const;
     // A channel's input on the threshold scale now.
     double Input(SimChannel channel, const std::optional<SimStimulus>& stimulus) const;
+    // Whether the fixture routes the stimulus to the channel.
+    bool Routed(SimChannel channel, const std::optional<SimStimulus>& stimulus) const;
 
 private:
     struct Channel {
         double gain = 0.0;
         double offset = 0.0;
+        double baseGain = 0.0;  // the module's errors, which a channel's fault stands in for
+        double baseOffset = 0.0;
         double threshold = 0.0;
         std::optional<double> trial;
         bool corrected = false;
@@ -97,6 +133,7 @@ private:
     const SimChannelMap& m_map;
     const SimModuleCabling& m_cabling;
     const SimReferenceClock* m_clock = nullptr;
+    const SimInputResistance* m_inputs = nullptr;
     double m_defaultThreshold = 1.5;
     double m_hysteresis = 0.010;
     std::array<Channel, 4 * 34> m_channels{};

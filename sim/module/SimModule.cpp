@@ -86,6 +86,8 @@ void SimModule::DeclareKeys(ScenarioKeys& keys) {
         "weld_cal_odd", "weld_cal_fail_step", "merge_delay", "merge_align", "customer_merge", "block_fields",
         // SimComparator
         "threshold", "hysteresis_mv", "gain_error", "offset_mv", "offset_spread_mv", "seed",
+        // SimInputResistance
+        "ir_error", "ir_spread",
         // SimModuleAcquisition
         "samples", "trigger_position", "clock_counts_per_ms", "missed_pulses", "timestamp_base",
         // SimModuleCalibration
@@ -101,10 +103,11 @@ void SimModule::DeclareKeys(ScenarioKeys& keys) {
                   ScenarioKey::Numbered("cal_date.", probes), ScenarioKey::Numbered("cal_status.", probes),
                   ScenarioKey::Numbered("cal_value.", probes), ScenarioKey::Numbered("threshold.", probes),
                   ScenarioKey::Numbered("header.", probes), ScenarioKey::Numbered("clock_ppm.", probes)});
-    // reply and long here; header (SimModuleCabling), stuck (SimComparator), timebase
-    // (SimReferenceClock), restore (SimModuleCalibration)
+    // reply and long here; header (SimModuleCabling), stuck and comparator (SimComparator),
+    // input_resistance (SimInputResistance), timebase (SimReferenceClock), restore
+    // (SimModuleCalibration)
     keys.FaultTarget("module", {"module", "match", "reply", "after", "count", "length", "section", "header",
-                                "channel", "level", "result"});
+                                "channel", "level", "result", "gain_error", "offset_mv", "ir_error"});
 }
 
 SimModule::SimModule(BenchContext& context, std::string section, std::string source)
@@ -114,6 +117,9 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
     m_cabling = std::make_unique<SimModuleCabling>(context, m_section, m_source, m_channels.Probes());
     m_comparator = std::make_unique<SimComparator>(context, m_section, m_channels, *m_cabling);
     m_clock = std::make_unique<SimReferenceClock>(context, m_section, m_channels, *m_cabling);
+    m_inputResistance = std::make_unique<SimInputResistance>(
+        context, m_section, m_channels, *m_cabling,
+        SimReferenceClock::IsTarnModelCode(scenario.Integer(m_section, "model_code", 0x5A1)));
     m_setup = std::make_unique<SimModuleSetup>(m_channels);
     m_acquisition = std::make_unique<SimModuleAcquisition>(context, m_section, m_source, m_channels,
                                                            *m_comparator, *m_setup, *m_clock);
@@ -121,6 +127,9 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
         std::make_unique<SimModuleCalibration>(context, m_section, m_source, m_channels, *m_comparator);
     m_clock->SetCalibration(m_calibration.get());
     m_comparator->SetReferenceClock(m_clock.get());
+    m_inputResistance->SetCalibration(m_calibration.get());
+    m_comparator->SetInputResistance(m_inputResistance.get());
+    m_inputResistance->Publish();
     m_identity = scenario.Text(m_section, "identity");
     if (m_identity.empty()) {
         m_identity = scenario.Text(m_section, "maker", "Vantrel") + "," +
@@ -180,6 +189,8 @@ SimModule::Live SimModule::Read(const Scenario& scenario) const {
     live.weldReply = WeldReplyOf(scenario);
     live.connectors = m_cabling->Read(scenario);
     live.stuck = m_comparator->ReadStuck(scenario);
+    live.comparatorErrors = m_comparator->ReadErrors(scenario);
+    live.inputResistance = m_inputResistance->ReadFaults(scenario);
     live.clock = m_clock->Read(scenario);
     live.restoreKeepsCustomer = m_calibration->ReadRestoreFault(scenario);
     live.faults = ReadFaults(scenario);
@@ -193,6 +204,8 @@ void SimModule::Take(const Live& live, const std::string& restarted) {
     m_weldReply = live.weldReply;
     m_cabling->Take(live.connectors);
     m_comparator->TakeStuck(live.stuck);
+    m_comparator->TakeErrors(live.comparatorErrors);
+    m_inputResistance->TakeFaults(live.inputResistance);
     m_clock->Take(live.clock);
     m_calibration->TakeRestoreFault(live.restoreKeepsCustomer);
     std::vector<Fault> faults = live.faults;
@@ -213,12 +226,15 @@ std::vector<SimModule::Fault> SimModule::ReadFaults(const Scenario& scenario) co
         Fault fault;
         fault.section = section;
         std::string kind = scenario.Text(section, "kind", "reply");
-        if (kind == "header" || kind == "stuck" || kind == "timebase" || kind == "restore")
-            continue;  // the cabling's, the comparators', the reference clock's and the calibration's
+        if (kind == "header" || kind == "stuck" || kind == "comparator" || kind == "input_resistance" ||
+            kind == "timebase" || kind == "restore")
+            continue;  // the cabling's, the comparators', the inputs', the reference clock's and the
+                       // calibration's
 
         if (kind != "reply" && kind != "long") {
             scenario.AddProblem("[" + section + "] kind: '" + kind +
-                                "' is none of reply, long, header, stuck, timebase, restore");
+                                "' is none of reply, long, header, stuck, comparator, input_resistance, "
+                                "timebase, restore");
             continue;
         }
         fault.pad = kind == "long";
@@ -234,6 +250,12 @@ std::vector<SimModule::Fault> SimModule::ReadFaults(const Scenario& scenario) co
 }
 
 bool SimModule::OnMessage(std::string_view message, std::string& reply) {
+    const bool answered = Answer(message, reply);
+    m_inputResistance->Publish();
+    return answered;
+}
+
+bool SimModule::Answer(std::string_view message, std::string& reply) {
     std::string answers;
     bool anyQuery = false;
     for (const SimCommand& command : SplitCommands(message)) {

@@ -45,9 +45,13 @@
 //
 // The module's concerns live in parts, each with its own commands and scenario keys:
 // SimModuleCabling (probe connectors and their headers), SimComparator (the channels' threshold
-// comparators), SimModuleSetup (how the next acquisition is set up), SimModuleAcquisition
-// (acquisitions and their read-back), SimReferenceClock (the timebase check's reference clock)
-// and SimModuleCalibration (the calibration store).
+// comparators), SimInputResistance (how the channels load the fixture's stimulus),
+// SimModuleSetup (how the next acquisition is set up), SimModuleAcquisition (acquisitions and
+// their read-back), SimReferenceClock (the timebase check's reference clock) and
+// SimModuleCalibration (the calibration store, with the older generations' threshold steps in
+// SimThresholdSteps). After every message the module tells the world how the MIC cables plugged
+// into it load the stimulus (SimWorld::PublishMicLoads), so the multimeter reads the node of the
+// module it last heard from.
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +61,7 @@
 #include "sim/core/SimMessageDevice.h"
 #include "sim/module/SimChannelMap.h"
 #include "sim/module/SimComparator.h"
+#include "sim/module/SimInputResistance.h"
 #include "sim/module/SimModuleAcquisition.h"
 #include "sim/module/SimModuleCabling.h"
 #include "sim/module/SimModuleCalibration.h"
@@ -95,6 +100,7 @@ public:
     const SimChannelMap& Channels() const { return m_channels; }
     const SimModuleCabling& Cabling() const { return *m_cabling; }
     const SimComparator& Comparator() const { return *m_comparator; }
+    const SimInputResistance& InputResistance() const { return *m_inputResistance; }
     const SimModuleSetup& Setup() const { return *m_setup; }
     const SimModuleAcquisition& Acquisition() const { return *m_acquisition; }
     const SimModuleCalibration& Calibration() const { return *m_calibration; }
@@ -127,6 +133,8 @@ private:
     };
     static const Command kCommands[];
 
+    // The message's commands and the reply to its queries; false when it has none.
+    bool Answer(std::string_view message, std::string& reply);
     // Handles one command of a message; appends a query's answer (without terminator) to
     // `answer`. False for an unknown, malformed or refused one, with `why` saying which and
     // `refusal` why a well-formed one is not this module's.
@@ -184,6 +192,7 @@ private:
     SimChannelMap m_channels;
     std::unique_ptr<SimModuleCabling> m_cabling;
     std::unique_ptr<SimComparator> m_comparator;
+    std::unique_ptr<SimInputResistance> m_inputResistance;
     std::unique_ptr<SimReferenceClock> m_clock;
     std::unique_ptr<SimModuleSetup> m_setup;
     std::unique_ptr<SimModuleAcquisition> m_acquisition;
@@ -203,6 +212,8 @@ struct SimModule::Live {
     std::string weldReply;
     SimModuleCabling::Connectors connectors;
     SimComparator::StuckChannels stuck;
+    SimComparator::ErrorFaults comparatorErrors;
+    SimInputResistance::Faults inputResistance;
     SimReferenceClock::Setting clock;
     bool restoreKeepsCustomer = false;
     std::vector<Fault> faults;

@@ -17,6 +17,9 @@ std::optional<long> Integer(const std::string& text) {
     return long(*value);
 }
 
+// How far from the value given the module's own threshold search goes.
+constexpr double kSearchSpanVolts = 1.0;
+
 bool IsStageOrProbe(const std::string& name) {
     std::string upper = ToUpper(name);
     return upper == "STAGE2" || upper == "PROBE1" || upper == "PROBE2" || upper == "PROBE3" ||
@@ -68,7 +71,7 @@ SimModuleCalibration::SimModuleCalibration(BenchContext& context, const std::str
                                            const std::string& source, const SimChannelMap& channels,
                                            SimComparator& comparator)
     : m_context(context), m_moduleSection(moduleSection), m_source(source), m_map(channels),
-      m_comparator(comparator) {
+      m_comparator(comparator), m_steps(comparator) {
     const Scenario& scenario = context.scenario();
     m_deskewError = long(scenario.Integer(moduleSection, "deskew_error", 0, INT32_MIN, INT32_MAX));
     m_setupHoldError = long(scenario.Integer(moduleSection, "setup_hold_error", 0, INT32_MIN, INT32_MAX));
@@ -108,15 +111,32 @@ void SimModuleCalibration::Reset() {
     m_reference.clear();
     m_setupHoldInit = false;
     m_trialInput.clear();
+    m_trialCodes = {};
     m_trialAnalog.clear();
     m_attenuation = 1;
     m_switches.clear();
+    m_steps.Reset();
     for (int device = 0; device < kDevices; ++device) {
         m_analog[size_t(device)] = std::string(17, '\0') + std::string(8, '\x3F');
-        m_digital[size_t(device)].clear();
-        for (int input = 0; input < 17; ++input)
-            m_digital[size_t(device)] += "\x0F\x3F\x3F";
+        std::string& digital = m_digital[size_t(device)];
+        digital = m_storedDigital[size_t(device)];
+        if (digital.empty()) {
+            for (int input = 0; input < 17; ++input)
+                digital += "\x0F\x3F\x3F";
+        }
     }
+}
+
+int SimModuleCalibration::DigitalCode(int device, int input) const {
+    if (device < 0 || device >= kDevices || input < 0 || input >= 17)
+        return 15;
+    // The receivers take five bits of the input-resistance entry.
+    return static_cast<unsigned char>(m_digital[size_t(device)][size_t(input) * 3]) & 0x1F;
+}
+
+std::optional<int> SimModuleCalibration::InputCode(SimChannel channel) const {
+    const size_t index = size_t(channel.probe * SimChannelMap::kChannelsPerProbe + channel.channel);
+    return m_trialCodes[index] ? m_trialCodes[index] : m_savedCodes[index];
 }
 
 bool SimModuleCalibration::Channels(const std::string& quoted, std::vector<SimChannel>& channels) const {
@@ -257,7 +277,8 @@ bool SimModuleCalibration::ThresholdUse(const SimCall& call, std::string&) {
     return true;
 }
 
-// Where the channel trips with that raw threshold, "0,<uV>"; a stuck channel never trips.
+// The module's own search: the raw setting at which the channel switches with the input it sees,
+// within 1 V of the value given, "0,<uV>"; "1,0" when there is none there.
 bool SimModuleCalibration::ThresholdQuery(const SimCall& call, std::string& answer) {
     std::vector<std::string> args = call.Arguments();
     std::vector<SimChannel> channels;
@@ -266,12 +287,14 @@ bool SimModuleCalibration::ThresholdQuery(const SimCall& call, std::string& answ
     std::optional<long> microvolts = Integer(args[1]);
     if (!microvolts)
         return false;
-    if (m_comparator.IsStuck(channels[0])) {
+    const SimChannel channel = channels[0];
+    const double input = m_comparator.Input(channel, m_context.world().Stimulus());
+    const double raw = m_comparator.RawFor(channel, input);
+    if (m_comparator.IsStuck(channel) || std::fabs(raw - double(*microvolts) / 1e6) > kSearchSpanVolts) {
         answer += "\"1,0\"";
         return true;
     }
-    const double trip = m_comparator.TripPoint(channels[0], double(*microvolts) / 1e6);
-    answer += "\"0," + std::to_string(std::lround(trip * 1e6)) + "\"";
+    answer += "\"0," + std::to_string(std::lround(raw * 1e6)) + "\"";
     return true;
 }
 
@@ -306,7 +329,11 @@ bool SimModuleCalibration::ChannelThreshold(const SimCall& call, std::string& an
     }
     if (*values[0] < 0 || *values[0] >= m_map.Probes() || *values[1] < 0 || *values[1] > 33)
         return false;
-    answer += m_comparator.IsStuck({int(*values[0]), int(*values[1])}) ? "32768" : "0";
+    long reply = 0;
+    if (!m_steps.Step({int(*values[0]), int(*values[1])}, *values[2], *values[3],
+                      m_context.world().Stimulus(), reply))
+        return false;
+    answer += std::to_string(reply);
     return true;
 }
 
@@ -324,6 +351,10 @@ bool SimModuleCalibration::InputResistance(const SimCall& call, std::string&) {
     if (!code || *code < 0 || *code > 7 || (save && !SimParseFraction(args[2])))
         return false;
     (save ? m_savedInput : m_trialInput)[*name] = *code;
+    for (SimChannel channel : channels)
+        (save ? m_savedCodes
+              : m_trialCodes)[size_t(channel.probe * SimChannelMap::kChannelsPerProbe + channel.channel)] =
+            int(*code);
     return true;
 }
 

@@ -7,7 +7,15 @@
 // What the module stores lasts for the whole bench run and survives *RST: the factory and
 // customer deskew with their stamps, the threshold corrections (kept by the comparators), the
 // saved input-resistance and analog codes, the stored receiver images and analog arrays. What
-// *RST drops: thresholds, trial settings, the receivers' current images, the switches.
+// *RST drops: thresholds, trial settings, the threshold calibration steps under way, the
+// switches; the receivers' current digital images go back to the stored ones (or the defaults).
+//
+// Thresholds: "CAL:EXT:THRESHOLD:USE" sets a raw trial setting; "CAL:EXT:THRESHOLD:USE?
+// "<channel>",<uV>" has the module search, within 1 V of the value given, the raw setting at
+// which the channel switches with the input it sees now: "0,<uV>", or "1,0" when there is none
+// (a stuck channel never switches); "CAL:EXT:THRESHOLD:SAV" stores two such settings with the
+// inputs at which they switch. The older generations' "CAL:EXT:CHAN:THRESHOLD?" steps are
+// SimThresholdSteps'. The input-resistance codes the module uses are SimInputResistance's.
 //
 // Replies: a deskew run answers 0 or the error code of `deskew_error`; CAL:EXT:STAT? answers
 // "<factory value> <factory stamp> <customer value> <customer stamp>" in quotes. Saving the
@@ -27,6 +35,7 @@
 
 #include "sim/module/SimChannelMap.h"
 #include "sim/module/SimModulePart.h"
+#include "sim/module/SimThresholdSteps.h"
 
 namespace sim {
 
@@ -66,6 +75,10 @@ public:
     // Saved codes by channel name as sent ("PROBE1", "A3[5]"); the analog ones as "gain <name>"
     // and "offset <name>".
     const std::map<std::string, long>& SavedInputResistance() const { return m_savedInput; }
+    // The input-resistance code of a receiver input in its current digital image (0 to 31).
+    int DigitalCode(int device, int input) const;
+    // A channel's input-resistance code as set by name: its trial code, else its saved one.
+    std::optional<int> InputCode(SimChannel channel) const;
     const std::map<std::string, std::vector<long>>& SavedAnalogCodes() const { return m_savedAnalog; }
 
 private:
@@ -126,6 +139,10 @@ private:
     bool m_setupHoldInit = false;
     std::map<std::string, long> m_trialInput;
     std::map<std::string, long> m_savedInput;
+    static constexpr size_t kChannels = SimChannelMap::kMaxProbes * SimChannelMap::kChannelsPerProbe;
+    std::array<std::optional<int>, kChannels> m_trialCodes{};
+    std::array<std::optional<int>, kChannels> m_savedCodes{};
+    SimThresholdSteps m_steps;
     std::map<std::string, std::vector<long>> m_trialAnalog;
     std::map<std::string, std::vector<long>> m_savedAnalog;
     long m_attenuation = 1;

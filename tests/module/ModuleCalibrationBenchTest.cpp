@@ -61,15 +61,23 @@ TEST_F(ModuleCalibrationBenchTest, AStoredThresholdCorrectionSurvivesTheReset) {
     Stimulate(1.45);
     EXPECT_TRUE(High(module));  // uncorrected it trips at (1.5 - 0.05) / 1.1 = 1.318 V
 
-    // The two-point calibration: where the raw settings 1.0 V and 2.0 V trip.
-    int actual1 = 0;
-    int actual2 = 0;
-    ASSERT_TRUE(module->GetBrin04DigitalGainOffset("D2[5]", 1000000, actual1));
-    ASSERT_TRUE(module->GetBrin04DigitalGainOffset("D2[5]", 2000000, actual2));
-    EXPECT_EQ(actual1, 863636);
-    EXPECT_EQ(actual2, 1772727);
-    module->SaveBrin04DigitalGainOffset("D2[5]", 1000000, actual1, 2000000, actual2);
+    // The two-point calibration: the module's own search finds the raw settings at which the
+    // channel switches with 1 V and 2 V at its input (1.0 x 1.1 + 0.05 and 2.0 x 1.1 + 0.05, to
+    // the DAC's step), and stores them with those inputs.
+    int setting1 = 0;
+    int setting2 = 0;
+    Stimulate(1.0);
+    ASSERT_TRUE(module->GetBrin04DigitalGainOffset("D2[5]", 1000000, setting1));
+    Stimulate(2.0);
+    ASSERT_TRUE(module->GetBrin04DigitalGainOffset("D2[5]", 2000000, setting2));
+    EXPECT_NEAR(setting1, 1150000, 3000);
+    EXPECT_NEAR(setting2, 2250000, 3000);
+    // Its search spans 1 V around the value given.
+    int none = 0;
+    EXPECT_FALSE(module->GetBrin04DigitalGainOffset("D2[5]", 3300000, none));
+    module->SaveBrin04DigitalGainOffset("D2[5]", setting1, 1000000, setting2, 2000000);
     module->SetThresholds(1500);
+    Stimulate(1.45);
     EXPECT_FALSE(High(module));
     Stimulate(1.55);
     EXPECT_TRUE(High(module));

@@ -25,6 +25,7 @@
 #include "resources/OstracalStrings.h"
 #include "resources/dialogs/OstracalDialogs.h"
 #include "sim/fixture/SimFixture.h"
+#include "sim/frame/SimFrameComponent.h"
 #include "sim/module/SimModule.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/support/TempDir.h"
@@ -56,6 +57,29 @@ inline std::string FixtureAndMeter(const std::string& fixtureKeys = {}) {
            "[ostracal.Kalder]\nMonitorSleep = 10\n[ostracal.COMPort]\nPortNumber = 1\n[dmm]\naddress = 22\n";
 }
 
+// The MIC procedures' modules, of `width` channels (34 a section).
+inline std::string OlderOfWidth(int index, int slot, int width, const std::string& extra = {}) {
+    return M2xx(index, slot, "width = " + std::to_string(width) + "\n" + extra);
+}
+inline std::string TarnOfWidth(int index, int slot, int width, const std::string& extra = {}) {
+    return Module(index, slot, "0x5AA", "Vantrel,Tarn-A,C0" + std::to_string(slot) + "1203,FVER:5.7.0",
+                  "width = " + std::to_string(width) + "\n" + extra);
+}
+// A module's connectors on the fixture's MIC cables: section 0 on MIC 0, and section 1 on MIC 1
+// when `both`.
+inline std::string MicCables(int module, bool both = false) {
+    const std::string n = std::to_string(module);
+    return "[cabling." + n + "]\nmodule = module." + n + "\nsection.0 = mic 0\n" +
+           (both ? "section.1 = mic 1\n" : "");
+}
+// The multimeter's replies in turn, the last repeating (a key of [dmm]).
+inline std::string Readings(const std::vector<const char*>& readings) {
+    std::string joined;
+    for (const char* reading : readings)
+        joined += (joined.empty() ? "" : "|") + std::string(reading);
+    return "readings = " + joined + "\n";
+}
+
 // One run's wizard data and results page.
 struct ProcedureRun {
     std::unique_ptr<CWizData> data;
@@ -85,6 +109,12 @@ struct ProcedureRun {
 class ProcedureBenchTest : public testsupport::TestDirectoryTest {
 protected:
     void TearDown() override {
+        StopBench();
+        TestDirectoryTest::TearDown();
+    }
+
+    // Stops the bench and forgets the program's side of it, so that a test can start another.
+    void StopBench() {
         if (m_progress) {
             m_progress->Shutdown(1000);
             m_progress = nullptr;
@@ -98,7 +128,6 @@ protected:
             m_bench.reset();
         }
         plat::SelectVisaFrameServer("");
-        TestDirectoryTest::TearDown();
     }
 
     void StartBench(const std::string& scenario, bool withFixture = true) {
@@ -165,6 +194,15 @@ protected:
                 sent.push_back(command);
         }
         return sent;
+    }
+    // Runs `look` on the bench's module behind module `index`, under its lock.
+    template <class Look> void WithBenchModule(int index, Look look) {
+        sim::SimFrameHost* host = m_bench->bench().Component<sim::SimFrameComponent>()->Host("local");
+        ASSERT_NE(host, nullptr);
+        const CString name = m_modules->GetAt(index)->ResourceName();
+        ASSERT_TRUE(host->WithDevice(name.GetString(), [&](sim::SimMessageDevice& device) {
+            look(static_cast<const sim::SimModule&>(device));
+        }));
     }
     // The module's session answers a query: everything before it has reached the bench.
     void Sync(int index) {

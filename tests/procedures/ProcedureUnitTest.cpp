@@ -7,6 +7,7 @@
 #include <string>
 
 #include "module/CAcqModule.h"
+#include "procedures/CProcDigitalGO.h"
 #include "procedures/CProcedure.h"
 #include "resources/OstracalStrings.h"
 #include "tests/fakes/FakeVisa.h"
@@ -43,6 +44,40 @@ TEST(ProcedureConversions, ReceiverAndModuleChannelNumbers) {
     EXPECT_EQ(CProcedure::GetModuleChannelNum(0, 32), 131);
     EXPECT_EQ(CProcedure::GetModuleChannelNum(1, 33), 130);
     EXPECT_EQ(CProcedure::GetModuleChannelNum(4, 0), -1);
+}
+
+// A verification level's band: 1 % of the level plus 35 mV, searched 29292 uV further on either
+// side in steps of 4882 uV; the fixture's search 1 V either side of its target, within -2 V and
+// 4.5 V.
+TEST(DigitalGainAndOffsetSearches, TheBandWindowAndTheQuickSearchBounds) {
+    const CProcDigitalGO::BandWindow zero = CProcDigitalGO::FuzzBandWindow(0, 0);
+    EXPECT_EQ(zero.tolerance, 35000);
+    EXPECT_EQ(zero.first, -64292);
+    EXPECT_EQ(zero.last, 64292);
+    const CProcDigitalGO::BandWindow high = CProcDigitalGO::FuzzBandWindow(4050, 4000);
+    EXPECT_EQ(high.tolerance, 75500);
+    EXPECT_EQ(high.first, 4000000 - 75500 - 29292);
+    EXPECT_EQ(high.last, 4000000 + 75500 + 29292);
+    EXPECT_EQ(CProcDigitalGO::FuzzBandWindow(-1500, -1500).tolerance, 50000);
+
+    struct Case {
+        int target;
+        int low;
+        int high;
+    };
+    const Case cases[] = {
+        {4000000, 3000000, 4500000},
+        {-1500000, -2000000, -500000},
+        {-1000000, -2000000, 0},
+        {2000000, 1000000, 3000000},
+    };
+    for (const Case& c : cases) {
+        WORD low = 0;
+        WORD high = 0;
+        CProcDigitalGO::QuickFuzzBandCodes(c.target, low, high);
+        EXPECT_EQ(low, CProcedure::MicroVoltsToKalderDAC(c.low)) << c.target;
+        EXPECT_EQ(high, CProcedure::MicroVoltsToKalderDAC(c.high)) << c.target;
+    }
 }
 
 class ActivityMapTest : public testsupport::TestDirectoryTest {

@@ -22,7 +22,9 @@
 
 #include "platform/os/LocalSocket.h"
 #include "sim/fixture/SimFixture.h"
+#include "sim/frame/SimFrameComponent.h"
 #include "sim/frame/SimMessageSplitter.h"
+#include "sim/module/SimModule.h"
 #include "sim/meters/SimMetersComponent.h"
 #include "tests/support/ScopedBench.h"
 #include "tests/support/TempDir.h"
@@ -77,19 +79,25 @@ public:
 
     bool Open() const { return m_open; }
 
-    // The reply to a query: its frame's kind ('D' data, 'S' a status) and data.
+    // The reply to a query: its frame's kind ('D' data, 'S' a status) and data. The module's
+    // session confirms each write first ('W'), which is skipped.
     std::string Query(const std::string& query, char* kind = nullptr) {
         if (!Send(SimMessageSplitter::Frame('D', true, query)))
             return "(not sent)";
-        while (m_received.size() < 6 || m_received.size() < 6 + Length()) {
-            if (!Receive())
-                return "(no reply)";
+        for (;;) {
+            while (m_received.size() < 6 || m_received.size() < 6 + Length()) {
+                if (!Receive())
+                    return "(no reply)";
+            }
+            const char frameKind = m_received[0];
+            std::string data = m_received.substr(6, Length());
+            m_received.erase(0, 6 + data.size());
+            if (frameKind == 'W')
+                continue;
+            if (kind)
+                *kind = frameKind;
+            return data;
         }
-        if (kind)
-            *kind = m_received[0];
-        std::string data = m_received.substr(6, Length());
-        m_received.erase(0, 6 + data.size());
-        return data;
     }
 
 private:
@@ -310,6 +318,30 @@ TEST_F(BenchControlTest, FaultsSetAndClearedWhileTheBenchRunsActFromThen) {
     ASSERT_TRUE(Command("fault clear fault.status").ok);
     EXPECT_EQ(session.Query("*IDN?", &kind), identity);
     EXPECT_EQ(kind, 'D');
+
+    // A channel's comparator error (and an input-resistance error) set and cleared live: the
+    // channel's trip point moves, and comes back with the module's own.
+    sim::SimFrameHost& host = *Bench().Component<sim::SimFrameComponent>()->Host("local");
+    auto offsetOfC00 = [&host] {
+        double offset = -1;
+        host.WithDevice("VXI0::3::INSTR", [&](sim::SimMessageDevice& device) {
+            offset = dynamic_cast<sim::SimModule&>(device).Comparator().OffsetError({0, 0});
+        });
+        return offset;
+    };
+    EXPECT_EQ(offsetOfC00(), 0.0);
+    ASSERT_TRUE(
+        Command("fault set off target = module; module = module.0; kind = comparator; channel = C0[0]; "
+                "offset_mv = 60")
+            .ok);
+    EXPECT_DOUBLE_EQ(offsetOfC00(), 0.060);
+    ASSERT_TRUE(Command("fault clear off").ok);
+    EXPECT_EQ(offsetOfC00(), 0.0);
+    EXPECT_TRUE(
+        Command("fault set ir target = module; module = module.0; kind = input_resistance; channel = C0[0]; "
+                "ir_error = 0.3")
+            .ok);
+    ASSERT_TRUE(Command("fault clear ir").ok);
 
     // The fixture board's and the multimeter's.
     sim::SimFixtureBoard& board = *Bench().Component<sim::SimFixture>()->Board();
