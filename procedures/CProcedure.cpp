@@ -10,6 +10,8 @@
 #include "gpib/CScope.h"
 #include "module/CAcqModule.h"
 #include "platform/os/Clock.h"
+#include "procedures/CProcDeskew.h"
+#include "procedures/CProcMergeDeskew.h"
 #include "procedures/CProcRestoreDefaults.h"
 #include "procedures/CProcTimebase.h"
 #include "resources/ResourceIds.h"
@@ -114,8 +116,12 @@ int CProcedure::SectionIdx() const {
 
 std::unique_ptr<CProcedure> CProcedure::CreateProcedure(ProcType type, CWizResultPage* pResultsPage) {
     switch (type) {
+    case Deskew:
+        return std::make_unique<CProcDeskew>(pResultsPage);
     case Timebase:
         return std::make_unique<CProcTimebase>(pResultsPage);
+    case MergeDeskew:
+        return std::make_unique<CProcMergeDeskew>(pResultsPage);
     case RestoreDefaults:
         return std::make_unique<CProcRestoreDefaults>(pResultsPage);
     default:
@@ -210,8 +216,12 @@ void CProcedure::PassFailMessage(const char* msg, bool passed) {
 }
 
 void CProcedure::RecordMeasurement(MeasurementRecord measurement) {
+    RecordMeasurement(std::move(measurement), Module());
+}
+
+void CProcedure::RecordMeasurement(MeasurementRecord measurement, CAcqModule* module) {
     CWizData& data = WizData();
-    if (CAcqModule* module = Module()) {
+    if (module) {
         CString model, serial;
         module->GetModuleType(model);
         module->GetSerialNumber(serial);

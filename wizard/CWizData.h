@@ -18,6 +18,7 @@
 #include "module/CMergeGroup.h"
 #include "platform/os/CString.h"
 #include "wizard/CRunRecord.h"
+#include "wizard/MergeDeskewCache.h"
 #include "wizard/WizTypes.h"
 
 class CAcqModule;
@@ -111,6 +112,8 @@ public:
     CAcqModule* MergeModule(int index) const override;
     void InitMergeableModules(CAcqModule* module);
     void DisableWelding();
+    // What the merged deskew carries from step to step of a pass.
+    MergeDeskewCache& MergeDeskewState() { return m_mergeDeskewCache; }
 
     // Per procedure, ProcType 0 to 17. Any other value reads as 0 and changes nothing.
     int ProcedureShown(int proc) const;
@@ -202,6 +205,7 @@ private:
     CRunRecord m_runRecord;
     CProgressDlg* m_progressDlg;
     std::vector<CAcqModule*> m_mergeModules;
+    MergeDeskewCache m_mergeDeskewCache;
     std::unique_ptr<ProbeActivityPage> m_probeActivityPage;
     int m_resultPageBusy = 0;
     StatusType m_status = StatusNotRun;

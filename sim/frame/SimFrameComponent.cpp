@@ -243,6 +243,7 @@ bool SimFrameComponent::AddModules(BenchContext& context) {
             scenario.Text(section, "device", section.starts_with("module.") ? "module" : "echo");
         if (device == "module") {
             auto module = std::make_unique<SimModule>(context, section, source);
+            module->JoinBackplane(m_backplane, frame->host + "/" + frame->section, resource->slot);
             m_modules.push_back({section, resource.get(), module.get()});
             resource->device = std::move(module);
             m_moduleSections.push_back(section);

@@ -8,6 +8,7 @@
 
 #include "sim/core/SimComponent.h"
 #include "sim/frame/SimFrameHost.h"
+#include "sim/module/SimBackplane.h"
 
 namespace sim {
 
@@ -49,6 +50,8 @@ private:
         int interfaceNumber = 0;
     };
     std::vector<Frame> m_frames;
+    // Where the modules meet; it outlives them (the hosts own the modules).
+    SimBackplane m_backplane;
     std::vector<std::string> m_moduleSections;  // the sections whose device is a module
     struct PlayedModule {
         std::string section;

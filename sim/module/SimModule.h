@@ -18,10 +18,8 @@
 //                            each calibration until the retry step 19 comes; "always" keeps it
 //                            odd, "never" (default) never
 //     weld_cal_fail_step = 5 that step answers -1 (a failing step)
-//     merge_delay = 120      reply to CAL:WELD:EXT:ALIG? (negative: no reference edge)
-//     merge_align = 0        reply to CAL:WELD:EXT:ALIG? p, offset[, "groups"] (0 = started)
-//     customer_merge = no    whether customer merged-deskew data is stored at start
 //     block_fields = 29      fields of the STAT:FIN:BLOC? reply
+//     (the merged deskew's keys are SimModuleMerge's)
 //
 // Faults on a module's replies, in [fault.N] sections with target = module:
 //
@@ -44,8 +42,10 @@
 // The module's concerns live in parts, each with its own commands and scenario keys:
 // SimModuleCabling (probe connectors and their headers), SimComparator (the channels' threshold
 // comparators), SimModuleSetup (how the next acquisition is set up), SimModuleAcquisition
-// (acquisitions and their read-back), SimReferenceClock (the timebase check's reference clock)
-// and SimModuleCalibration (the calibration store).
+// (acquisitions and their read-back), SimReferenceClock (the reference clock and what drives the
+// deskew signals), SimModuleCalibration (the calibration store), SimModuleAlignment (the
+// channels' skews and their alignment) and SimModuleMerge (merged deskew). The modules of a frame
+// meet on a SimBackplane, where a merged set's deskew clock reaches every module of the set.
 #include <map>
 #include <memory>
 #include <string>
@@ -53,11 +53,14 @@
 #include <vector>
 
 #include "sim/core/SimMessageDevice.h"
+#include "sim/module/SimBackplane.h"
 #include "sim/module/SimChannelMap.h"
 #include "sim/module/SimComparator.h"
 #include "sim/module/SimModuleAcquisition.h"
 #include "sim/module/SimModuleCabling.h"
+#include "sim/module/SimModuleAlignment.h"
 #include "sim/module/SimModuleCalibration.h"
+#include "sim/module/SimModuleMerge.h"
 #include "sim/module/SimModuleSetup.h"
 #include "sim/module/SimReferenceClock.h"
 #include "sim/module/SimScpi.h"
@@ -96,6 +99,12 @@ public:
     const SimModuleSetup& Setup() const { return *m_setup; }
     const SimModuleAcquisition& Acquisition() const { return *m_acquisition; }
     const SimModuleCalibration& Calibration() const { return *m_calibration; }
+    const SimModuleAlignment& Alignment() const { return *m_alignment; }
+    const SimModuleMerge& Merge() const { return *m_merge; }
+
+    // Joins the frame's backplane at `slot` of `frame` ("local/frame.0"), where the modules of a
+    // merged set see each other's deskew clock and test fixtures.
+    void JoinBackplane(SimBackplane& backplane, const std::string& frame, int slot);
 
     // State a test may look at (under the frame server's device lock, or after the bench stopped).
     int WeldPosition() const { return m_weldPosition; }
@@ -134,6 +143,9 @@ private:
     std::vector<Fault> ReadFaults(const Scenario& scenario) const;
     // What SYST:CONF:WELD:RES? answers for the merge cables `scenario` gives the module.
     std::string WeldReplyOf(const Scenario& scenario) const;
+    // What the module shows its neighbours, and showing it.
+    SimCard Card() const;
+    void Publish();
 
     bool Nothing(std::string_view args, std::string& answer);
     bool Identify(std::string_view args, std::string& answer);
@@ -147,11 +159,6 @@ private:
     bool WeldCalFinish(std::string_view args, std::string& answer);
     bool WeldCalStep(std::string_view args, std::string& answer);
     bool WeldCalScpv(std::string_view args, std::string& answer);
-    bool AlignClear(std::string_view args, std::string& answer);
-    bool AlignQuery(std::string_view args, std::string& answer);
-    bool AlignFactory(std::string_view args, std::string& answer);
-    bool AlignCustomer(std::string_view args, std::string& answer);
-    bool AlignCustomerQuery(std::string_view args, std::string& answer);
     bool BlockStatus(std::string_view args, std::string& answer);
     bool Clear(std::string_view args, std::string& answer);
     bool ProbeMap(std::string_view args, std::string& answer);
@@ -171,8 +178,6 @@ private:
     long m_calF = 0;
     OddMode m_oddMode = OddMode::Never;
     int m_failStep = 0;
-    long m_mergeDelay = 0;
-    long m_mergeAlign = 0;
     int m_blockFields = 29;
     std::vector<Fault> m_faults;
 
@@ -183,12 +188,17 @@ private:
     std::unique_ptr<SimModuleSetup> m_setup;
     std::unique_ptr<SimModuleAcquisition> m_acquisition;
     std::unique_ptr<SimModuleCalibration> m_calibration;
+    std::unique_ptr<SimModuleAlignment> m_alignment;
+    std::unique_ptr<SimModuleMerge> m_merge;
+    SimBackplane* m_backplane = nullptr;
+    int m_backplaneId = -1;
+    std::string m_frame;
+    int m_slot = 0;
 
     int m_weldPosition = 0;
     int m_weldCards = 0;
     bool m_calibrating = false;
     bool m_oddPending = false;
-    bool m_customerMerge = false;
     unsigned m_blockCounter = 0;
     std::map<std::string, long> m_scpv;
 };
@@ -199,7 +209,7 @@ struct SimModule::Live {
     SimModuleCabling::Connectors connectors;
     SimComparator::StuckChannels stuck;
     SimReferenceClock::Setting clock;
-    bool restoreKeepsCustomer = false;
+    SimModuleAlignment::Faults alignment;
     std::vector<Fault> faults;
 };
 

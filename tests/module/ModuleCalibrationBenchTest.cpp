@@ -14,9 +14,9 @@ using moduletest::Module;
 
 class ModuleCalibrationBenchTest : public moduletest::ModuleBenchFixture {
 protected:
-    CAcqModule* StartTarn(const std::string& extra = {}) {
+    CAcqModule* StartTarn(const std::string& extra = {}, const std::string& cabling = "section.2 = mic 2\n") {
         StartBench(Module(0, 3, "0x5AA", "Vantrel,Tarn-A,C030001,FVER:5.7.0", extra) +
-                   "[fixture]\ncom = 1\n[cabling.0]\nmodule = module.0\nsection.2 = mic 2\n");
+                   "[fixture]\ncom = 1\n[cabling.0]\nmodule = module.0\n" + cabling);
         FindModules();
         EXPECT_EQ(m_modules->GetSize(), 1);
         return m_modules->GetSize() == 1 ? m_modules->GetAt(0) : nullptr;
@@ -91,11 +91,13 @@ TEST_F(ModuleCalibrationBenchTest, AStoredThresholdCorrectionSurvivesTheReset) {
 }
 
 TEST_F(ModuleCalibrationBenchTest, DeskewRunsAndTheStoredDeskew) {
-    CAcqModule* module = StartTarn();
+    // A QX-41 on the third connector with its tip on the customer deskew fixture in the second.
+    CAcqModule* module = StartTarn({}, "section.1 = fixture QX4X\nsection.2 = probe QX-41\n");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->CustomerDeskewPresent(), 0);
     module->DeskewClear();
     module->DeskewRefChannel(KalderTypeCal3, 0x40);
+    module->SetThresholds(750);
     module->SetDeskewClock(TRUE);
     module->SetTestFixture(1, TRUE, TRUE, 120);
     std::vector<LONG> values;
