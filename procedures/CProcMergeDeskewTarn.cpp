@@ -144,6 +144,9 @@ StatusType CProcMergeDeskew::RunTarnMergeDeskew() {
     PrepareTarnModulesForMergeDeskew(true);
     StartTarnModulesForMergeDeskew(true);
     page.SetProgressDlgPercent(20);
+    // Abort is looked at once a step, before the module's merged alignment starts.
+    if (page.AbortedProgressDlg())
+        return StatusAborted;
 
     const int startOffset = step == 0 ? 0 : cache.masterViolationStart;
     const CProcDeskew::TarnChannels channels = CProcDeskew::TarnChannelsFor(*module, 0, probe, headerName);

@@ -109,6 +109,16 @@ const SimFrameComponent::PlayedModule* SimFrameComponent::FindModule(const std::
     return nullptr;
 }
 
+bool SimFrameComponent::InspectModule(const std::string& section,
+                                      const std::function<void(const SimModule&)>& look) const {
+    const PlayedModule* played = FindModule(section);
+    if (!played)
+        return false;
+    std::lock_guard lock(played->resource->lock);
+    look(*played->module);
+    return true;
+}
+
 bool SimFrameComponent::HasModule(const std::string& section, int& probes) const {
     const PlayedModule* played = FindModule(section);
     if (!played)

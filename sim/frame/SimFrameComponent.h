@@ -2,6 +2,7 @@
 // The mainframes of the bench: one frame server per host, built from the scenario's [frame.N],
 // [module.N], [host.NAME] and [fault.N] (target = frame) sections, and the [Frame] entries of
 // OstraPlatform.ini that point the frame library at them. See sim/README.md for the keys.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
 
     // The host's frame server, or null ("local" for the local frame).
     SimFrameHost* Host(const std::string& name) const;
+    // Calls `look` with the module of a [module.N] section under the module's lock (what it
+    // stores, as tests read it); false when there is no such module.
+    bool InspectModule(const std::string& section, const std::function<void(const SimModule&)>& look) const;
 
 private:
     SimFrameHost& HostFor(BenchContext& context, const std::string& name);
