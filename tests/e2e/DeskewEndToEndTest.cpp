@@ -61,18 +61,20 @@ long long SentNumber(const std::vector<std::string>& transcript, const std::stri
 
 std::string Module(int index, int slot, const std::string& modelCode, const std::string& model, int width,
                    const std::string& extra = {}) {
-    return "[module." + std::to_string(index) + "]\nslot = " + std::to_string(slot) + "\nmodel_code = " +
-           modelCode + "\nidentity = Vantrel," + model + ",B0" + std::to_string(slot) + "0001,FVER:5.7.0\nwidth = " +
-           std::to_string(width) + "\n" + extra;
+    return "[module." + std::to_string(index) + "]\nslot = " + std::to_string(slot) +
+           "\nmodel_code = " + modelCode + "\nidentity = Vantrel," + model + ",B0" + std::to_string(slot) +
+           "0001,FVER:5.7.0\nwidth = " + std::to_string(width) + "\n" + extra;
 }
 std::string Cabling(int index, const std::vector<std::string>& plugs) {
-    std::string text = "[cabling." + std::to_string(index) + "]\nmodule = module." + std::to_string(index) + "\n";
+    std::string text =
+        "[cabling." + std::to_string(index) + "]\nmodule = module." + std::to_string(index) + "\n";
     for (size_t s = 0; s < plugs.size(); ++s)
         text += "section." + std::to_string(s) + " = " + plugs[s] + "\n";
     return text;
 }
 std::string Board(int model) {
-    return "[fixture]\ncom = 1\nmodel = " + std::to_string(model) + "\n[ostracal.Kalder]\nMonitorSleep = 10\n";
+    return "[fixture]\ncom = 1\nmodel = " + std::to_string(model) +
+           "\n[ostracal.Kalder]\nMonitorSleep = 10\n";
 }
 std::vector<std::string> Probes(const std::string& model, int sections) {
     std::vector<std::string> plugs;
@@ -139,17 +141,18 @@ std::vector<DeskewRow> DeskewRows() {
     const std::string meter = "[dmm]\naddress = 22\n";
     return {
         {"m2xx_four_sections_ostracal2_qx31",
-         Module(0, 3, m2xx, "OstraM230", 136, "skew_spread_ps = 500\n") + Cabling(0, Probes("QX-31", 4)) + Board(2) +
-             meter,
+         Module(0, 3, m2xx, "OstraM230", 136, "skew_spread_ps = 500\n") + Cabling(0, Probes("QX-31", 4)) +
+             Board(2) + meter,
          kDeskewWords,
          "QX-31",
          4,
          {"Deskew C0/C1/C2/C3\tPass", "Probe: QX-31, SN: P00", "Deskew C0/C1/C2/C3 Result 0 (PASS)",
           "Deskew E0/E1/E2/E3 Result 0 (PASS)", kFinal, kRecommend},
          // The DESKEW REF probe is checked on each section: section 1's for section 0, then 0's.
-         {"< SYST:CONF:PROB:HEAD? 0", "< SYST:CONF:PROB:HEAD? 1", "< CAL:EXT:ALIG? 0", "< SYST:CONF:PROB:HEAD? 1",
-          "< SYST:CONF:PROB:HEAD? 0", "< CAL:EXT:ALIG? 1", "< SYST:CONF:PROB:HEAD? 2", "< SYST:CONF:PROB:HEAD? 0",
-          "< CAL:EXT:ALIG? 2", "< CAL:EXT:ALIG? 3", "< CAL:EXT:ALIG:CUST "},
+         {"< SYST:CONF:PROB:HEAD? 0", "< SYST:CONF:PROB:HEAD? 1", "< CAL:EXT:ALIG? 0",
+          "< SYST:CONF:PROB:HEAD? 1", "< SYST:CONF:PROB:HEAD? 0", "< CAL:EXT:ALIG? 1",
+          "< SYST:CONF:PROB:HEAD? 2", "< SYST:CONF:PROB:HEAD? 0", "< CAL:EXT:ALIG? 2", "< CAL:EXT:ALIG? 3",
+          "< CAL:EXT:ALIG:CUST "},
          {"< CAL:EXT:ALIG:FACT"},
          false},
         {"m2xx_two_sections_188_2040_00_qx41",
@@ -252,7 +255,9 @@ TEST_P(DeskewRuns, PassesEverySectionAndStoresTheConstantsWithTheirStamp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DeskewRuns, ::testing::ValuesIn(DeskewRows()),
-                         [](const ::testing::TestParamInfo<DeskewRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DeskewRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- attended: the technician moves the probe and the fixture ----------------------------------
 
@@ -276,27 +281,28 @@ std::string TechnicianScript(const std::vector<std::vector<std::string>>& moves,
 // A customer deskew on Tarn: the QX-41 and its customer fixture change places between the
 // sections; a Restore Factory Defaults afterwards removes the customer constants again.
 TEST_F(DeskewEndToEnd, ATarnCustomerDeskewWithTheProbeMovedThenRestoredToTheFactoryOne) {
-    harness::WizardRun run = harness::ScriptedRun(
-        Module(0, 3, "0x5AA", "Tarn-A", 68, "skew_spread_ps = 400\n") +
-            Cabling(0, {"probe QX-41 B041001", "fixture QX4X"}),
-        {"AutoCalibrate", "NoWarmupCheck", "Deskew"},
-        TechnicianScript(
-            {{}, {"cable module.0 section 0 = fixture QX4X", "cable module.0 section 1 = probe QX-41 B041001"}, {}}));
+    harness::WizardRun run =
+        harness::ScriptedRun(Module(0, 3, "0x5AA", "Tarn-A", 68, "skew_spread_ps = 400\n") +
+                                 Cabling(0, {"probe QX-41 B041001", "fixture QX4X"}),
+                             {"AutoCalibrate", "NoWarmupCheck", "Deskew"},
+                             TechnicianScript({{},
+                                               {"cable module.0 section 0 = fixture QX4X",
+                                                "cable module.0 section 1 = probe QX-41 B041001"},
+                                               {}}));
     run.probe = "CUST_DESKEW_FIXT";
     const harness::WizardRunResult deskew = Run(run);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(MissingInOrder(FileLines(deskew.resultFile),
                              {"Deskew A2/A3/C2/C3\tPass", "CUST_DESKEW_FIXT  Probe: QX-41, SN: B041001",
                               "Deskew A2/A3/C2/C3 Result 0 (PASS)", "Deskew D0/D1/A0/A1\tPass",
-                              "CUST_DESKEW_FIXT  Probe: QX-41, SN: B041001", "Deskew D0/D1/A0/A1 Result 0 (PASS)",
-                              kFinal, kRecommend}),
+                              "CUST_DESKEW_FIXT  Probe: QX-41, SN: B041001",
+                              "Deskew D0/D1/A0/A1 Result 0 (PASS)", kFinal, kRecommend}),
               "")
         << deskew.resultFile;
     // The fixture was switched on where it sat for each section.
-    EXPECT_EQ(MissingInOrder(deskew.transcript,
-                             {"< SYST:CONF:PROB:DESK 1, 1, 1, 0", "< CAL:EXT:ALIG? 0",
-                              "cabling: section 0 = fixture QX4X", "< SYST:CONF:PROB:DESK 0, 1, 1, 0",
-                              "< CAL:EXT:ALIG? 1"}),
+    EXPECT_EQ(MissingInOrder(deskew.transcript, {"< SYST:CONF:PROB:DESK 1, 1, 1, 0", "< CAL:EXT:ALIG? 0",
+                                                 "cabling: section 0 = fixture QX4X",
+                                                 "< SYST:CONF:PROB:DESK 0, 1, 1, 0", "< CAL:EXT:ALIG? 1"}),
               "");
     const long long stamp = SentNumber(deskew.transcript, "< CAL:EXT:ALIG:CUST ");
     Inspect(0, [&](const sim::SimModule& module) {
@@ -334,7 +340,11 @@ std::string TarnSet(int count, const std::string& extra) {
     std::string text;
     for (int i = 0; i < count; ++i)
         text += Module(i, 3 + 2 * i, "0x5AA", "Tarn-A", 68,
-                       std::string("weld = ") + (i == 0 ? "right" : i == count - 1 ? "left" : "both") + "\n" + extra);
+                       std::string("weld = ") +
+                           (i == 0           ? "right"
+                            : i == count - 1 ? "left"
+                                             : "both") +
+                           "\n" + extra);
     return text;
 }
 
@@ -351,12 +361,13 @@ TEST_F(DeskewEndToEnd, AMergedTarnPairWithTheFixtureMovedToTheSlave) {
     const harness::WizardRunResult merged = Run(run);
     ASSERT_FALSE(HasFailure());
     const std::vector<std::string> lines = FileLines(merged.resultFile);
-    EXPECT_EQ(MissingInOrder(lines, {"Merged Deskew Slot 3-4\tPass", "Merged Deskew values: mean = 103 (PASS)",
-                                     "Merged Deskew Slot 5-6\tPass", "Merged Deskew values: mean = 105 (PASS)",
-                                     "All modules successfully merged deskewed. Saving results",
-                                     "Setting delay to 0 for module in Slot 3-4",
-                                     "Setting delay to 2 for module in Slot 5-6", "Modules updated (PASS)"}),
-              "")
+    EXPECT_EQ(
+        MissingInOrder(lines, {"Merged Deskew Slot 3-4\tPass", "Merged Deskew values: mean = 103 (PASS)",
+                               "Merged Deskew Slot 5-6\tPass", "Merged Deskew values: mean = 105 (PASS)",
+                               "All modules successfully merged deskewed. Saving results",
+                               "Setting delay to 0 for module in Slot 3-4",
+                               "Setting delay to 2 for module in Slot 5-6", "Modules updated (PASS)"}),
+        "")
         << merged.resultFile;
     const std::map<std::string, long> delays = DelaysSet(lines);
     Inspect(0, [&](const sim::SimModule& module) {
@@ -385,10 +396,10 @@ TEST_F(DeskewEndToEnd, AMergedCustomerSetOfThreeWithTheProbeMovedAndTheFixtureOn
     const harness::WizardRunResult merged = Run(run);
     ASSERT_FALSE(HasFailure());
     const std::vector<std::string> lines = FileLines(merged.resultFile);
-    EXPECT_EQ(MissingInOrder(lines, {"Merged Deskew Slot 5-6\tPass", "Merged Deskew values: mean = ",
-                                     "Merged Deskew Slot 7-8\tPass", "Merged Deskew values: mean = ",
-                                     "Merged Deskew Slot 3-4\tPass", "Merged Deskew values: mean = ",
-                                     "Modules updated (PASS)"}),
+    EXPECT_EQ(MissingInOrder(lines, {"Merged Deskew Slot 5-6\tPass",
+                                     "Merged Deskew values: mean = ", "Merged Deskew Slot 7-8\tPass",
+                                     "Merged Deskew values: mean = ", "Merged Deskew Slot 3-4\tPass",
+                                     "Merged Deskew values: mean = ", "Modules updated (PASS)"}),
               "")
         << merged.resultFile;
     // The stored per-position delays are the logged ones: merge order slot 5, 7, 3.

@@ -163,9 +163,24 @@ TEST_F(ModuleCalibrationBenchTest, ADeskewRunAnswersZeroOnlyWhenTheModuleIsSetUp
         {"all set up", [] {}, 0, 0, 0},
         {"the board's stimulus off", [&] { board->WriteRegister(0x8000, 0x18); }, 0, 1, 0},
         {"a channel routed", [&] { board->WriteRegister(0xA000, 0x01); }, 0, 1, 0},
-        {"thresholds outside the swing", [&] { older->SetThresholds(1250); tarn->SetThresholds(1010); }, 0, 1, 16},
-        {"thresholds at its edge", [&] { older->SetThresholds(1200); tarn->SetThresholds(500); }, 0, 0, 0},
-        {"no reference named", [&] { older->ResetModule(); older->SetThresholds(950); }, 0, 1, 0},
+        {"thresholds outside the swing",
+         [&] {
+             older->SetThresholds(1250);
+             tarn->SetThresholds(1010);
+         },
+         0, 1, 16},
+        {"thresholds at its edge",
+         [&] {
+             older->SetThresholds(1200);
+             tarn->SetThresholds(500);
+         },
+         0, 0, 0},
+        {"no reference named",
+         [&] {
+             older->ResetModule();
+             older->SetThresholds(950);
+         },
+         0, 1, 0},
         {"no probe on the section", [] {}, 2, 64, 0},
         {"the Tarn deskew clock off", [&] { tarn->SetDeskewClock(FALSE); }, 0, 0, 16},
         {"the Tarn fixture's outputs off", [&] { tarn->SetTestFixture(0, FALSE, TRUE, 0); }, 0, 0, 16},

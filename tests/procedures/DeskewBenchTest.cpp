@@ -9,6 +9,7 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ enum DeskewModule {
     TarnSkew,
     TarnReply,
     TarnCustomer,
+    TarnQx32,
 };
 
 std::string Name(int module) {
@@ -73,6 +75,7 @@ std::string DeskewBench() {
            Tarn(TarnReply, 23) + Cabling(TarnReply, {"fixture", "fixture"}) +
            Fault(TarnReply, "kind = reply\nmatch = CAL:EXT:ALIG:CHAN? \"A2[3]\"\nreply = 1,100,140\n") +
            Tarn(TarnCustomer, 25) + Cabling(TarnCustomer, {"probe QX-41 B041001", "fixture QX4X"}) +
+           Tarn(TarnQx32, 27) + Cabling(TarnQx32, {"probe QX-32+CQ B032001", "fixture QX3X"}) +
            FixtureAndMeter();
 }
 
@@ -138,6 +141,8 @@ TEST_F(DeskewBenchTest, AnOlderModuleIsAlignedSectionBySectionAndTheAlignmentSto
     EXPECT_EQ(Store(pass),
               (std::vector<std::string>{"Final deskew calibration status is 0 (PASS)",
                                         ">> Recommend performing Setup and Hold Verification <<"}));
+    // The bench's OstraCal2 is of version 0x20, the first with deskew signals.
+    EXPECT_EQ(m_fixture->GetBoardVersion(), 0x20);
     // The fixture is set up once (its 2 s), each section reads its activity twice (10 ms apart).
     EXPECT_EQ(AskedMs() - asked, 2000u + 4 * 10u);
 
@@ -161,6 +166,12 @@ TEST_F(DeskewBenchTest, AnOlderModuleIsAlignedSectionBySectionAndTheAlignmentSto
             EXPECT_NEAR(alignment.ResidualSkewPs(channel), 0.0, 1e-9);
         }
         EXPECT_GT(largest, 200.0);
+    });
+    // What is stored survives the module's reset.
+    m_modules->GetAt(Good)->ResetModule();
+    Inspect(Good, [&](const sim::SimModuleAlignment& alignment) {
+        EXPECT_NEAR(alignment.ResidualSkewPs({2, 17}), 0.0, 1e-9);
+        EXPECT_TRUE(alignment.CustomerDeskewPresent());
     });
 
     // The run's record: each section's result, then the stored status as left.
@@ -305,6 +316,31 @@ TEST_F(DeskewBenchTest, Qx32RunsNameTheirGroupAndCk1OnSectionOneOfWiderModules) 
               (std::vector<std::string>{"CAL:EXT:ALIG? 0, \"CK3\", \"C3\", \"\"",
                                         "CAL:EXT:ALIG? 1, \"CK3\", \"A1\", \"\""}));
     EXPECT_EQ(four.messages[1].back(), "Deskew A1 Result 0 (PASS)");
+
+    // With the diagnostics flag a box shows each run's texts.
+    CProcedure::m_DebugFlag = 1;
+    RunSteps(Qx32Four, QX_32, SetupModuleProbeTiming, Deskew, {0, 1});
+    CProcedure::m_DebugFlag = 0;
+    std::lock_guard<std::mutex> guard(BoxLock());
+    EXPECT_EQ(
+        std::count(Boxes().begin(), Boxes().end(), "NumProbes=4, DeskewRun( 1, \"CK3\", \"A1\", \"CK1\" )"),
+        1);
+}
+
+// A QX-32 whose module end carries the clock/qualifier, on a Tarn module: its group 3 and that
+// channel are aligned and reported.
+TEST_F(DeskewBenchTest, ATarnQx32WithItsClockAlignsGroup3AndTheClock) {
+    proctest::StepsRun run = RunSteps(TarnQx32, CUST_DESKEW_FIXT, SetupModuleProbeTiming, Deskew, {0});
+    EXPECT_EQ(run.statuses, std::vector<StatusType>{StatusPass});
+    const std::vector<std::string>& lines = run.messages[0];
+    ASSERT_EQ(lines.size(), 1u + 1 + 9 + 1);
+    EXPECT_EQ(lines[0], "CUST_DESKEW_FIXT  Probe: QX-32+CQ, SN: B032001");
+    EXPECT_EQ(lines[2], "C3(0) Deskew values: 0, 172, 212 (PASS)");
+    EXPECT_EQ(lines[10], "CK3 Deskew values: 0, 196, 236 (PASS)");
+    EXPECT_EQ(lines.back(), "Deskew C3,CK3 Result 0 (PASS)");
+    Sync(TarnQx32);
+    EXPECT_EQ(SentTo(Resource(TarnQx32), "CAL:EXT:ALIG? "),
+              std::vector<std::string>{"CAL:EXT:ALIG? 0, \"C3,CK3\""});
 }
 
 // A customer deskew on Tarn: the probe and its fixture change places between the pages, as the
