@@ -41,24 +41,19 @@ StatusType CProcMergeDeskew::LaunchTarnProcedure() {
     if (step >= 0 && step < MergeDeskewCache::kPositions)
         cache.passed[size_t(step)] = false;
 
+    // Each module must hold the deskew the fixture in use goes with.
     const ProbeType probe = data.ProbeFlavor();
     bool deskewMissing = false;
     for (int i = GroupSize() - 1; i >= 0; --i) {
         CAcqModule* module = Group(i);
         const bool customer = module->CustomerDeskewPresent() != 0;
-        UINT line = 0;
-        if (!customer && probe == CUST_DESKEW_FIXT)
-            line = IDS_MD_NEEDS_CUST_DESKEW;
-        else if (customer && probe == MFG_DESKEW_FIXT)
-            line = IDS_MD_NEEDS_MFG_DESKEW;
-        if (!line)
-            continue;
         CString text;
-        text.Format(GblLoadString(line,
-                                  line == IDS_MD_NEEDS_CUST_DESKEW ? "IDS_MD_NEEDS_CUST_DESKEW"
-                                                                   : "IDS_MD_NEEDS_MFG_DESKEW",
-                                  __FILE__, __LINE__),
-                    Slots(module).GetString());
+        if (!customer && probe == CUST_DESKEW_FIXT)
+            text.Format(GBL_LOAD_STRING(IDS_MD_NEEDS_CUST_DESKEW), Slots(module).GetString());
+        else if (customer && probe == MFG_DESKEW_FIXT)
+            text.Format(GBL_LOAD_STRING(IDS_MD_NEEDS_MFG_DESKEW), Slots(module).GetString());
+        else
+            continue;
         m_pResultsPage->AddScrollMessage(text);
         deskewMissing = true;
     }

@@ -205,6 +205,7 @@ void SimModule::JoinBackplane(SimBackplane& backplane, const std::string& frame,
     m_backplane = &backplane;
     m_frame = frame;
     m_slot = slot;
+    m_merge->PlaceAt(slot);
     m_backplaneId = backplane.Join(Card());
     m_clock->SetBackplane(m_backplane, m_backplaneId, [this] { return Card(); });
 }

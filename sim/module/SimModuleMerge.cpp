@@ -33,6 +33,7 @@ SimModuleMerge::SimModuleMerge(BenchContext& context, const std::string& moduleS
     // The slot's range is the frame server's to check.
     const long slot = long(scenario.Integer(moduleSection, "slot", 1, 0, 255));
     m_mergeDelay = long(scenario.Integer(moduleSection, "merge_delay", 100 + slot, INT32_MIN, INT32_MAX));
+    m_delayGiven = scenario.Has(moduleSection, "merge_delay");
     m_mergeJitter = long(scenario.Integer(moduleSection, "merge_jitter", 0, 0, 1000000));
     m_mergeAlign = long(scenario.Integer(moduleSection, "merge_align", 0, INT32_MIN, INT32_MAX));
     m_customerPresent = scenario.Flag(moduleSection, "customer_merge", false);
@@ -46,6 +47,11 @@ SimModuleMerge::SimModuleMerge(BenchContext& context, const std::string& moduleS
 
 std::optional<bool> SimModuleMerge::Handle(const SimCommand& command, std::string& answer) {
     return SimDispatch(*this, kHandlers, command, answer);
+}
+
+void SimModuleMerge::PlaceAt(int slot) {
+    if (!m_delayGiven)
+        m_mergeDelay = 100 + slot;
 }
 
 long SimModuleMerge::ChannelMean(SimChannel channel) const {

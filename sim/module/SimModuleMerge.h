@@ -49,6 +49,8 @@ public:
                    const SimChannelMap& channels, const SimModuleAlignment& alignment);
 
     std::optional<bool> Handle(const SimCommand& command, std::string& answer) override;
+    // The module's slot in its frame: without a merge_delay of its own the delay is 100 + slot.
+    void PlaceAt(int slot);
 
     // What is stored: the arrays as sent, and the delay and stamp of each position sent alone.
     struct PositionDelay {
@@ -79,6 +81,7 @@ private:
     const SimChannelMap& m_map;
     const SimModuleAlignment& m_alignment;
     long m_mergeDelay = 0;
+    bool m_delayGiven = false;
     long m_mergeJitter = 0;
     long m_mergeAlign = 0;
     std::mt19937 m_random;
