@@ -247,6 +247,9 @@ public:
     BOOL MergeDeskewSave();
     void MergeDeskewStartAcq(const CMergeGroup& group);
     void MergeDeskewStopAcq(const CMergeGroup& group);
+    // A channel's merged deskew data (pass flag, minimum, maximum, mean), read as the deskew
+    // channel data is: "CAL:WELD:EXT:ALIG:CHAN? "<hardware name>"".
+    void GetChannelMergeDeskewData(int probe, int channel, std::vector<LONG>& values);
 
 private:
     void OpenExtraSession(ViSession& session, int& isOpen, ViUInt32 channel, ViUInt32 mode,

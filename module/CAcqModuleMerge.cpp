@@ -214,3 +214,9 @@ void CAcqModule::MergeDeskewStopAcq(const CMergeGroup& group) {
     }
     m_stopwatch.StopStopwatch();
 }
+
+// The merged counterpart of the deskew channel data: every merged-deskew command is the deskew
+// command with WELD after CAL, and so is this one.
+void CAcqModule::GetChannelMergeDeskewData(int probe, int channel, std::vector<LONG>& values) {
+    ReadChannelData("CAL:WELD:EXT:ALIG:CHAN? \"%s\"", probe, channel, values);
+}

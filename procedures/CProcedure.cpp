@@ -12,6 +12,8 @@
 #include "platform/os/Clock.h"
 #include "procedures/CProcDigitalGO.h"
 #include "procedures/CProcInputResistance.h"
+#include "procedures/CProcDeskew.h"
+#include "procedures/CProcMergeDeskew.h"
 #include "procedures/CProcRestoreDefaults.h"
 #include "procedures/CProcTimebase.h"
 #include "resources/ResourceIds.h"
@@ -120,8 +122,12 @@ std::unique_ptr<CProcedure> CProcedure::CreateProcedure(ProcType type, CWizResul
         return std::make_unique<CProcInputResistance>(pResultsPage);
     case DigitalGainAndOffset:
         return std::make_unique<CProcDigitalGO>(pResultsPage);
+    case Deskew:
+        return std::make_unique<CProcDeskew>(pResultsPage);
     case Timebase:
         return std::make_unique<CProcTimebase>(pResultsPage);
+    case MergeDeskew:
+        return std::make_unique<CProcMergeDeskew>(pResultsPage);
     case RestoreDefaults:
         return std::make_unique<CProcRestoreDefaults>(pResultsPage);
     default:
@@ -216,8 +222,12 @@ void CProcedure::PassFailMessage(const char* msg, bool passed) {
 }
 
 void CProcedure::RecordMeasurement(MeasurementRecord measurement) {
+    RecordMeasurement(std::move(measurement), Module());
+}
+
+void CProcedure::RecordMeasurement(MeasurementRecord measurement, CAcqModule* module) {
     CWizData& data = WizData();
-    if (CAcqModule* module = Module()) {
+    if (module) {
         const results::ModuleIdentity& identity = data.ModuleIdentityOf(*module);
         measurement.slot = identity.slot;
         measurement.model = identity.model;

@@ -88,6 +88,8 @@ public:
     // framework fills in the module, the procedure and the section (and the phase, when the
     // procedure leaves it open); the procedure gives the rest.
     void RecordMeasurement(MeasurementRecord measurement);
+    // The same for another module than the wizard's (one of a merged set).
+    void RecordMeasurement(MeasurementRecord measurement, CAcqModule* module);
 
     // Writes a template group by group (DAC0, DAC1, I2C, configuration, CONTROL); a setting whose
     // mask is 0 is not written. Notices Abort after each batch group.

@@ -20,6 +20,7 @@
 #include "platform/os/CString.h"
 #include "results/RunData.h"
 #include "wizard/CRunRecord.h"
+#include "wizard/MergeDeskewCache.h"
 #include "wizard/WizTypes.h"
 
 class CAcqModule;
@@ -118,6 +119,8 @@ public:
     CAcqModule* MergeModule(int index) const override;
     void InitMergeableModules(CAcqModule* module);
     void DisableWelding();
+    // What the merged deskew carries from step to step of a pass.
+    MergeDeskewCache& MergeDeskewState() { return m_mergeDeskewCache; }
 
     // Per procedure, ProcType 0 to 17. Any other value reads as 0 and changes nothing.
     int ProcedureShown(int proc) const;
@@ -218,6 +221,7 @@ private:
     std::vector<std::pair<CAcqModule*, results::ModuleIdentity>> m_moduleIdentities;
     CProgressDlg* m_progressDlg;
     std::vector<CAcqModule*> m_mergeModules;
+    MergeDeskewCache m_mergeDeskewCache;
     std::unique_ptr<ProbeActivityPage> m_probeActivityPage;
     int m_resultPageBusy = 0;
     StatusType m_status = StatusNotRun;

@@ -23,6 +23,10 @@ struct SimStimulus {
     uint8_t dmmMux = 0;             // what the multimeter measures (bits 0 to 2)
     uint8_t control = 0;            // CONTROL: bit 7 enables the reference clock
     double clockPpm = 0.0;          // the reference clock's error, parts per million
+    // The threshold codes of NVRAM entry 26 (GP deskew, HD deskew, HD S/H 0, HD S/H 1, DP) and
+    // their offset: mV = code x 10 + thresholdMinMv. The deskew signals swing around them.
+    std::array<uint8_t, 5> thresholdCodes{};
+    int thresholdMinMv = 500;
 };
 
 // One channel of a MIC connector that the routing word selects.

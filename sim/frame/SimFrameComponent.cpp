@@ -109,6 +109,16 @@ const SimFrameComponent::PlayedModule* SimFrameComponent::FindModule(const std::
     return nullptr;
 }
 
+bool SimFrameComponent::InspectModule(const std::string& section,
+                                      const std::function<void(const SimModule&)>& look) const {
+    const PlayedModule* played = FindModule(section);
+    if (!played)
+        return false;
+    std::lock_guard lock(played->resource->lock);
+    look(*played->module);
+    return true;
+}
+
 bool SimFrameComponent::HasModule(const std::string& section, int& probes) const {
     const PlayedModule* played = FindModule(section);
     if (!played)
@@ -243,6 +253,7 @@ bool SimFrameComponent::AddModules(BenchContext& context) {
             scenario.Text(section, "device", section.starts_with("module.") ? "module" : "echo");
         if (device == "module") {
             auto module = std::make_unique<SimModule>(context, section, source);
+            module->JoinBackplane(m_backplane, frame->host + "/" + frame->section, resource->slot);
             m_modules.push_back({section, resource.get(), module.get()});
             resource->device = std::move(module);
             resource->confirmWrites = true;

@@ -2,12 +2,14 @@
 // The mainframes of the bench: one frame server per host, built from the scenario's [frame.N],
 // [module.N], [host.NAME] and [fault.N] (target = frame) sections, and the [Frame] entries of
 // OstraPlatform.ini that point the frame library at them. See sim/README.md for the keys.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/core/SimComponent.h"
 #include "sim/frame/SimFrameHost.h"
+#include "sim/module/SimBackplane.h"
 
 namespace sim {
 
@@ -28,6 +30,9 @@ public:
 
     // The host's frame server, or null ("local" for the local frame).
     SimFrameHost* Host(const std::string& name) const;
+    // Calls `look` with the module of a [module.N] section under the module's lock (what it
+    // stores, as tests read it); false when there is no such module.
+    bool InspectModule(const std::string& section, const std::function<void(const SimModule&)>& look) const;
 
 private:
     SimFrameHost& HostFor(BenchContext& context, const std::string& name);
@@ -49,6 +54,8 @@ private:
         int interfaceNumber = 0;
     };
     std::vector<Frame> m_frames;
+    // Where the modules meet; it outlives them (the hosts own the modules).
+    SimBackplane m_backplane;
     std::vector<std::string> m_moduleSections;  // the sections whose device is a module
     struct PlayedModule {
         std::string section;

@@ -53,11 +53,6 @@ const SimModule::Command SimModule::kCommands[] = {
     {"CAL:WELD:FIN", &SimModule::WeldCalFinish},
     {"CAL:WELD:STEP?", &SimModule::WeldCalStep},
     {"CAL:WELD:SCPV", &SimModule::WeldCalScpv},
-    {"CAL:WELD:EXT:ALIG", &SimModule::AlignClear},
-    {"CAL:WELD:EXT:ALIG?", &SimModule::AlignQuery},
-    {"CAL:WELD:EXT:ALIG:FACT", &SimModule::AlignFactory},
-    {"CAL:WELD:EXT:ALIG:CUST", &SimModule::AlignCustomer},
-    {"CAL:WELD:EXT:ALIG:CUST?", &SimModule::AlignCustomerQuery},
     {"SOUR:CLOC", &SimModule::Nothing},
     {"STAR:MAST", &SimModule::Nothing},
     {"STAR:SLAV", &SimModule::Nothing},
@@ -83,7 +78,9 @@ void SimModule::DeclareKeys(ScenarioKeys& keys) {
         "identity", "maker", "model", "serial", "firmware", "width",
         // merge cables and the merged set
         "weld", "weld_reply", "weld_test_fail", "weld_cal_c", "weld_cal_d", "weld_cal_e", "weld_cal_f",
-        "weld_cal_odd", "weld_cal_fail_step", "merge_delay", "merge_align", "customer_merge", "block_fields",
+        "weld_cal_odd", "weld_cal_fail_step", "block_fields",
+        // SimModuleMerge
+        "merge_delay", "merge_jitter", "merge_align", "customer_merge",
         // SimComparator
         "threshold", "hysteresis_mv", "gain_error", "offset_mv", "offset_spread_mv", "seed",
         // SimInputResistance
@@ -91,7 +88,9 @@ void SimModule::DeclareKeys(ScenarioKeys& keys) {
         // SimModuleAcquisition
         "samples", "trigger_position", "clock_counts_per_ms", "missed_pulses", "timestamp_base",
         // SimModuleCalibration
-        "deskew_error", "setup_hold_error", "deskew_save", "factory_stamp", "customer_deskew",
+        "setup_hold_error",
+        // SimModuleAlignment
+        "skew_spread_ps", "deskew_error", "deskew_save", "factory_stamp", "customer_deskew",
         // SimReferenceClock
         "timebase_delta"};
     keys.Section("module.", module);
@@ -104,10 +103,11 @@ void SimModule::DeclareKeys(ScenarioKeys& keys) {
                   ScenarioKey::Numbered("cal_value.", probes), ScenarioKey::Numbered("threshold.", probes),
                   ScenarioKey::Numbered("header.", probes), ScenarioKey::Numbered("clock_ppm.", probes)});
     // reply and long here; header (SimModuleCabling), stuck and comparator (SimComparator),
-    // input_resistance (SimInputResistance), timebase (SimReferenceClock), restore
-    // (SimModuleCalibration)
-    keys.FaultTarget("module", {"module", "match", "reply", "after", "count", "length", "section", "header",
-                                "channel", "level", "result", "gain_error", "offset_mv", "ir_error"});
+    // input_resistance (SimInputResistance), timebase (SimReferenceClock), restore and skew
+    // (SimModuleAlignment)
+    keys.FaultTarget("module",
+                     {"module", "match", "reply", "after", "count", "length", "section", "header", "channel",
+                      "level", "result", "gain_error", "offset_mv", "ir_error", "skew_ps"});
 }
 
 SimModule::SimModule(BenchContext& context, std::string section, std::string source)
@@ -125,6 +125,10 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
                                                            *m_comparator, *m_setup, *m_clock);
     m_calibration =
         std::make_unique<SimModuleCalibration>(context, m_section, m_source, m_channels, *m_comparator);
+    m_alignment = std::make_unique<SimModuleAlignment>(
+        context, m_section, m_source, m_channels, *m_comparator, *m_clock,
+        SimReferenceClock::IsTarnModelCode(scenario.Integer(m_section, "model_code", 0x5A1)));
+    m_merge = std::make_unique<SimModuleMerge>(context, m_section, m_source, m_channels, *m_alignment);
     m_clock->SetCalibration(m_calibration.get());
     m_comparator->SetReferenceClock(m_clock.get());
     m_inputResistance->SetCalibration(m_calibration.get());
@@ -162,13 +166,6 @@ SimModule::SimModule(BenchContext& context, std::string section, std::string sou
     else if (odd != "never")
         scenario.AddProblem("[" + m_section + "] weld_cal_odd: '" + odd + "' is none of never, once, always");
     m_failStep = static_cast<int>(scenario.Integer(m_section, "weld_cal_fail_step", 0, 0, 1000));
-
-    // The slot's range is the frame server's to check.
-    long slot = static_cast<long>(scenario.Integer(m_section, "slot", 1, 0, 255));
-    m_mergeDelay =
-        static_cast<long>(scenario.Integer(m_section, "merge_delay", 100 + slot, INT32_MIN, INT32_MAX));
-    m_mergeAlign = static_cast<long>(scenario.Integer(m_section, "merge_align", 0, INT32_MIN, INT32_MAX));
-    m_customerMerge = scenario.Flag(m_section, "customer_merge", false);
     m_blockFields = static_cast<int>(scenario.Integer(m_section, "block_fields", 29, 0, 1000));
     m_faults = ReadFaults(scenario);
 }
@@ -192,7 +189,7 @@ SimModule::Live SimModule::Read(const Scenario& scenario) const {
     live.comparatorErrors = m_comparator->ReadErrors(scenario);
     live.inputResistance = m_inputResistance->ReadFaults(scenario);
     live.clock = m_clock->Read(scenario);
-    live.restoreKeepsCustomer = m_calibration->ReadRestoreFault(scenario);
+    live.alignment = m_alignment->ReadFaults(scenario);
     live.faults = ReadFaults(scenario);
     return live;
 }
@@ -207,7 +204,7 @@ void SimModule::Take(const Live& live, const std::string& restarted) {
     m_comparator->TakeErrors(live.comparatorErrors);
     m_inputResistance->TakeFaults(live.inputResistance);
     m_clock->Take(live.clock);
-    m_calibration->TakeRestoreFault(live.restoreKeepsCustomer);
+    m_alignment->TakeFaults(live.alignment);
     std::vector<Fault> faults = live.faults;
     for (Fault& fault : faults) {
         for (const Fault& old : m_faults) {
@@ -216,6 +213,37 @@ void SimModule::Take(const Live& live, const std::string& restarted) {
         }
     }
     m_faults = std::move(faults);
+    Publish();
+}
+
+void SimModule::JoinBackplane(SimBackplane& backplane, const std::string& frame, int slot) {
+    m_backplane = &backplane;
+    m_frame = frame;
+    m_slot = slot;
+    m_merge->PlaceAt(slot);
+    m_backplaneId = backplane.Join(Card());
+    m_clock->SetBackplane(m_backplane, m_backplaneId, [this] { return Card(); });
+}
+
+SimCard SimModule::Card() const {
+    SimCard card;
+    card.frame = m_frame;
+    card.slot = m_slot;
+    card.leftCable = m_weld == "left" || m_weld == "both";
+    card.rightCable = m_weld == "right" || m_weld == "both";
+    card.deskewClockOn = m_calibration->DeskewClockOn();
+    for (int s = 0; s < m_channels.Probes(); ++s) {
+        const SimModuleCabling::Connector& connector = m_cabling->ConnectorAt(s);
+        if (connector.plug == SimModuleCabling::Plug::Fixture)
+            card.fixtures.push_back(
+                {s, connector.companion, connector.outputs.deskew, connector.thresholdVolts});
+    }
+    return card;
+}
+
+void SimModule::Publish() {
+    if (m_backplane)
+        m_backplane->Publish(m_backplaneId, Card());
 }
 
 std::vector<SimModule::Fault> SimModule::ReadFaults(const Scenario& scenario) const {
@@ -227,14 +255,14 @@ std::vector<SimModule::Fault> SimModule::ReadFaults(const Scenario& scenario) co
         fault.section = section;
         std::string kind = scenario.Text(section, "kind", "reply");
         if (kind == "header" || kind == "stuck" || kind == "comparator" || kind == "input_resistance" ||
-            kind == "timebase" || kind == "restore")
+            kind == "timebase" || kind == "restore" || kind == "skew")
             continue;  // the cabling's, the comparators', the inputs', the reference clock's and the
-                       // calibration's
+                       // alignment's
 
         if (kind != "reply" && kind != "long") {
             scenario.AddProblem("[" + section + "] kind: '" + kind +
                                 "' is none of reply, long, header, stuck, comparator, input_resistance, "
-                                "timebase, restore");
+                                "timebase, restore, skew");
             continue;
         }
         fault.pad = kind == "long";
@@ -280,6 +308,8 @@ bool SimModule::Answer(std::string_view message, std::string& reply) {
         answers += answer;
         anyQuery = true;
     }
+    // What its neighbours see of it follows every message.
+    Publish();
     if (!anyQuery)
         return false;
     bool exact = ApplyFaults(message, answers);
@@ -307,7 +337,8 @@ bool SimModule::ApplyFaults(std::string_view message, std::string& answers) {
 }
 
 std::vector<SimModulePart*> SimModule::Parts() const {
-    return {m_cabling.get(), m_setup.get(), m_acquisition.get(), m_calibration.get()};
+    return {m_cabling.get(),     m_setup.get(),     m_acquisition.get(),
+            m_calibration.get(), m_alignment.get(), m_merge.get()};
 }
 
 bool SimModule::Handle(const SimCommand& command, std::string& answer, std::string& why,
@@ -449,46 +480,6 @@ bool SimModule::WeldCalScpv(std::string_view args, std::string&) {
     if (values.size() != 3 || !ParseLong(values[0], value))
         return false;
     m_scpv[ToUpper(values[1]) + "," + ToUpper(values[2])] = value;
-    return true;
-}
-
-bool SimModule::AlignClear(std::string_view, std::string&) {
-    return true;
-}
-
-bool SimModule::AlignQuery(std::string_view args, std::string& answer) {
-    std::vector<std::string> values = Arguments(args);
-    if (values.empty()) {
-        answer += std::to_string(m_mergeDelay);
-        return true;
-    }
-    if (values.size() < 2 || values.size() > 3)
-        return false;
-    answer += std::to_string(m_mergeAlign);
-    return true;
-}
-
-bool SimModule::AlignFactory(std::string_view args, std::string&) {
-    for (const std::string& value : Arguments(args)) {
-        long delay = 0;
-        if (!ParseLong(value, delay))
-            return false;
-    }
-    return true;
-}
-
-bool SimModule::AlignCustomer(std::string_view args, std::string&) {
-    for (const std::string& value : Arguments(args)) {
-        long number = 0;
-        if (!ParseLong(value, number))
-            return false;
-    }
-    m_customerMerge = true;
-    return true;
-}
-
-bool SimModule::AlignCustomerQuery(std::string_view, std::string& answer) {
-    answer += m_customerMerge ? "\"1\"" : "\"0\"";
     return true;
 }
 

@@ -18,10 +18,8 @@
 //                            each calibration until the retry step 19 comes; "always" keeps it
 //                            odd, "never" (default) never
 //     weld_cal_fail_step = 5 that step answers -1 (a failing step)
-//     merge_delay = 120      reply to CAL:WELD:EXT:ALIG? (negative: no reference edge)
-//     merge_align = 0        reply to CAL:WELD:EXT:ALIG? p, offset[, "groups"] (0 = started)
-//     customer_merge = no    whether customer merged-deskew data is stored at start
 //     block_fields = 29      fields of the STAT:FIN:BLOC? reply
+//     (the merged deskew's keys are SimModuleMerge's)
 //
 // Faults on a module's replies, in [fault.N] sections with target = module:
 //
@@ -47,11 +45,13 @@
 // SimModuleCabling (probe connectors and their headers), SimComparator (the channels' threshold
 // comparators), SimInputResistance (how the channels load the fixture's stimulus),
 // SimModuleSetup (how the next acquisition is set up), SimModuleAcquisition (acquisitions and
-// their read-back), SimReferenceClock (the timebase check's reference clock) and
+// their read-back), SimReferenceClock (the reference clock and what drives the deskew signals),
 // SimModuleCalibration (the calibration store, with the older generations' threshold steps in
-// SimThresholdSteps). After every message the module tells the world how the MIC cables plugged
-// into it load the stimulus (SimWorld::PublishMicLoads), so the multimeter reads the node of the
-// module it last heard from.
+// SimThresholdSteps), SimModuleAlignment (the channels' skews and their alignment) and
+// SimModuleMerge (merged deskew). The modules of a frame meet on a SimBackplane, where a merged
+// set's deskew clock reaches every module of the set. After every message the module tells the
+// world how the MIC cables plugged into it load the stimulus (SimWorld::PublishMicLoads), so the
+// multimeter reads the node of the module it last heard from.
 #include <map>
 #include <memory>
 #include <string>
@@ -59,12 +59,15 @@
 #include <vector>
 
 #include "sim/core/SimMessageDevice.h"
+#include "sim/module/SimBackplane.h"
 #include "sim/module/SimChannelMap.h"
 #include "sim/module/SimComparator.h"
 #include "sim/module/SimInputResistance.h"
 #include "sim/module/SimModuleAcquisition.h"
 #include "sim/module/SimModuleCabling.h"
+#include "sim/module/SimModuleAlignment.h"
 #include "sim/module/SimModuleCalibration.h"
+#include "sim/module/SimModuleMerge.h"
 #include "sim/module/SimModuleSetup.h"
 #include "sim/module/SimReferenceClock.h"
 #include "sim/module/SimScpi.h"
@@ -104,6 +107,12 @@ public:
     const SimModuleSetup& Setup() const { return *m_setup; }
     const SimModuleAcquisition& Acquisition() const { return *m_acquisition; }
     const SimModuleCalibration& Calibration() const { return *m_calibration; }
+    const SimModuleAlignment& Alignment() const { return *m_alignment; }
+    const SimModuleMerge& Merge() const { return *m_merge; }
+
+    // Joins the frame's backplane at `slot` of `frame` ("local/frame.0"), where the modules of a
+    // merged set see each other's deskew clock and test fixtures.
+    void JoinBackplane(SimBackplane& backplane, const std::string& frame, int slot);
 
     // State a test may look at (under the frame server's device lock, or after the bench stopped).
     int WeldPosition() const { return m_weldPosition; }
@@ -145,6 +154,9 @@ private:
     std::vector<Fault> ReadFaults(const Scenario& scenario) const;
     // What SYST:CONF:WELD:RES? answers for the merge cables `scenario` gives the module.
     std::string WeldReplyOf(const Scenario& scenario) const;
+    // What the module shows its neighbours, and showing it.
+    SimCard Card() const;
+    void Publish();
 
     bool Nothing(std::string_view args, std::string& answer);
     bool Identify(std::string_view args, std::string& answer);
@@ -158,11 +170,6 @@ private:
     bool WeldCalFinish(std::string_view args, std::string& answer);
     bool WeldCalStep(std::string_view args, std::string& answer);
     bool WeldCalScpv(std::string_view args, std::string& answer);
-    bool AlignClear(std::string_view args, std::string& answer);
-    bool AlignQuery(std::string_view args, std::string& answer);
-    bool AlignFactory(std::string_view args, std::string& answer);
-    bool AlignCustomer(std::string_view args, std::string& answer);
-    bool AlignCustomerQuery(std::string_view args, std::string& answer);
     bool BlockStatus(std::string_view args, std::string& answer);
     bool Clear(std::string_view args, std::string& answer);
     bool ProbeMap(std::string_view args, std::string& answer);
@@ -184,8 +191,6 @@ private:
     long m_calF = 0;
     OddMode m_oddMode = OddMode::Never;
     int m_failStep = 0;
-    long m_mergeDelay = 0;
-    long m_mergeAlign = 0;
     int m_blockFields = 29;
     std::vector<Fault> m_faults;
 
@@ -197,12 +202,17 @@ private:
     std::unique_ptr<SimModuleSetup> m_setup;
     std::unique_ptr<SimModuleAcquisition> m_acquisition;
     std::unique_ptr<SimModuleCalibration> m_calibration;
+    std::unique_ptr<SimModuleAlignment> m_alignment;
+    std::unique_ptr<SimModuleMerge> m_merge;
+    SimBackplane* m_backplane = nullptr;
+    int m_backplaneId = -1;
+    std::string m_frame;
+    int m_slot = 0;
 
     int m_weldPosition = 0;
     int m_weldCards = 0;
     bool m_calibrating = false;
     bool m_oddPending = false;
-    bool m_customerMerge = false;
     unsigned m_blockCounter = 0;
     std::map<std::string, long> m_scpv;
 };
@@ -215,7 +225,7 @@ struct SimModule::Live {
     SimComparator::ErrorFaults comparatorErrors;
     SimInputResistance::Faults inputResistance;
     SimReferenceClock::Setting clock;
-    bool restoreKeepsCustomer = false;
+    SimModuleAlignment::Faults alignment;
     std::vector<Fault> faults;
 };
 

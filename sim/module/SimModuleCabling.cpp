@@ -106,11 +106,15 @@ void SimModuleCabling::ReadCabling(const Scenario& scenario, const std::string& 
             connector.reply = "1," + id + ",MIC,MIC" + std::to_string(connector.mic) + ",,,,0,0,0,0,0,0,0";
         } else if (kind == "probe" && words.size() >= 2) {
             connector.plug = Plug::Probe;
+            connector.model = words[1];
             std::string serial = words.size() > 2 ? words[2] : "B00000" + n;
             connector.reply = "1," + id + "," + words[1] + "," + serial + ",,,,0,0,0,0,0,0,0";
         } else if (kind == "fixture") {
             connector.plug = Plug::Fixture;
             std::string companion = words.size() > 1 ? words[1] : "";
+            connector.companion = companion;
+            connector.thresholdVolts =
+                SimParseFraction(scenario.Text(section, "threshold." + n, "0.75")).value_or(0.75);
             connector.reply = "10," + id + ",DK" + companion + ",,,," +
                               scenario.Text(section, "cal_date." + n, "2024-01-15") + "," +
                               std::to_string(scenario.Integer(section, "cal_status." + n, 0)) + "," +
@@ -153,6 +157,11 @@ void SimModuleCabling::Reset() {
 
 SimModuleCabling::Plug SimModuleCabling::PlugAt(int section) const {
     return section >= 0 && section < m_probes ? m_connectors[size_t(section)].plug : Plug::None;
+}
+
+const SimModuleCabling::Connector& SimModuleCabling::ConnectorAt(int section) const {
+    static const Connector kEmpty;
+    return section >= 0 && section < m_probes ? m_connectors[size_t(section)] : kEmpty;
 }
 
 int SimModuleCabling::MicAt(int section) const {

@@ -54,6 +54,9 @@ public:
         std::string reply = "0";
         std::string fault;  // a header fault, applied to `reply`
         FixtureOutputs outputs;
+        std::string model;          // a probe's model name
+        std::string companion;      // a test fixture's companion ("" for the manufacturing one)
+        double thresholdVolts = 0;  // a test fixture's threshold
     };
     using Connectors = std::array<Connector, 4>;
 
@@ -80,6 +83,8 @@ public:
     const FixtureOutputs& FixtureOutputsAt(int section) const {
         return m_connectors[size_t(section)].outputs;
     }
+    // What is plugged into `section` (an empty connector beyond the module's width).
+    const Connector& ConnectorAt(int section) const;
 
 private:
     void ReadCabling(const Scenario& scenario, const std::string& cablingSection,

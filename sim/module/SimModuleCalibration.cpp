@@ -29,14 +29,6 @@ bool IsStageOrProbe(const std::string& name) {
 }  // namespace
 
 const SimHandler<SimModuleCalibration> SimModuleCalibration::kHandlers[] = {
-    {"CAL:EXT:ALIG", &SimModuleCalibration::AlignClear},
-    {"CAL:EXT:ALIG:REST", &SimModuleCalibration::AlignRestore},
-    {"CAL:EXT:ALIG?", &SimModuleCalibration::AlignRun},
-    {"CAL:EXT:ALIG:FACT", &SimModuleCalibration::AlignSave},
-    {"CAL:EXT:ALIG:CUST", &SimModuleCalibration::AlignSave},
-    {"CAL:EXT:STAT?", &SimModuleCalibration::DeskewStatus},
-    {"CAL:EXT:ALIG:REF", &SimModuleCalibration::AlignReference},
-    {"CAL:EXT:ALIG:CHAN?", &SimModuleCalibration::AlignChannel},
     {"CAL:EXT:SETU", &SimModuleCalibration::SetupInit},
     {"CAL:EXT:SETU?", &SimModuleCalibration::SetupRun},
     {"CAL:EXT:SETU:CHAN?", &SimModuleCalibration::SetupChannel},
@@ -73,27 +65,8 @@ SimModuleCalibration::SimModuleCalibration(BenchContext& context, const std::str
     : m_context(context), m_moduleSection(moduleSection), m_source(source), m_map(channels),
       m_comparator(comparator), m_steps(comparator) {
     const Scenario& scenario = context.scenario();
-    m_deskewError = long(scenario.Integer(moduleSection, "deskew_error", 0, INT32_MIN, INT32_MAX));
     m_setupHoldError = long(scenario.Integer(moduleSection, "setup_hold_error", 0, INT32_MIN, INT32_MAX));
-    const std::string save = scenario.Text(moduleSection, "deskew_save", "takes");
-    if (save != "takes" && save != "ignores")
-        scenario.AddProblem("[" + moduleSection + "] deskew_save: '" + save +
-                            "' is neither takes nor ignores");
-    m_saveIgnored = save == "ignores";
-    m_factory.stamp = scenario.Integer(moduleSection, "factory_stamp", 1600000000);
-    m_customer.stamp = m_factory.stamp + (scenario.Flag(moduleSection, "customer_deskew", false) ? 1000 : 0);
-    m_restoreKeepsCustomer = ReadRestoreFault(scenario);
     Reset();
-}
-
-bool SimModuleCalibration::ReadRestoreFault(const Scenario& scenario) const {
-    for (const std::string& section : scenario.SectionsWithPrefix("fault.")) {
-        if (scenario.Text(section, "target") == "module" &&
-            scenario.Text(section, "module") == m_moduleSection &&
-            scenario.Text(section, "kind") == "restore")
-            return true;
-    }
-    return false;
 }
 
 bool SimModuleCalibration::DeskewClockOn() const {
@@ -106,9 +79,6 @@ std::optional<bool> SimModuleCalibration::Handle(const SimCommand& command, std:
 }
 
 void SimModuleCalibration::Reset() {
-    m_aligned = false;
-    m_alignedProbes = {};
-    m_reference.clear();
     m_setupHoldInit = false;
     m_trialInput.clear();
     m_trialCodes = {};
@@ -144,84 +114,11 @@ bool SimModuleCalibration::Channels(const std::string& quoted, std::vector<SimCh
     return list && m_map.ParseList(*list, channels);
 }
 
-// --- deskew and set-up and hold ----------------------------------------------------------------
-
-bool SimModuleCalibration::AlignClear(const SimCall& call, std::string&) {
-    m_aligned = false;
-    m_alignedProbes = {};
-    return call.command.args.empty();
-}
-
-bool SimModuleCalibration::AlignRestore(const SimCall& call, std::string&) {
-    if (m_restoreKeepsCustomer)
-        m_context.transcript().Event(m_source, "fault: the customer deskew stays");
-    else
-        m_customer = m_factory;
-    return call.command.args.empty();
-}
-
-// CAL:EXT:ALIG? probe[, "reference"[, "groups"[, "clocks"]]]
-bool SimModuleCalibration::AlignRun(const SimCall& call, std::string& answer) {
-    std::vector<std::string> args = call.Arguments();
-    if (args.empty() || args.size() > 4)
-        return false;
-    std::optional<long> probe = Integer(args[0]);
-    if (!probe || *probe < 0 || *probe >= m_map.Probes())
-        return false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (!SimUnquote(args[i]))
-            return false;
-    }
-    m_aligned = true;
-    m_alignedProbes[size_t(*probe)] = true;
-    answer += std::to_string(m_deskewError);
-    return true;
-}
-
-bool SimModuleCalibration::AlignSave(const SimCall& call, std::string&) {
-    std::optional<long long> stamp = SimParseInteger(call.command.args);
-    if (!stamp)
-        return false;
-    if (m_saveIgnored) {
-        m_context.transcript().Event(m_source, "fault: the deskew save is not kept");
-        return true;
-    }
-    const bool factory = call.command.header.ends_with("FACT");
-    if (factory)
-        m_factory = {0, *stamp};
-    m_customer = {0, *stamp};
-    return true;
-}
-
-bool SimModuleCalibration::DeskewStatus(const SimCall& call, std::string& answer) {
-    answer += plat::FormatC("\"%lld %lld %lld %lld\"", m_factory.value, m_factory.stamp, m_customer.value,
-                            m_customer.stamp);
-    return call.command.args.empty();
-}
-
-bool SimModuleCalibration::AlignReference(const SimCall& call, std::string&) {
-    std::optional<std::string> name = SimUnquote(call.command.args);
-    if (!name || name->empty())
-        return false;
-    m_reference = *name;
-    return true;
-}
+// --- set-up and hold ---------------------------------------------------------------------------
 
 std::string SimModuleCalibration::ChannelResult(SimChannel channel, int base) const {
     const int start = base + 3 * channel.channel + 17 * channel.probe;
     return plat::FormatC("\"%d,%d,%d\"", m_comparator.IsStuck(channel) ? 1 : 0, start, start + 40);
-}
-
-bool SimModuleCalibration::AlignChannel(const SimCall& call, std::string& answer) {
-    std::vector<SimChannel> channels;
-    if (!Channels(std::string(call.command.args), channels) || channels.size() != 1)
-        return false;
-    if (!m_aligned || !m_alignedProbes[size_t(channels[0].probe)]) {
-        answer += "\"1,0,0\"";
-        return true;
-    }
-    answer += ChannelResult(channels[0], 100);
-    return true;
 }
 
 bool SimModuleCalibration::SetupInit(const SimCall& call, std::string&) {

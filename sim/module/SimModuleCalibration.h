@@ -1,14 +1,14 @@
 #pragma once
-// A bench module's calibration store and the commands that adjust it: deskew (channel alignment)
-// runs and their stored time stamps, set-up-and-hold runs, thresholds and their two-point
-// corrections, input resistance, analog gain and offset codes, the probe-receiver register
-// images (binary blocks) and the deskew clock, master and slave switches.
+// A bench module's calibration store and the commands that adjust it: set-up-and-hold runs,
+// thresholds and their two-point corrections, input resistance, analog gain and offset codes,
+// the probe-receiver register images (binary blocks) and the deskew clock, master and slave
+// switches. The channel alignment (deskew) has a part of its own (SimModuleAlignment).
 //
-// What the module stores lasts for the whole bench run and survives *RST: the factory and
-// customer deskew with their stamps, the threshold corrections (kept by the comparators), the
-// saved input-resistance and analog codes, the stored receiver images and analog arrays. What
-// *RST drops: thresholds, trial settings, the threshold calibration steps under way, the
-// switches; the receivers' current digital images go back to the stored ones (or the defaults).
+// What the module stores lasts for the whole bench run and survives *RST: the threshold
+// corrections (kept by the comparators), the saved input-resistance and analog codes, the stored
+// receiver images and analog arrays (the deskew constants are SimModuleAlignment's). What *RST
+// drops: thresholds, trial settings, the threshold calibration steps under way, the switches; the
+// receivers' current digital images go back to the stored ones (or the defaults).
 //
 // Thresholds: "CAL:EXT:THRESHOLD:USE" sets a raw trial setting; "CAL:EXT:THRESHOLD:USE?
 // "<channel>",<uV>" has the module search, within 1 V of the value given, the raw setting at
@@ -17,17 +17,10 @@
 // inputs at which they switch. The older generations' "CAL:EXT:CHAN:THRESHOLD?" steps are
 // SimThresholdSteps'. The input-resistance codes the module uses are SimInputResistance's.
 //
-// Replies: a deskew run answers 0 or the error code of `deskew_error`; CAL:EXT:STAT? answers
-// "<factory value> <factory stamp> <customer value> <customer stamp>" in quotes. Saving the
-// factory deskew sets both stamps (so no customer deskew is left), saving the customer deskew its
-// own; a customer deskew is present while the stamps differ. Channel results answer
-// "<flag>,<start>,<end>" in quotes (flag 0 = good).
+// Replies: a set-up-and-hold run answers 0 or the error code of `setup_hold_error`; its channel
+// results answer "<flag>,<start>,<end>" in quotes (flag 0 = good, 1 for a stuck channel).
 //
-// Scenario keys of the module's section (all optional): deskew_error = 0, setup_hold_error = 0,
-// factory_stamp = 1600000000, customer_deskew = no (a customer deskew stored at the start),
-// deskew_save = takes | ignores (the module answers a save without keeping its stamp).
-// Fault: [fault.N] target = module, module = <section>, kind = restore: the restore of the factory
-// deskew (CAL:EXT:ALIG:REST) leaves the customer deskew in place.
+// Scenario keys of the module's section (all optional): setup_hold_error = 0.
 #include <array>
 #include <map>
 #include <string>
@@ -40,7 +33,6 @@
 namespace sim {
 
 class BenchContext;
-class Scenario;
 class SimComparator;
 
 class SimModuleCalibration : public SimModulePart {
@@ -48,20 +40,9 @@ public:
     SimModuleCalibration(BenchContext& context, const std::string& moduleSection, const std::string& source,
                          const SimChannelMap& channels, SimComparator& comparator);
 
-    // Whether `scenario` sets the module's restore fault, and putting that in place while the
-    // bench runs (under the module's lock).
-    bool ReadRestoreFault(const Scenario& scenario) const;
-    void TakeRestoreFault(bool keepsCustomer) { m_restoreKeepsCustomer = keepsCustomer; }
-
     std::optional<bool> Handle(const SimCommand& command, std::string& answer) override;
     void Reset() override;
 
-    struct Deskew {
-        long long value = 0;
-        long long stamp = 0;
-    };
-    const Deskew& Factory() const { return m_factory; }
-    const Deskew& Customer() const { return m_customer; }
     // The deskew clock switch (SYST:CONF:DESK:CLOC) is on; *RST switches it off.
     bool DeskewClockOn() const;
 
@@ -82,14 +63,7 @@ public:
     const std::map<std::string, std::vector<long>>& SavedAnalogCodes() const { return m_savedAnalog; }
 
 private:
-    // Deskew and set-up and hold.
-    bool AlignClear(const SimCall& call, std::string& answer);
-    bool AlignRestore(const SimCall& call, std::string& answer);
-    bool AlignRun(const SimCall& call, std::string& answer);
-    bool AlignSave(const SimCall& call, std::string& answer);
-    bool DeskewStatus(const SimCall& call, std::string& answer);
-    bool AlignReference(const SimCall& call, std::string& answer);
-    bool AlignChannel(const SimCall& call, std::string& answer);
+    // Set-up and hold.
     bool SetupInit(const SimCall& call, std::string& answer);
     bool SetupRun(const SimCall& call, std::string& answer);
     bool SetupChannel(const SimCall& call, std::string& answer);
@@ -116,7 +90,7 @@ private:
 
     // The channels a quoted list names; false when it is no list of the module's.
     bool Channels(const std::string& quoted, std::vector<SimChannel>& channels) const;
-    // The deskew results of a channel, from where it sits.
+    // The set-up-and-hold results of a channel, from where it sits.
     std::string ChannelResult(SimChannel channel, int base) const;
 
     static const SimHandler<SimModuleCalibration> kHandlers[];
@@ -126,16 +100,7 @@ private:
     std::string m_source;
     const SimChannelMap& m_map;
     SimComparator& m_comparator;
-    long m_deskewError = 0;
     long m_setupHoldError = 0;
-    bool m_saveIgnored = false;
-    bool m_restoreKeepsCustomer = false;
-
-    Deskew m_factory;
-    Deskew m_customer;
-    bool m_aligned = false;  // a deskew run gave results
-    std::array<bool, 4> m_alignedProbes{};
-    std::string m_reference;
     bool m_setupHoldInit = false;
     std::map<std::string, long> m_trialInput;
     std::map<std::string, long> m_savedInput;

@@ -4,6 +4,7 @@
 
 #include "sim/core/BenchContext.h"
 #include "sim/module/SimChannelMap.h"
+#include "sim/module/SimDeskewSignal.h"
 #include "sim/module/SimModuleCabling.h"
 #include "sim/module/SimModuleCalibration.h"
 
@@ -47,15 +48,58 @@ SimReferenceClock::Setting SimReferenceClock::Read(const Scenario& scenario) con
     return setting;
 }
 
-bool SimReferenceClock::Reaches(int probe) const {
+void SimReferenceClock::SetBackplane(const SimBackplane* backplane, int id, std::function<SimCard()> card) {
+    m_backplane = backplane;
+    m_backplaneId = id;
+    m_card = std::move(card);
+}
+
+SimReferenceClock::Drive SimReferenceClock::DriveOf(int probe) const {
     if (probe < 0 || probe >= m_map.Probes())
-        return false;
+        return {};
     if (m_tarn)
-        return m_calibration && m_calibration->DeskewClockOn() &&
-               m_cabling.PlugAt(probe) == SimModuleCabling::Plug::Fixture;
+        return TarnDrive(probe);
     const std::optional<SimStimulus> stimulus = m_context.world().Stimulus();
-    return stimulus && SimWorld::ReferenceClockRuns(*stimulus) &&
-           m_cabling.PlugAt(probe) == SimModuleCabling::Plug::Probe;
+    const SimModuleCabling::Connector& connector = m_cabling.ConnectorAt(probe);
+    if (!stimulus || !SimWorld::ReferenceClockRuns(*stimulus) ||
+        connector.plug != SimModuleCabling::Plug::Probe)
+        return {};
+    return {true, true, SimDeskewSignal::BoardMiddleVolts(*stimulus, connector.model)};
+}
+
+// A test fixture takes its clock from its module's deskew clock or from that of any module of the
+// merged set; a customer fixture passes it on to the probe whose tip sits on it.
+SimReferenceClock::Drive SimReferenceClock::TarnDrive(int probe) const {
+    SimCard self;
+    if (m_card)
+        self = m_card();
+    else
+        self.deskewClockOn = m_calibration && m_calibration->DeskewClockOn();
+    std::vector<SimCard> set;
+    if (m_backplane)
+        set = m_backplane->SetOf(m_backplaneId, self);
+    bool clockOn = self.deskewClockOn;
+    for (const SimCard& card : set)
+        clockOn = clockOn || card.deskewClockOn;
+    const SimModuleCabling::Connector& connector = m_cabling.ConnectorAt(probe);
+    if (!clockOn)
+        return {};
+    if (connector.plug == SimModuleCabling::Plug::Fixture) {
+        const bool outputs = connector.outputs.deskew || SimDeskewSignal::IsAuxiliary(connector.companion);
+        return {true, outputs, connector.thresholdVolts};
+    }
+    if (connector.plug != SimModuleCabling::Plug::Probe)
+        return {};
+    set.insert(set.begin(), self);
+    for (const SimCard& card : set) {
+        for (const SimCard::Fixture& fixture : card.fixtures) {
+            if (!SimDeskewSignal::Serves(fixture.companion, connector.model))
+                continue;
+            const bool outputs = fixture.outputsOn || SimDeskewSignal::IsAuxiliary(fixture.companion);
+            return {true, outputs, fixture.thresholdVolts};
+        }
+    }
+    return {};
 }
 
 double SimReferenceClock::ErrorPpm() const {

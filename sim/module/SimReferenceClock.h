@@ -10,10 +10,16 @@
 //                      routed (the fixture's deskew section clocks every probe on it): it reaches
 //                      the probe sections cabled with a probe; its error is [fixture] clock_ppm
 //   Tarn               the deskew test fixture on a probe connector, while the module's deskew
-//                      clock is on (SYST:CONF:DESK:CLOC ON): it reaches the sections holding a
-//                      test fixture; its error is clock_ppm.<section> of the [cabling.N] section
+//                      clock is on (SYST:CONF:DESK:CLOC ON), or that of another module of its
+//                      merged set (SimBackplane): it reaches the sections holding a test fixture
+//                      and, from a customer fixture, the sections holding a probe of the family
+//                      the fixture serves, on its own module or on any module of the set (the
+//                      probe's tip sits on the fixture); its error is clock_ppm.<section> of the
+//                      [cabling.N] section
 // The channels of a section the clock reaches toggle. A timebase acquisition completes only when
-// the clock reaches the section carrying CK3; otherwise it runs until stopped.
+// the clock reaches the section carrying CK3; otherwise it runs until stopped. The same clock
+// carries the deskew signals the module aligns its channels on (SimModuleAlignment): DriveOf
+// says what drives a section and around which middle its signal swings (SimDeskewSignal).
 //
 // Scenario keys: timebase_delta = <ticks> in the module's section sets the exact difference
 // whatever the clock's error (so a window's limits can be hit to the tick). Faults, in [fault.N]
@@ -21,8 +27,11 @@
 //     never        the acquisition never completes
 //     one_sample   it completes with a single sample
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "sim/module/SimBackplane.h"
 
 namespace sim {
 
@@ -43,8 +52,18 @@ public:
     // The part that keeps the deskew clock switch (constructed after this one).
     void SetCalibration(const SimModuleCalibration* calibration) { m_calibration = calibration; }
 
+    // The merged set's view: the backplane, this module's place on it and its card as it is now.
+    void SetBackplane(const SimBackplane* backplane, int id, std::function<SimCard()> card);
+
+    // What drives a probe section's channels now.
+    struct Drive {
+        bool edges = false;      // the clock is on the section's channels: they toggle
+        bool outputsOn = false;  // the driving source's deskew outputs are on (the board's always)
+        double middleVolts = 0;  // the middle of the deskew signal's swing
+    };
+    Drive DriveOf(int probe) const;
     // Whether the clock is on this probe section's channels now.
-    bool Reaches(int probe) const;
+    bool Reaches(int probe) const { return DriveOf(probe).edges; }
 
     // What a timebase acquisition started now does.
     struct Timebase {
@@ -71,6 +90,11 @@ public:
 
 private:
     double ErrorPpm() const;
+    Drive TarnDrive(int probe) const;
+
+    const SimBackplane* m_backplane = nullptr;
+    int m_backplaneId = -1;
+    std::function<SimCard()> m_card;
 
     BenchContext& m_context;
     const SimChannelMap& m_map;

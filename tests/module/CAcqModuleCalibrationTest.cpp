@@ -163,6 +163,13 @@ TEST_F(CAcqModuleCalibrationTest, ChannelDataAndSetupAndHold) {
     FakeVisa::SetAnswer("CAL:EXT:ALIG:CHAN? \"D1[2]\"", "\"0,-120,135,#H10\"");
     module->GetChannelDeskewData(1, 10, values);
     EXPECT_EQ(values, (std::vector<LONG>{0, -120, 135, 16}));
+    // The merged data of a channel is read the same way, emptied first.
+    FakeVisa::SetAnswer("CAL:WELD:EXT:ALIG:CHAN? \"D1[2]\"", "\"1,80,130,-105\"");
+    module->GetChannelMergeDeskewData(1, 10, values);
+    EXPECT_EQ(values, (std::vector<LONG>{1, 80, 130, -105}));
+    FakeVisa::SetAnswer("CAL:WELD:EXT:ALIG:CHAN? \"CK1\"", "\"\"");
+    module->GetChannelMergeDeskewData(1, 32, values);
+    EXPECT_TRUE(values.empty());
     FakeVisa::SetAnswer("CAL:EXT:SETU:CHAN? \"CK2\"", "");
     module->GetChannelSetupAndHoldData(1, 33, values);
     EXPECT_TRUE(values.empty());

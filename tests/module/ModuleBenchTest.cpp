@@ -306,7 +306,8 @@ TEST_F(ModuleBenchTest, MergedAcquisitionStartAndStop) {
     };
     EXPECT_LT(at("VXI0::5::INSTR < STAR:EXT;*OPC?"), at("VXI0::3::INSTR < STAR:EXT;*OPC?"));
 
-    EXPECT_GT(master->MergeDeskewDelay(), 0);
+    // No reference named, no deskew signal: the module saw no reference edge.
+    EXPECT_EQ(master->MergeDeskewDelay(), -1);
     EXPECT_FALSE(master->MergeDeskewSave());
     master->MergeDeskewSave(1, 12, 1700000000);
     EXPECT_TRUE(master->MergeDeskewSave());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "module/ProbeReceiverImages.h"
 #include "sim/fixture/SimFixture.h"
@@ -14,9 +15,9 @@ using moduletest::Module;
 
 class ModuleCalibrationBenchTest : public moduletest::ModuleBenchFixture {
 protected:
-    CAcqModule* StartTarn(const std::string& extra = {}) {
+    CAcqModule* StartTarn(const std::string& extra = {}, const std::string& cabling = "section.2 = mic 2\n") {
         StartBench(Module(0, 3, "0x5AA", "Vantrel,Tarn-A,C030001,FVER:5.7.0", extra) +
-                   "[fixture]\ncom = 1\n[cabling.0]\nmodule = module.0\nsection.2 = mic 2\n");
+                   "[fixture]\ncom = 1\n[cabling.0]\nmodule = module.0\n" + cabling);
         FindModules();
         EXPECT_EQ(m_modules->GetSize(), 1);
         return m_modules->GetSize() == 1 ? m_modules->GetAt(0) : nullptr;
@@ -99,11 +100,13 @@ TEST_F(ModuleCalibrationBenchTest, AStoredThresholdCorrectionSurvivesTheReset) {
 }
 
 TEST_F(ModuleCalibrationBenchTest, DeskewRunsAndTheStoredDeskew) {
-    CAcqModule* module = StartTarn();
+    // A QX-41 on the third connector with its tip on the customer deskew fixture in the second.
+    CAcqModule* module = StartTarn({}, "section.1 = fixture QX4X\nsection.2 = probe QX-41\n");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->CustomerDeskewPresent(), 0);
     module->DeskewClear();
     module->DeskewRefChannel(KalderTypeCal3, 0x40);
+    module->SetThresholds(750);
     module->SetDeskewClock(TRUE);
     module->SetTestFixture(1, TRUE, TRUE, 120);
     std::vector<LONG> values;
@@ -126,6 +129,81 @@ TEST_F(ModuleCalibrationBenchTest, DeskewRunsAndTheStoredDeskew) {
     EXPECT_EQ(module->CheckSetupAndHold(2), 1);
     module->GetChannelSetupAndHoldData(2, 33, values);
     EXPECT_EQ(values.size(), 3u);
+    EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
+}
+
+// What a deskew run needs of its set-up, one thing taken away at a time: on an OstraM230 the
+// fixture board's deskew stimulus, a probe on the section, the thresholds inside the signal's
+// swing (the board's NVRAM HD threshold, 850 mV, is its middle) and the named reference; on a
+// Tarn module the deskew clock and the test fixture's outputs. The answer is the code of the
+// first channel that saw no edge in code order (probe 0 of the OstraM230 starts with C0[1], code
+// 1; the Tarn module's with C2[0], 16; probe 2's with D2[0], 64); merged deskew's delay reads -1
+// then.
+TEST_F(ModuleCalibrationBenchTest, ADeskewRunAnswersZeroOnlyWhenTheModuleIsSetUpForIt) {
+    StartBench(Module(0, 3, "0x5A1", "Vantrel,OstraM230,B030001,FVER:5.6.14") +
+               Module(1, 5, "0x5AA", "Vantrel,Tarn-A,C050001,FVER:5.7.0", "width = 68\n") +
+               "[cabling.0]\nmodule = module.0\nsection.0 = probe QX-41\nsection.1 = probe QX-41\n"
+               "[cabling.1]\nmodule = module.1\nsection.0 = fixture\n[fixture]\ncom = 1\n");
+    FindModules();
+    ASSERT_EQ(m_modules->GetSize(), 2);
+    CAcqModule* older = m_modules->GetAt(0);
+    CAcqModule* tarn = m_modules->GetAt(1);
+    sim::SimFixtureBoard* board = m_bench->bench().Component<sim::SimFixture>()->Board();
+    const auto setUp = [&] {
+        board->WriteRegister(0xA000, 0);
+        board->WriteRegister(0xA001, 0);
+        board->WriteRegister(0xA002, 0);
+        board->WriteRegister(0x8000, 0x98);
+        older->DeskewRefChannel(KalderTypeCal2, 0x20);
+        older->SetThresholds(850);
+        tarn->SetDeskewClock(TRUE);
+        tarn->SetTestFixture(0, TRUE, TRUE, 0);
+        tarn->SetThresholds(750);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> undo;
+        int probe;
+        LONG older;
+        LONG tarn;
+    };
+    const Case cases[] = {
+        {"all set up", [] {}, 0, 0, 0},
+        {"the board's stimulus off", [&] { board->WriteRegister(0x8000, 0x18); }, 0, 1, 0},
+        {"a channel routed", [&] { board->WriteRegister(0xA000, 0x01); }, 0, 1, 0},
+        {"thresholds outside the swing",
+         [&] {
+             older->SetThresholds(1150);
+             tarn->SetThresholds(1010);
+         },
+         0, 1, 16},
+        {"thresholds at its edge",
+         [&] {
+             older->SetThresholds(1100);
+             tarn->SetThresholds(500);
+         },
+         0, 0, 0},
+        {"no reference named",
+         [&] {
+             older->ResetModule();
+             older->SetThresholds(850);
+         },
+         0, 1, 0},
+        {"no probe on the section", [] {}, 2, 64, 0},
+        {"the Tarn deskew clock off", [&] { tarn->SetDeskewClock(FALSE); }, 0, 0, 16},
+        {"the Tarn fixture's outputs off", [&] { tarn->SetTestFixture(0, FALSE, TRUE, 0); }, 0, 0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUp();
+        c.undo();
+        EXPECT_EQ(older->DeskewRun(c.probe, nullptr, nullptr, nullptr), c.older);
+        if (c.probe < tarn->NumProbes()) {
+            EXPECT_EQ(tarn->DeskewRun(c.probe, nullptr, nullptr, nullptr), c.tarn);
+        }
+        // The merged delay needs the reference's edges as well.
+        EXPECT_EQ(older->MergeDeskewDelay() < 0, c.older != 0 && c.probe == 0);
+    }
     EXPECT_TRUE(m_bench->context().transcript().Errors().empty());
 }
 

@@ -358,12 +358,13 @@ TEST_F(FrameworkBenchTest, MicConnectorsAndStuckChannelsByProbeType) {
 TEST_F(FrameworkBenchTest, DispatchReportsUnavailableProceduresTimesAndTheSuggestedName) {
     ASSERT_NO_FATAL_FAILURE(StartBench(Bench()));
     ProcedureRun run =
-        MakeRun(0, ModeAdjustment, QX_21, SetupModuleProbeTiming, 0, Deskew, UserManufacturing);
+        MakeRun(0, ModeVerification, QX_21, SetupModuleProbeTiming, 0, AnalogMux, UserManufacturing);
     EXPECT_EQ(run.Launch(), StatusError);
     const std::vector<std::string> lines = run.Lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Deskew C0/C1/C2/C3\tError");
-    EXPECT_EQ(lines[1], "\tError: Deskew is not available in this version of OSTRACAL");
+    EXPECT_EQ(lines[0], "Analog Output to Oscilloscope C0/C1/C2/C3\tError");
+    EXPECT_EQ(lines[1],
+              "\tError: Analog Output to Oscilloscope is not available in this version of OSTRACAL");
     EXPECT_TRUE(
         std::regex_match(lines[2], std::regex("Total \\d+\\.\\d{3}, Kalder \\d+\\.\\d{3}, Mod \\d+\\.\\d{3}, "
                                               "Dmm \\d+\\.\\d{3}, Scope 0\\.000")))

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -106,6 +107,14 @@ struct ProcedureRun {
     }
 };
 
+// One pass over a group's steps on one wizard data, as the results pages run it: each entry of
+// `steps` is one run (a step given twice runs twice, as a looping page repeats it).
+struct StepsRun {
+    std::unique_ptr<CWizData> data;
+    std::vector<StatusType> statuses;
+    std::vector<std::vector<std::string>> messages;  // of each run, without the summary line
+};
+
 class ProcedureBenchTest : public testsupport::TestDirectoryTest {
 protected:
     void TearDown() override {
@@ -169,6 +178,40 @@ protected:
             run.data->InitGPIBInstruments(TRUE, FALSE);
         run.page = std::make_unique<CWizResultPage>(run.data.get(), setup, section);
         run.page->Procedure(proc);
+        return run;
+    }
+
+    // Runs `steps` of `setup` with `proc` on one wizard data of module `index`; a Fail sets the
+    // global fail flag, as the results page does. `beforeStep` plays the technician before each
+    // run. `direct` runs the procedure class without the framework (whose progress dialog would
+    // take back an Abort pressed beforehand); its messages then have no summary line to drop.
+    StepsRun RunSteps(int index, ProbeType probe, SetupType setup, ProcType proc,
+                      const std::vector<int>& steps, const std::function<void(int)>& beforeStep = {},
+                      bool direct = false) {
+        StepsRun run;
+        run.data = std::move(MakeRun(index, ModeAdjustment, probe, setup, steps.front(), proc).data);
+        for (int step : steps) {
+            if (beforeStep)
+                beforeStep(step);
+            CWizResultPage page(run.data.get(), setup, step);
+            page.Procedure(proc);
+            run.data->ProcedureStrings(proc, step).RemoveAll();
+            StatusType status = StatusError;
+            if (direct) {
+                status = CProcedure::CreateProcedure(proc, &page)->LaunchProcedure();
+            } else {
+                CProcedure procedure(&page);
+                status = procedure.LaunchProcedure();
+            }
+            if (status == StatusFail)
+                run.data->GlobalFail(1);
+            run.statuses.push_back(status);
+            const CStringArray& lines = run.data->ProcedureStrings(proc, step);
+            std::vector<std::string> messages;
+            for (int i = direct ? 0 : 1; i < lines.GetSize(); ++i)
+                messages.push_back(lines[i].GetString());
+            run.messages.push_back(messages);
+        }
         return run;
     }
 

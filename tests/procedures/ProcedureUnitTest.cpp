@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "module/CAcqModule.h"
 #include "procedures/CProcDigitalGO.h"
+#include "procedures/CProcMergeDeskew.h"
 #include "procedures/CProcedure.h"
 #include "resources/OstracalStrings.h"
 #include "tests/fakes/FakeVisa.h"
@@ -27,6 +29,34 @@ TEST(ProcedureConversions, DacCodesFromMicrovolts) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CProcedure::MicroVoltsToKalderDAC(c.microvolts), c.code) << c.microvolts;
+}
+
+// The merged deskew's roundings: ten accepted measurements to their mean (half up, then less the
+// smallest of the set's positions, compared unsigned); a Tarn mean over the channels half away
+// from zero.
+TEST(ProcedureConversions, MergedDeskewRoundings) {
+    struct Case {
+        int64_t sums[5];
+        int setSize;
+        DWORD delays[5];
+    };
+    const Case cases[] = {
+        {{0, 1234, 1235, 0, 0}, 3, {0, 123, 124, 0, 0}},
+        {{0, 4, 5, 14, 15}, 5, {0, 0, 1, 1, 2}},
+        // The smallest of the set is taken off every position.
+        {{200, 1234, 5000, 205, 300}, 5, {0, 103, 480, 1, 10}},
+    };
+    for (const Case& c : cases) {
+        DWORD delays[5] = {};
+        CProcMergeDeskew::MeansLessSmallest(c.sums, 5, c.setSize, delays);
+        EXPECT_EQ(std::vector<DWORD>(delays, delays + 5), std::vector<DWORD>(c.delays, c.delays + 5));
+    }
+    EXPECT_EQ(CProcMergeDeskew::RoundedMean(-17, 34), -1);
+    EXPECT_EQ(CProcMergeDeskew::RoundedMean(17, 34), 1);
+    EXPECT_EQ(CProcMergeDeskew::RoundedMean(-16, 34), 0);
+    EXPECT_EQ(CProcMergeDeskew::RoundedMean(3400 + 16, 34), 100);
+    EXPECT_EQ(CProcMergeDeskew::RoundedMean(-3400 - 17, 34), -101);
+    EXPECT_EQ(CProcMergeDeskew::RoundedMean(12, 0), 0);
 }
 
 TEST(ProcedureConversions, ReceiverAndModuleChannelNumbers) {
