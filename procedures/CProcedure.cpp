@@ -10,6 +10,7 @@
 #include "gpib/CScope.h"
 #include "module/CAcqModule.h"
 #include "platform/os/Clock.h"
+#include "procedures/CProcProbe.h"
 #include "procedures/CProcRestoreDefaults.h"
 #include "procedures/CProcTimebase.h"
 #include "resources/ResourceIds.h"
@@ -118,6 +119,8 @@ std::unique_ptr<CProcedure> CProcedure::CreateProcedure(ProcType type, CWizResul
         return std::make_unique<CProcTimebase>(pResultsPage);
     case RestoreDefaults:
         return std::make_unique<CProcRestoreDefaults>(pResultsPage);
+    case ProbeGainAndOffset:
+        return std::make_unique<CProcProbe>(pResultsPage);
     default:
         // The other procedures are not part of this version.
         return nullptr;
@@ -211,7 +214,8 @@ void CProcedure::PassFailMessage(const char* msg, bool passed) {
 
 void CProcedure::RecordMeasurement(MeasurementRecord measurement) {
     CWizData& data = WizData();
-    if (CAcqModule* module = Module()) {
+    // A procedure whose unit is not the module (the probe on the PIC) names it itself.
+    if (CAcqModule* module = Module(); module && measurement.serial.empty()) {
         CString model, serial;
         module->GetModuleType(model);
         module->GetSerialNumber(serial);

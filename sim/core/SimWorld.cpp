@@ -41,7 +41,14 @@ double SimWorld::PaddleVolts(const SimStimulus& stimulus) {
 }
 
 double SimWorld::DmmVolts(const SimStimulus& stimulus) {
-    return (stimulus.dmmMux & 7u) == kDmmMuxModuleInput ? PaddleVolts(stimulus) : 0.0;
+    switch (stimulus.dmmMux & 7u) {
+    case kDmmMuxModuleInput:
+        return stimulus.picVolts ? *stimulus.picVolts : PaddleVolts(stimulus);
+    case kDmmMuxProbeInput:
+        return DacVolts(stimulus.dac[1]);
+    default:
+        return 0.0;
+    }
 }
 
 bool SimWorld::ReferenceClockRuns(const SimStimulus& stimulus) {

@@ -19,6 +19,9 @@ struct SimStimulus {
     uint8_t dmmMux = 0;             // what the multimeter measures (bits 0 to 2)
     uint8_t control = 0;            // CONTROL: bit 7 enables the reference clock
     double clockPpm = 0.0;          // the reference clock's error, parts per million
+    // While a probe is on the fixture's PIC: the output of the PIC channel the routing word
+    // selects (volts), which the multimeter's selection 3 reads instead of the module input.
+    std::optional<double> picVolts;
 };
 
 // One channel of a MIC connector that the routing word selects.
@@ -40,8 +43,10 @@ public:
     static double DacVolts(uint16_t code);
     // The paddle-board voltage at a routed MIC channel: DAC0 A divided by 20.
     static double PaddleVolts(const SimStimulus& stimulus);
-    // What the multimeter's input sees through the DMM mux: the module input (the paddle-board
-    // voltage) for selection 3; the other sources are not modelled and read 0 V.
+    // What the multimeter's input sees through the DMM mux: for selection 3 the PIC's output
+    // while a probe is on the PIC, else the module input (the paddle-board voltage); for
+    // selection 0 the PIC's stimulus at the probe tips (DAC0 B); the other sources are not
+    // modelled and read 0 V.
     static double DmmVolts(const SimStimulus& stimulus);
     // The board clocks the probes on its deskew section: the reference clock is on and no single
     // channel is routed to the stimulus.
@@ -52,6 +57,7 @@ public:
 
     static constexpr int kMicReferenceChannel = 35;
     static constexpr uint8_t kDmmMuxModuleInput = 3;
+    static constexpr uint8_t kDmmMuxProbeInput = 0;
     static constexpr uint8_t kControlClockEnable = 0x80;
 
 private:
