@@ -488,27 +488,27 @@ StatusType CProcProbe::RunPass(int milliVolts, bool gainPass, int startPercent, 
             const double gain = (o - m_firstVout[ci]) / (vin - m_firstVin);
             const double offset = m_firstVout[ci] - m_firstVin * gain;
             const double gainError = (gain / g - 1) * 100;
+            // A constant whose word would not hold it fails its channel; it is never stored wrapped.
             const bool store = !IsHcd(probe) && !verification;
             short offsetWord = 0;
             short gainWord = 0;
-            const bool fits = !store || (ToWord(offset * so, offsetWord) && ToWord(gain * sg, gainWord));
-            const bool passed = std::labs(RoundHalfAway(offset)) <= offsetLimit &&
-                                std::labs(RoundHalfAway(gainError)) <= kGainLimitPercent && fits;
+            const bool offsetFits = !store || ToWord(offset * so, offsetWord);
+            const bool gainFits = !store || ToWord(gain * sg, gainWord);
+            const bool offsetPassed = std::labs(RoundHalfAway(offset)) <= offsetLimit && offsetFits;
+            const bool gainPassed = std::labs(RoundHalfAway(gainError)) <= kGainLimitPercent && gainFits;
+            const bool passed = offsetPassed && gainPassed;
             failures += passed ? 0 : 1;
             line.Format(GBL_LOAD_STRING(IDS_PROBE_GAIN_LINE), c, c / 8, c % 8, o, offset, gain, gainError,
                         Verdict(passed).GetString());
             Log(line);
-            const bool stored = store && fits;
-            if (stored) {
+            if (store && offsetFits)
                 m_newOffsets[ci] = offsetWord;
+            if (store && gainFits)
                 m_newGains[ci] = gainWord;
-            }
-            Judged(c, "probe offset", "mV", offset, offsetLimit,
-                   std::labs(RoundHalfAway(offset)) <= offsetLimit && fits,
-                   stored ? std::optional<short>(offsetWord) : std::nullopt);
-            Judged(c, "probe gain error", "%", gainError, kGainLimitPercent,
-                   std::labs(RoundHalfAway(gainError)) <= kGainLimitPercent && fits,
-                   stored ? std::optional<short>(gainWord) : std::nullopt);
+            Judged(c, "probe offset", "mV", offset, offsetLimit, offsetPassed,
+                   store && offsetFits ? std::optional<short>(offsetWord) : std::nullopt);
+            Judged(c, "probe gain error", "%", gainError, kGainLimitPercent, gainPassed,
+                   store && gainFits ? std::optional<short>(gainWord) : std::nullopt);
             if (!IsHcd(probe) && verification && !CompareWithStored(c, offset, gain, so, sg))
                 ++failures;
         }
@@ -517,19 +517,20 @@ StatusType CProcProbe::RunPass(int milliVolts, bool gainPass, int startPercent, 
             const double offset = m_firstVout[ci];
             short offsetWord = 0;
             short gainWord = 0;
-            const bool fits = verification || (ToWord(offset * so, offsetWord) && ToWord(g * sg, gainWord));
-            const bool passed = std::labs(RoundHalfAway(offset)) <= kOffsetOnlyLimitMv && fits;
+            const bool offsetFits = verification || ToWord(offset * so, offsetWord);
+            const bool gainFits = verification || ToWord(g * sg, gainWord);
+            const bool passed =
+                std::labs(RoundHalfAway(offset)) <= kOffsetOnlyLimitMv && offsetFits && gainFits;
             failures += passed ? 0 : 1;
             line.Format(GBL_LOAD_STRING(IDS_PROBE_OFFSET_ONLY_LINE), c, c / 8, c % 8, o, offset, g,
                         Verdict(passed).GetString());
             Log(line);
-            const bool stored = !verification && fits;
-            if (stored) {
+            if (!verification && offsetFits)
                 m_newOffsets[ci] = offsetWord;
+            if (!verification && gainFits)
                 m_newGains[ci] = gainWord;
-            }
             Judged(c, "probe offset", "mV", offset, kOffsetOnlyLimitMv, passed,
-                   stored ? std::optional<short>(offsetWord) : std::nullopt);
+                   !verification && offsetFits ? std::optional<short>(offsetWord) : std::nullopt);
             if (verification && !CompareWithStored(c, offset, g, so, sg))
                 ++failures;
         }

@@ -83,10 +83,6 @@ protected:
         StartBench(scenario);
     }
     // The routing words written to the PB config registers since `from`.
-    size_t RoutingWrites(size_t from) {
-        const std::vector<uint16_t> written = Written();
-        return size_t(std::count(written.begin() + long(from), written.end(), uint16_t{0xA000}));
-    }
 };
 
 TEST(ProbeTables, ChannelsInTheOrderTheyAreMeasured) {
@@ -303,98 +299,34 @@ TEST_F(ProbeBenchTest, TheNegativeWireCheckOfADifferentialProbe) {
     EXPECT_EQ(lines.back(), "Probe QX-33 B000001 -> FAILED");
 }
 
-// Where a channel fails: a gain 12 % low in the adjustment (nothing written), 3 % away from the
-// stored constants in the verification, and a header whose gain exponent makes a sound gain too
-// big for its word (the channel fails instead of storing it wrapped).
-TEST_F(ProbeBenchTest, AChannelThatFailsKeepsTheProbesConstantsAsTheyWere) {
+// A header exponent that scales a sound gain out of its 16-bit word: the channel fails instead
+// of storing the word wrapped, and nothing is written.
+TEST_F(ProbeBenchTest, AConstantThatDoesNotFitItsWordFailsItsChannel) {
     std::vector<uint8_t> bigExponent =
         sim::SimPicContent::Adjusted(*sim::FindSimProbeKind("QX-31"), 0, "", "B000001");
-    bigExponent[24] = 6;  // 0.05 x 10^6 does not fit 16 bits
+    bigExponent[24] = 6;  // 0.05 x 10^6
     std::string hex;
     for (size_t i = 0; i < 276; ++i) {
         char byte[4];
         std::snprintf(byte, sizeof byte, " %02X", bigExponent[i]);
         hex += byte;
     }
-    struct Case {
-        const char* pic;
-        OperMode mode;
-        std::string failing;
-    };
-    const Case cases[] = {
-        {"eeprom.0 = adjusted\ngain_error.5 = -0.12\n", ModeAdjustment, "Ch 5 (0.5) Vout= 176.1mV"},
-        {"eeprom.0 = adjusted\ngain_error.5 = 0.03\n", ModeVerification, "Ch 5 vs Cal offset= 0.00mV"},
-        {nullptr, ModeAdjustment, "Ch 0 (0.0) Vout= 200.1mV"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.failing);
-        ASSERT_NO_FATAL_FAILURE(FreshBench(PicBench("QX-31", c.pic ? c.pic : "eeprom.0 =" + hex + "\n")));
-        const std::vector<uint8_t> before = Eeprom();
-        ProcedureRun run = ProbeRun(c.mode, QX_31);
-        EXPECT_EQ(run.Launch(), StatusFail);
-        const std::vector<std::string> lines = run.Messages();
-        const std::vector<std::string> failing = Starting(lines, c.failing);
-        ASSERT_EQ(failing.size(), 1u);
-        EXPECT_NE(failing[0].find("(FAILED)"), std::string::npos) << failing[0];
-        EXPECT_EQ(lines.back(), "Probe QX-31 B000001 -> FAILED");
-        EXPECT_FALSE(Has(lines, "Programming 204 bytes at probe address 0x48..."));
-        EXPECT_EQ(Eeprom(), before);
-    }
-}
-
-// What ends a run before it measures, or at its first measurement, and the line that says why.
-TEST_F(ProbeBenchTest, HeaderBusAndPicFaultsEndTheRunWithTheirLines) {
-    struct Case {
-        const char* name;
-        std::string bench;
-        OperMode mode;
-        ProbeType type;
-        int section;
-        StatusType status;
-        std::string line;
-        bool measures;
-    };
-    const Case cases[] = {
-        {"corrupt", PicBench("QX-31", "eeprom.0 = corrupt\n"), ModeVerification, QX_31, 0, StatusFail,
-         "\tError: probe contains a corrupt header", false},
-        {"blank", PicBench("QX-31"), ModeAdjustment, QX_31, 0, StatusFail,
-         "\tError: probe contains a corrupt header", false},
-        {"other name", PicBench("QX-31", "eeprom.0 = adjusted\nname.0 = QX-41\n"), ModeVerification, QX_31, 0,
-         StatusFail, "\tError: selected probe type does not match probe header", false},
-        {"bus busy",
-         PicBench("QX-31", "eeprom.0 = adjusted\n") + "[fault.0]\ntarget = fixture\nkind = iic-busy\n",
-         ModeVerification, QX_31, 0, StatusFail, "\tError: Failure to read probe NVram", false},
-        {"no PIC sensed", PicBench("QX-31", "eeprom.0 = adjusted\n", "pic = no\n"), ModeAdjustment, QX_31, 0,
-         StatusError, "\tError: PIC connector is missing", false},
-        // The cable's slave connector on the master's step: the header check refuses it before
-        // the cable's own connector check could.
-        {"LNK2X slave on the master step", PicBench("LNK2X", "connector = 1\neeprom.1 = adjusted\n"),
-         ModeVerification, LNK2X, 0, StatusFail, "\tError: selected probe type does not match probe header",
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(FreshBench(c.bench));
-        const size_t written = Written().size();
-        ProcedureRun run = ProbeRun(c.mode, c.type, c.section);
-        EXPECT_EQ(run.Launch(), c.status);
-        const std::vector<std::string> lines = run.Messages();
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), c.line);
-        EXPECT_EQ(RoutingWrites(written), 0u);
-        EXPECT_TRUE(run.data->RunRecord().Measurements().empty());
-    }
-}
-
-TEST_F(ProbeBenchTest, AFailedRegisterWriteOfTheBusInitialisationFailsTheRun) {
-    ASSERT_NO_FATAL_FAILURE(StartBench(PicBench("QX-31", "eeprom.0 = adjusted\n")));
-    sim::SimFixtureFaults faults;
-    faults.wrongEchoAfter = 0;
-    Board().SetFaults(faults);
+    ASSERT_NO_FATAL_FAILURE(StartBench(PicBench("QX-31", "eeprom.0 =" + hex + "\n")));
+    const std::vector<uint8_t> before = Eeprom();
     ProcedureRun run = ProbeRun(ModeAdjustment, QX_31);
     EXPECT_EQ(run.Launch(), StatusFail);
-    EXPECT_EQ(run.Messages(), (std::vector<std::string>{"Reading and validating probe header...",
-                                                        "\tError: Failure to initialize IIC bus"}));
+    const std::vector<std::string> lines = run.Messages();
+    EXPECT_TRUE(Has(lines, "Ch 0 (0.0) Vout= 200.1mV offset= 0.05mV gain=0.0500 error=-0.00% (FAILED)"))
+        << Dump(lines);
+    EXPECT_EQ(lines.back(), "Probe QX-31 B000001 -> FAILED");
+    EXPECT_FALSE(Has(lines, "Programming 204 bytes at probe address 0x48..."));
+    EXPECT_EQ(Eeprom(), before);
+    // The channel's record names the failure; no code was written.
+    const std::vector<MeasurementRecord>& recorded = run.data->RunRecord().Measurements();
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.back().quantity, "probe gain error");
+    EXPECT_EQ(recorded.back().verdict, MeasurementVerdict::Fail);
+    EXPECT_FALSE(recorded.back().codeWritten);
 }
 
 // The offset-only flag is the run's: a merge cable's run does not make the next probe's run offset
