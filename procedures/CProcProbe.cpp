@@ -398,28 +398,13 @@ StatusType CProcProbe::ProbeCalProcedure(int milliVolts, bool gainPass, int star
     return status;
 }
 
-StatusType CProcProbe::RunPass(int milliVolts, bool gainPass, int startPercent, int endPercent) {
-    CWizData& data = WizData();
-    const ProbeType probe = data.ProbeFlavor();
-    const int section = SectionIdx();
-    const bool verification = data.Mode() == ModeVerification;
-    const bool adjustment = data.Mode() == ModeAdjustment;
-    int failures = 0;
-
-    if (!gainPass && Is(probe, {QX_33, QX_51, QX_52})) {
-        // Its failures count once; the run goes on.
-        if (CheckNegativeWire(kNegativeWireLevelMv, startPercent, (endPercent - startPercent) / 2) !=
-            StatusRunning)
-            ++failures;
-        startPercent = (endPercent - startPercent) / 2;
-    }
-    const double so = std::pow(10.0, m_header.offsetExponent);
-    const double sg = std::pow(10.0, m_header.gainExponent);
-
-    double v = 0.0;
+// The stimulus of a pass: the cable's connector checked and the meter on the PIC's output for an
+// offset-only device (at 0 V), else the level set and measured at the tips.
+StatusType CProcProbe::SetUpStimulus(int milliVolts, bool gainPass, double& v) {
+    v = 0.0;
     if (m_offsetOnlyProbe) {
-        if (verification) {
-            const CableConnector required = RequiredConnector(probe, section);
+        if (WizData().Mode() == ModeVerification) {
+            const CableConnector required = RequiredConnector(WizData().ProbeFlavor(), SectionIdx());
             if (m_header.ProbeName() != required.name) {
                 ErrorMessage(GblLoadString(required.message, required.symbol, __FILE__, __LINE__));
                 return StatusError;
@@ -430,38 +415,61 @@ StatusType CProcProbe::RunPass(int milliVolts, bool gainPass, int startPercent, 
             return StatusError;
         }
         m_firstVin = 0.0;
-    } else {
-        int input = 0;
-        const StatusType setup = PICVoltageSetup(milliVolts, input);
-        if (setup != StatusRunning)
-            return setup;
-        v = input;
-        if (!gainPass)
-            m_firstVin = v;
+        return StatusRunning;
     }
+    int input = 0;
+    const StatusType setup = PICVoltageSetup(milliVolts, input);
+    if (setup != StatusRunning)
+        return setup;
+    v = input;
+    if (!gainPass)
+        m_firstVin = v;
+    return StatusRunning;
+}
 
-    const int offsetLimit = IsHcd(probe) ? kHcdOffsetLimitMv : kOffsetLimitMv;
-    const double g = IsHcd(probe) ? kHcdGain : 1.0 / m_header.attenuation;
-    const double expectedOutput = v * g;
+StatusType CProcProbe::RunPass(int milliVolts, bool gainPass, int startPercent, int endPercent) {
+    CWizData& data = WizData();
+    const ProbeType probe = data.ProbeFlavor();
+    const int section = SectionIdx();
+    int failures = 0;
+
+    if (!gainPass && Is(probe, {QX_33, QX_51, QX_52})) {
+        // Its failures count once; the run goes on.
+        if (CheckNegativeWire(kNegativeWireLevelMv, startPercent, (endPercent - startPercent) / 2) !=
+            StatusRunning)
+            ++failures;
+        startPercent = (endPercent - startPercent) / 2;
+    }
+    Pass pass;
+    pass.so = std::pow(10.0, m_header.offsetExponent);
+    pass.sg = std::pow(10.0, m_header.gainExponent);
+    pass.verification = data.Mode() == ModeVerification;
+    pass.hcd = IsHcd(probe);
+    const StatusType stimulus = SetUpStimulus(milliVolts, gainPass, pass.v);
+    if (stimulus != StatusRunning)
+        return stimulus;
+
+    pass.offsetLimit = pass.hcd ? kHcdOffsetLimitMv : kOffsetLimitMv;
+    pass.g = pass.hcd ? kHcdGain : 1.0 / m_header.attenuation;
     CString line;
-    line.Format(GBL_LOAD_STRING(IDS_PROBE_OFFSET_LIMITS), offsetLimit, kGainLimitPercent);
+    line.Format(GBL_LOAD_STRING(IDS_PROBE_OFFSET_LIMITS), pass.offsetLimit, kGainLimitPercent);
     Log(line);
     line.Format(GBL_LOAD_STRING(IDS_PROBE_CAL_LIMITS), kCalOffsetLimitMv, kCalGainLimitPercent);
     Log(line);
-    line.Format(GBL_LOAD_STRING(IDS_PROBE_INPUT_LINE), v, expectedOutput, g);
+    line.Format(GBL_LOAD_STRING(IDS_PROBE_INPUT_LINE), pass.v, pass.v * pass.g, pass.g);
     Log(line);
 
+    const bool adjustment = data.Mode() == ModeAdjustment;
     m_newOffsets.fill(0);
     short initialGain = 0;
     if (adjustment)
-        initialGain = m_offsetOnlyProbe ? kCableGainWord : (IsHcd(probe) ? kHcdGainWord : kInitialGainWord);
+        initialGain = m_offsetOnlyProbe ? kCableGainWord : (pass.hcd ? kHcdGainWord : kInitialGainWord);
     m_newGains.fill(initialGain);
 
     const std::vector<int> order = ChannelOrder(probe, section);
     const int count = static_cast<int>(order.size());
     for (int i = 0; i < count; ++i) {
         const int c = order[static_cast<size_t>(i)];
-        const size_t ci = static_cast<size_t>(c);
         CString progress;
         progress.Format(
             GBL_LOAD_STRING(gainPass ? IDS_PROBE_MEASURE_GAIN_PROGRESS : IDS_PROBE_MEASURE_OFFSET_PROGRESS),
@@ -471,70 +479,9 @@ StatusType CProcProbe::RunPass(int milliVolts, bool gainPass, int startPercent, 
         const StatusType measured = MeasureChannel(c, probe == QX_32 && section == 1 ? 1 : 0, o);
         if (measured != StatusRunning)
             return measured;
-
-        if (!gainPass) {
-            m_firstVout[ci] = o;
-            const double approx = o - expectedOutput;
-            const bool passed = std::labs(static_cast<long>(std::trunc(approx))) <= offsetLimit + 1;
-            failures += passed ? 0 : 1;
-            line.Format(GBL_LOAD_STRING(IDS_PROBE_OFFSET_LINE), c, c / 8, c % 8, o, approx,
-                        Verdict(passed).GetString());
-            Log(line);
-            Judged(c, "probe approximate offset", "mV", approx, offsetLimit + 1, passed);
-        } else {
-            double vin = v;
-            if (RoundHalfAway(vin - m_firstVin) == 0)
-                vin += 0.001;
-            const double gain = (o - m_firstVout[ci]) / (vin - m_firstVin);
-            const double offset = m_firstVout[ci] - m_firstVin * gain;
-            const double gainError = (gain / g - 1) * 100;
-            // A constant whose word would not hold it fails its channel; it is never stored wrapped.
-            const bool store = !IsHcd(probe) && !verification;
-            short offsetWord = 0;
-            short gainWord = 0;
-            const bool offsetFits = !store || ToWord(offset * so, offsetWord);
-            const bool gainFits = !store || ToWord(gain * sg, gainWord);
-            const bool offsetPassed = std::labs(RoundHalfAway(offset)) <= offsetLimit && offsetFits;
-            const bool gainPassed = std::labs(RoundHalfAway(gainError)) <= kGainLimitPercent && gainFits;
-            const bool passed = offsetPassed && gainPassed;
-            failures += passed ? 0 : 1;
-            line.Format(GBL_LOAD_STRING(IDS_PROBE_GAIN_LINE), c, c / 8, c % 8, o, offset, gain, gainError,
-                        Verdict(passed).GetString());
-            Log(line);
-            if (store && offsetFits)
-                m_newOffsets[ci] = offsetWord;
-            if (store && gainFits)
-                m_newGains[ci] = gainWord;
-            Judged(c, "probe offset", "mV", offset, offsetLimit, offsetPassed,
-                   store && offsetFits ? std::optional<short>(offsetWord) : std::nullopt);
-            Judged(c, "probe gain error", "%", gainError, kGainLimitPercent, gainPassed,
-                   store && gainFits ? std::optional<short>(gainWord) : std::nullopt);
-            if (!IsHcd(probe) && verification && !CompareWithStored(c, offset, gain, so, sg))
-                ++failures;
-        }
-
-        if (m_offsetOnlyProbe) {
-            const double offset = m_firstVout[ci];
-            short offsetWord = 0;
-            short gainWord = 0;
-            const bool offsetFits = verification || ToWord(offset * so, offsetWord);
-            const bool gainFits = verification || ToWord(g * sg, gainWord);
-            const bool passed =
-                std::labs(RoundHalfAway(offset)) <= kOffsetOnlyLimitMv && offsetFits && gainFits;
-            failures += passed ? 0 : 1;
-            line.Format(GBL_LOAD_STRING(IDS_PROBE_OFFSET_ONLY_LINE), c, c / 8, c % 8, o, offset, g,
-                        Verdict(passed).GetString());
-            Log(line);
-            if (!verification && offsetFits)
-                m_newOffsets[ci] = offsetWord;
-            if (!verification && gainFits)
-                m_newGains[ci] = gainWord;
-            Judged(c, "probe offset", "mV", offset, kOffsetOnlyLimitMv, passed,
-                   !verification && offsetFits ? std::optional<short>(offsetWord) : std::nullopt);
-            if (verification && !CompareWithStored(c, offset, g, so, sg))
-                ++failures;
-        }
-
+        failures += gainPass ? JudgeGain(c, o, pass) : JudgeOffset(c, o, pass);
+        if (m_offsetOnlyProbe)
+            failures += JudgeOffsetOnly(c, o, pass);
         m_pResultsPage->SetProgressDlgPercent(startPercent + (i + 1) * (endPercent - startPercent) / count);
         if (m_pResultsPage->AbortedProgressDlg())
             return StatusAborted;
@@ -553,6 +500,81 @@ StatusType CProcProbe::RunPass(int milliVolts, bool gainPass, int startPercent, 
         Log(line);
     }
     return failures > 0 ? StatusFail : StatusPass;
+}
+
+// The first pass: the output against the one expected, its offset truncated to whole millivolts.
+int CProcProbe::JudgeOffset(int c, double o, const Pass& pass) {
+    m_firstVout[static_cast<size_t>(c)] = o;
+    const double approx = o - pass.v * pass.g;
+    const bool passed = std::labs(static_cast<long>(std::trunc(approx))) <= pass.offsetLimit + 1;
+    CString line;
+    line.Format(GBL_LOAD_STRING(IDS_PROBE_OFFSET_LINE), c, c / 8, c % 8, o, approx,
+                Verdict(passed).GetString());
+    Log(line);
+    Judged(c, "probe approximate offset", "mV", approx, pass.offsetLimit + 1, passed);
+    return passed ? 0 : 1;
+}
+
+// The second pass: gain and offset from both, the constants of an adjustment (a constant whose
+// word would not hold it fails its channel and is never stored wrapped), in verification the
+// comparison with the stored ones.
+int CProcProbe::JudgeGain(int c, double o, const Pass& pass) {
+    const size_t ci = static_cast<size_t>(c);
+    double vin = pass.v;
+    if (RoundHalfAway(vin - m_firstVin) == 0)
+        vin += 0.001;
+    const double gain = (o - m_firstVout[ci]) / (vin - m_firstVin);
+    const double offset = m_firstVout[ci] - m_firstVin * gain;
+    const double gainError = (gain / pass.g - 1) * 100;
+    const bool store = !pass.hcd && !pass.verification;
+    short offsetWord = 0;
+    short gainWord = 0;
+    const bool offsetFits = !store || ToWord(offset * pass.so, offsetWord);
+    const bool gainFits = !store || ToWord(gain * pass.sg, gainWord);
+    const bool offsetPassed = std::labs(RoundHalfAway(offset)) <= pass.offsetLimit && offsetFits;
+    const bool gainPassed = std::labs(RoundHalfAway(gainError)) <= kGainLimitPercent && gainFits;
+    const bool passed = offsetPassed && gainPassed;
+    CString line;
+    line.Format(GBL_LOAD_STRING(IDS_PROBE_GAIN_LINE), c, c / 8, c % 8, o, offset, gain, gainError,
+                Verdict(passed).GetString());
+    Log(line);
+    if (store && offsetFits)
+        m_newOffsets[ci] = offsetWord;
+    if (store && gainFits)
+        m_newGains[ci] = gainWord;
+    Judged(c, "probe offset", "mV", offset, pass.offsetLimit, offsetPassed,
+           store && offsetFits ? std::optional<short>(offsetWord) : std::nullopt);
+    Judged(c, "probe gain error", "%", gainError, kGainLimitPercent, gainPassed,
+           store && gainFits ? std::optional<short>(gainWord) : std::nullopt);
+    int failures = passed ? 0 : 1;
+    if (!pass.hcd && pass.verification && !CompareWithStored(c, offset, gain, pass.so, pass.sg))
+        ++failures;
+    return failures;
+}
+
+// An offset-only device, in addition: its offset, and the gain assumed.
+int CProcProbe::JudgeOffsetOnly(int c, double o, const Pass& pass) {
+    const size_t ci = static_cast<size_t>(c);
+    const double offset = m_firstVout[ci];
+    short offsetWord = 0;
+    short gainWord = 0;
+    const bool offsetFits = pass.verification || ToWord(offset * pass.so, offsetWord);
+    const bool gainFits = pass.verification || ToWord(pass.g * pass.sg, gainWord);
+    const bool passed = std::labs(RoundHalfAway(offset)) <= kOffsetOnlyLimitMv && offsetFits && gainFits;
+    CString line;
+    line.Format(GBL_LOAD_STRING(IDS_PROBE_OFFSET_ONLY_LINE), c, c / 8, c % 8, o, offset, pass.g,
+                Verdict(passed).GetString());
+    Log(line);
+    if (!pass.verification && offsetFits)
+        m_newOffsets[ci] = offsetWord;
+    if (!pass.verification && gainFits)
+        m_newGains[ci] = gainWord;
+    Judged(c, "probe offset", "mV", offset, kOffsetOnlyLimitMv, passed,
+           !pass.verification && offsetFits ? std::optional<short>(offsetWord) : std::nullopt);
+    int failures = passed ? 0 : 1;
+    if (pass.verification && !CompareWithStored(c, offset, pass.g, pass.so, pass.sg))
+        ++failures;
+    return failures;
 }
 
 bool CProcProbe::CompareWithStored(int channel, double offset, double gain, double so, double sg) {

@@ -63,9 +63,25 @@ public:
     static bool ToWord(double value, short& word);
 
 private:
+    // What a pass judges its channels by.
+    struct Pass {
+        double v = 0.0;  // the stimulus at the tips, mV
+        double g = 0.0;  // the gain expected
+        int offsetLimit = 0;
+        double so = 1.0;  // the words' scales
+        double sg = 1.0;
+        bool verification = false;
+        bool hcd = false;
+    };
+
     // One channel of a pass.
     StatusType MeasureChannel(int channel, int negativeSide, double& outputMv);
+    StatusType SetUpStimulus(int milliVolts, bool gainPass, double& v);
     StatusType RunPass(int milliVolts, bool gainPass, int startPercent, int endPercent);
+    // Each returns the failures of the channel.
+    int JudgeOffset(int channel, double outputMv, const Pass& pass);
+    int JudgeGain(int channel, double outputMv, const Pass& pass);
+    int JudgeOffsetOnly(int channel, double outputMv, const Pass& pass);
     // Writes the constants image and the status; false when the image was not written.
     bool ProgramConstants(int& failures);
     // The verification of one channel against its stored constants.

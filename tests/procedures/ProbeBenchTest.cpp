@@ -131,7 +131,10 @@ TEST_F(ProbeBenchTest, AnAdjustmentWritesTheConstantsThatTheVerificationFinds) {
         PicBench("QX-31", "eeprom.0 = adjusted\nserial = B000077\noffset_mv = 1.5\ngain_error.3 = 0.04\n"
                           "offset_mv.3 = -3\n")));
     ProcedureRun adjust = ProbeRun(ModeAdjustment, QX_31);
+    uint64_t asked = AskedMs();
     EXPECT_EQ(adjust.Launch(), StatusPass);
+    // The method's waits: 150 ms before each pass's input reading and after each channel's routing.
+    EXPECT_EQ(AskedMs() - asked, 2 * 150u + 2 * 34 * 150u);
     const std::vector<std::string> lines = adjust.Messages();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Reading and validating probe header...");
@@ -184,7 +187,9 @@ TEST_F(ProbeBenchTest, AnAdjustmentWritesTheConstantsThatTheVerificationFinds) {
     EXPECT_FALSE(adjusted[0].codeWritten);
 
     ProcedureRun verify = ProbeRun(ModeVerification, QX_31);
+    asked = AskedMs();
     EXPECT_EQ(verify.Launch(), StatusPass);
+    EXPECT_EQ(AskedMs() - asked, 2 * 150u + 2 * 34 * 150u);
     const std::vector<std::string> checked = verify.Messages();
     EXPECT_EQ(checked[1], "Reading probe cal constants...");
     EXPECT_EQ(Channels(checked, "vs Cal"), order);
@@ -281,7 +286,10 @@ TEST_F(ProbeBenchTest, TheOffsetPassTruncatesTheApproximateOffset) {
 TEST_F(ProbeBenchTest, TheNegativeWireCheckOfADifferentialProbe) {
     ASSERT_NO_FATAL_FAILURE(StartBench(PicBench("QX-33", "eeprom.0 = adjusted\nnegative_open.7 = yes\n")));
     ProcedureRun run = ProbeRun(ModeAdjustment, QX_33);
+    const uint64_t asked = AskedMs();
     EXPECT_EQ(run.Launch(), StatusFail);
+    // The check's input reading and its first two channels, then the offset pass.
+    EXPECT_EQ(AskedMs() - asked, 150u + 2 * 150u + 150u + 34 * 150u);
     const std::vector<std::string> lines = run.Messages();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1], "Checking negative differential wire...");
