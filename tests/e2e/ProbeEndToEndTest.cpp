@@ -7,6 +7,7 @@
 // themselves. Each family with each fixture board the rules allow, and a frame without a module.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct ProbeCase {
     std::vector<const char*> lines;  // in the Adjustment block besides the channels' lines
     int gainWord;                    // of every measured channel in the probe afterwards
 };
+
+void PrintTo(const ProbeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::vector<int> Range(int first, int last, int step = 1) {
     std::vector<int> channels;
