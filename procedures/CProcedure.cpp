@@ -14,6 +14,7 @@
 #include "procedures/CProcInputResistance.h"
 #include "procedures/CProcDeskew.h"
 #include "procedures/CProcMergeDeskew.h"
+#include "procedures/CProcProbe.h"
 #include "procedures/CProcRestoreDefaults.h"
 #include "procedures/CProcTimebase.h"
 #include "resources/ResourceIds.h"
@@ -130,6 +131,8 @@ std::unique_ptr<CProcedure> CProcedure::CreateProcedure(ProcType type, CWizResul
         return std::make_unique<CProcMergeDeskew>(pResultsPage);
     case RestoreDefaults:
         return std::make_unique<CProcRestoreDefaults>(pResultsPage);
+    case ProbeGainAndOffset:
+        return std::make_unique<CProcProbe>(pResultsPage);
     default:
         // The other procedures are not part of this version.
         return nullptr;
@@ -227,7 +230,8 @@ void CProcedure::RecordMeasurement(MeasurementRecord measurement) {
 
 void CProcedure::RecordMeasurement(MeasurementRecord measurement, CAcqModule* module) {
     CWizData& data = WizData();
-    if (module) {
+    // A procedure whose unit is not the module (the probe on the PIC) names it itself.
+    if (module && measurement.serial.empty()) {
         const results::ModuleIdentity& identity = data.ModuleIdentityOf(*module);
         measurement.slot = identity.slot;
         measurement.model = identity.model;

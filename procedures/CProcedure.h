@@ -85,8 +85,9 @@ public:
     void ErrorMessage(const char* msg);
     void PassFailMessage(const char* msg, bool passed);
     // Records one judged quantity in the run's record, beside the text line that reports it: the
-    // framework fills in the module, the procedure and the section (and the phase, when the
-    // procedure leaves it open); the procedure gives the rest.
+    // framework fills in the module (unless the procedure named its own unit, as the probe
+    // procedure does), the procedure and the section (and the phase, when the procedure leaves it
+    // open); the procedure gives the rest.
     void RecordMeasurement(MeasurementRecord measurement);
     // The same for another module than the wizard's (one of a merged set).
     void RecordMeasurement(MeasurementRecord measurement, CAcqModule* module);

@@ -13,6 +13,7 @@
 #include "resources/OstracalStrings.h"
 #include "resources/ResourceIds.h"
 #include "resources/dialogs/WizardPageTemplates.h"
+#include "wizard/CProbeFlashDlg.h"
 #include "wizard/CSetupHoldSteps.h"
 #include "wizard/CWizData.h"
 #include "wizard/InstructionTextChoice.h"
@@ -229,9 +230,10 @@ BOOL CWizInstructionPage::OnSetActive() {
 LRESULT CWizInstructionPage::OnWizardNext() {
     CWizData& data = *WizData();
     if (m_setup == SetupProbePIC && data.Mode() == ModeAdjustment && data.User() == UserProbeVendor) {
-        // FIXME: the probe flash dialog writes the probe's header memory here once it exists.
-        AfxMessageBox(GBL_LOAD_STRING(IDS_PROBE_FLASH_UNAVAILABLE), MB_OK | MB_ICONEXCLAMATION);
-        return -1;
+        // The probe gets its identity before it is adjusted; without it the page stays.
+        CProbeFlashDlg flash(&data, m_section, this);
+        if (flash.DoModal() != IDOK)
+            return -1;
     }
     if (m_setup == SetupModuleProbeTiming && data.Mode() == ModeVerification &&
         data.User() != UserManufacturing && data.ProcedureSelected(AnalogMux) && m_section == 0) {

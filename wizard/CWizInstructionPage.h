@@ -3,7 +3,8 @@
 // instruments for the step the next results page runs. The text is chosen by set-up group,
 // section, mode, module kind, probe type and the concise option, its placeholders filled with the
 // names of the actual fixture, probes, sections, reference channels and slots, and everything is
-// recomputed on each activation. Leaving with Next may first ask for the oscilloscope pause.
+// recomputed on each activation. Leaving with Next may first ask for the oscilloscope pause, or
+// for a probe vendor's new probe its identity (the probe flash dialog).
 #include <array>
 
 #include "platform/os/CString.h"

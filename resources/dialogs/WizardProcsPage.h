@@ -6,7 +6,8 @@
 
 namespace ostra {
 
-constexpr UINT IDD_WIZ_PROCS_PAGE = 130;
+// 130 is the probe flash dialog's.
+constexpr UINT IDD_WIZ_PROCS_PAGE = 135;
 
 // Looping: the radios in LoopType order (their tab order) and the count beside "For Count".
 constexpr int IDC_LOOPING_GROUP = 1041;

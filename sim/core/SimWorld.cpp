@@ -45,8 +45,16 @@ double SimWorld::MeterVolts() const {
     if (!m_source)
         return 0.0;
     const SimStimulus stimulus = m_source();
-    if ((stimulus.dmmMux & 7u) != kDmmMuxModuleInput)
+    switch (stimulus.dmmMux & 7u) {
+    case kDmmMuxModuleInput:
+        break;
+    case kDmmMuxProbeInput:
+        return DacVolts(stimulus.dac[1]);
+    default:
         return 0.0;
+    }
+    if (stimulus.picVolts)
+        return *stimulus.picVolts;
     const std::vector<SimMicChannel> routed = MicChannels(stimulus.routing);
     const double factor = routed.empty() ? 1.0 : LoadFactorLocked(routed[0].mic, routed[0].channel);
     return PaddleVolts(stimulus) * factor;

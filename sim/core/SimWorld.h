@@ -27,6 +27,9 @@ struct SimStimulus {
     // their offset: mV = code x 10 + thresholdMinMv. The deskew signals swing around them.
     std::array<uint8_t, 5> thresholdCodes{};
     int thresholdMinMv = 500;
+    // While a probe is on the fixture's PIC: the output of the PIC channel the routing word
+    // selects (volts), which the multimeter's selection 3 reads instead of the module input.
+    std::optional<double> picVolts;
 };
 
 // One channel of a MIC connector that the routing word selects.
@@ -53,10 +56,11 @@ public:
     static double DacVolts(uint16_t code);
     // The paddle-board voltage at a routed MIC channel: DAC0 A divided by 20.
     static double PaddleVolts(const SimStimulus& stimulus);
-    // What the multimeter's input sees through the DMM mux now: for selection 3, the module input,
-    // the node of the first channel routed (the paddle-board voltage times that channel's load
-    // factor; the paddle board itself when no channel is routed). The other sources are not
-    // modelled and read 0 V, as does everything without a board.
+    // What the multimeter's input sees through the DMM mux now: for selection 3 the PIC's output
+    // while a probe is on the PIC, else the module input, the node of the first channel routed
+    // (the paddle-board voltage times that channel's load factor; the paddle board itself when no
+    // channel is routed); for selection 0 the PIC's stimulus at the probe tips (DAC0 B). The other
+    // sources are not modelled and read 0 V, as does everything without a board.
     double MeterVolts() const;
 
     // The modules' side of the MIC path. A module publishes the loads of the MIC cables plugged
@@ -75,6 +79,7 @@ public:
 
     static constexpr int kMicReferenceChannel = 35;
     static constexpr uint8_t kDmmMuxModuleInput = 3;
+    static constexpr uint8_t kDmmMuxProbeInput = 0;
     static constexpr uint8_t kControlClockEnable = 0x80;
 
 private:

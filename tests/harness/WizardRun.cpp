@@ -67,6 +67,10 @@ std::string PlayScript(const WizardRun& run, plat::scripted::Driver& driver,
         if (!script.Parse(run.script, error) || !script.Run(target, error))
             return "line " + std::to_string(error.line) + ": " + error.reason;
     }
+    if (run.hands) {
+        if (std::string error = run.hands(driver); !error.empty())
+            return "hands: " + error;
+    }
     target.RunUnattended();
     return {};
 }
@@ -138,7 +142,7 @@ WizardRunResult InProcessBench::Run(const WizardRun& run) {
         }
         plat::scripted::Driver driver(run.stepLimitSeconds * 1000u, &trace);
         driver.SetProgramName("ostracal");
-        if (run.script.empty())
+        if (run.script.empty() && !run.hands)
             driver.Display().SetAutoAnswer(true);
         if (auto started = driver.Start(ostra::OstracalProgramMain, run.words); !started) {
             result.error = started.error();

@@ -12,6 +12,7 @@
 // bench's transcript and, in process, the waits the program asked for.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@
 #include "tests/harness/UptimeClock.h"
 #include "tests/support/ScopedBench.h"
 
+namespace plat::scripted {
+class Driver;
+}
+
 namespace harness {
 
 struct WizardRun {
@@ -30,6 +35,10 @@ struct WizardRun {
     std::string probe;               // [ostracal.Probe] Default, when not empty
     double timeScale = 0.01;         // the bench's time scale; 1: the machine's time
     std::string script;              // the technician's actions; empty: unattended
+    // In process: the test's own hands, after the script (or in its place) while the program runs,
+    // on the scripted display's driver (boxes wait for it, as with a script); it returns why it
+    // failed, empty when it did not. The run then goes on unattended.
+    std::function<std::string(plat::scripted::Driver&)> hands;
     // In process: the machine's uptime when the run starts, as the program sees it (0: the
     // machine's own), for the warm-up rule.
     uint64_t uptimeMs = 0;

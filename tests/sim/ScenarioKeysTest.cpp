@@ -111,6 +111,19 @@ TEST(ScenarioKeys, WhatNoComponentKnowsStopsTheBenchNamingSectionAndKey) {
          "[visa] connect_timeout_ms: -5 is outside 0..3600000"},
         {"[module.0]\n[cabling.0]\nmodule = module.0\nsection.0 = mic 4294967296\n",
          "[cabling.0] section.0: the MIC cable is 0 to 3"},
+        // the probe on the fixture's PIC
+        {"[pic]\nprobe = QX-31\n", "[pic]: a probe on the PIC needs the fixture board ([fixture])"},
+        {"[fixture]\n[pic]\nprobe = QX-99\n", "[pic] probe: 'QX-99' is no probe or cable the PIC takes"},
+        {"[fixture]\n[pic]\nprobe = QX-31\nconnector = 1\n",
+         "[pic] connector: '1' is none of none, 0..0 (the connectors of QX-31)"},
+        {"[fixture]\n[pic]\nprobe = QX-31\neeprom.1 = blank\n", "[pic] eeprom.1: QX-31 has 1 connector(s)"},
+        {"[fixture]\n[pic]\nprobe = QX-31\neeprom.0 = adjustd\n",
+         "[pic] eeprom.0: blank, adjusted, corrupt or up to 2048 hexadecimal bytes"},
+        {"[fixture]\n[pic]\nprobe = QX-31\ngain_error.34 = 0.1\n", "[pic] gain_error.34: no key of [pic]"},
+        {"[fixture]\n[pic]\nprobe = QX-31\nwrite_polls = 1001\n",
+         "[pic] write_polls: 1001 is outside 0..1000"},
+        {"[fixture]\n[fault.0]\ntarget = fixture\nkind = iic-nack\nphase = stop\n",
+         "[fault.0] phase 'stop' is none of device, word, data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -127,6 +140,8 @@ TEST(ScenarioKeys, KnownKeysOfEveryComponentStillStart) {
         "[fault.0]\nTarget = module\nmodule = module.0\nkind = stuck\nchannel = A3[5]\n"
         "[fault.1]\ntarget = frame\nkind = delay\nresource = vxi0::1::instr\ndelay_ms = 0\n"
         "[fixture]\npacing = no\nnvram.26 = 00 00 00 00 00 00 00 00 00 00 00 00\nversion = 0xFF\n"
+        "[pic]\nprobe = QX-43\nconnector = none\neeprom.3 = 00 ff,0x12\nname.1 = X\nnegative_open.33 = yes\n"
+        "[fault.2]\ntarget = fixture\nkind = iic-nack\nphase = word\ncount = 2\n"
         "[dmm]\naddress = 30\n[ostracal.Anything]\nwhatever = 1\n";
     EXPECT_EQ(StartProblem(scenario), "");
 }

@@ -20,6 +20,7 @@
 #include "resources/OstracalStrings.h"
 #include "resources/ResourceIds.h"
 #include "resources/dialogs/ProbeActivity.h"
+#include "resources/dialogs/ProbeFlashDialog.h"
 #include "resources/dialogs/ScopePauseDialog.h"
 #include "resources/dialogs/WizardPageTemplates.h"
 #include "tests/harness/WizardProgram.h"
@@ -454,12 +455,14 @@ TEST_F(WizardPagesTest, LeavingWithNextAsksForTheOscilloscopePauseOrStaysForTheP
     EXPECT_EQ(Title(), "Verification - Module+Probe Timing D0/D1/A0/A1 Results");
     CancelWizard(sheet);
 
+    // The probe vendor gives the probe its identity first; cancelled, the page stays.
     sheet = WaitSheet("Adjustment");
     ASSERT_TRUE(D().Wizard(WizardButton::Next));
-    plat::scripted::BoxInfo box;
-    ASSERT_TRUE(D().WaitBox(&box, "Writing the probe's header memory is not available"));
-    EXPECT_EQ(box.Icon(), "exclamation");
-    ASSERT_TRUE(D().AnswerBox(IDOK));
+    plat::WindowId flash = 0;
+    ASSERT_TRUE(D().WaitWindow(ostra::IDD_PROBE_FLASH, &flash));
+    EXPECT_EQ(D().Text(ostra::IDC_PROBE_FLASH_TYPE), CString("QX-31"));
+    ASSERT_TRUE(D().Click(IDCANCEL));
+    ASSERT_TRUE(D().WaitWindowGone(flash));
     ASSERT_TRUE(D().WaitIdle());
     EXPECT_EQ(Title(), "Adjustment - Probe+PIC Instructions");
     CancelWizard(sheet);
