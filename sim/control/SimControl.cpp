@@ -12,7 +12,7 @@ namespace sim {
 namespace {
 
 constexpr const char* kSource = "control";
-constexpr const char* kCommands = "cable, fault set, fault clear, state";
+constexpr const char* kCommands = "cable, pic, fault set, fault clear, state";
 // The keys of one probe connector in a [cabling.N] section, each followed by the connector's
 // number; plugging something else in takes the old plug's keys with it.
 constexpr const char* kConnectorKeys[] = {"section",   "id",        "cal_date", "cal_status",
@@ -181,6 +181,8 @@ SimControlAnswer SimControl::Dispatch(const std::vector<std::string>& words, std
     }
     if (verb == "cable")
         return CableCommand(line);
+    if (verb == "pic")
+        return PicCommand(line);
     if (verb == "fault") {
         const std::string what = words.size() > 1 ? ToLower(words[1]) : "";
         if (what == "set")
@@ -228,6 +230,42 @@ SimControlAnswer SimControl::CableCommand(std::string_view line) {
     if (!ParsePair(key + " = " + std::string(TrimSpace(line.substr(equals + 1))), value, why))
         return Refused(why);
     return Cable(left[1], int(*section), value.text, key, value.quoted);
+}
+
+// pic connector = <K> | none
+SimControlAnswer SimControl::PicCommand(std::string_view line) {
+    const char* form = "pic needs the form: pic connector = <K> | none";
+    const size_t equals = line.find('=');
+    const std::vector<std::string> left =
+        Words(line.substr(0, equals == std::string_view::npos ? 0 : equals));
+    if (equals == std::string_view::npos || left.size() != 2 || ToLower(left[1]) != "connector")
+        return Refused(form);
+    const std::string value = std::string(TrimSpace(line.substr(equals + 1)));
+    std::optional<int> connector;
+    if (ToLower(value) != "none") {
+        const std::optional<int64_t> number = ParseScenarioInteger(value);
+        if (!number || *number < 0 || *number > 15)
+            return Refused("'" + value + "' is no PIC connector (a number, or none)");
+        connector = int(*number);
+    }
+    return MovePic(connector);
+}
+
+SimControlAnswer SimControl::MovePic(std::optional<int> connector) {
+    std::lock_guard lock(m_lock);
+    const std::string text = connector ? std::to_string(*connector) : "none";
+    for (SimComponent* component : m_components) {
+        if (!component->HasPic())
+            continue;
+        std::string why;
+        if (!component->MovePic(connector, why))
+            return Refused(why);
+        const std::string was = m_live.Text("pic", "connector", "0");
+        if (m_live.HasSection("pic"))
+            m_live.Set("pic", "connector", text);
+        return Ok("pic connector = " + text + " (was " + was + ")");
+    }
+    return Refused("the bench has no fixture board ([fixture])");
 }
 
 SimControlAnswer SimControl::FaultSetCommand(const std::vector<std::string>& words, std::string_view line) {

@@ -21,6 +21,7 @@
 //   state                                       the cabling (the modules' weld keys, the [cabling.N]
 //                                               sections) and the faults, as scenario sections
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,8 @@ public:
     // `keys` as the command writes them: "target = module; module = module.0; kind = stuck".
     SimControlAnswer SetFault(const std::string& name, const std::string& keys);
     SimControlAnswer ClearFault(const std::string& name);
+    // The probe on the fixture's PIC moves to `connector` (none: off the PIC).
+    SimControlAnswer MovePic(std::optional<int> connector);
     SimControlAnswer State() const;
 
     // The bench's scenario as it plays now.
@@ -69,6 +72,7 @@ private:
     SimControlAnswer Dispatch(const std::vector<std::string>& words, std::string_view line);
     SimControlAnswer CableCommand(std::string_view line);
     SimControlAnswer FaultSetCommand(const std::vector<std::string>& words, std::string_view line);
+    SimControlAnswer PicCommand(std::string_view line);
     // The [cabling.N] section the module's connectors are read from (a new one when it has none).
     std::string CablingSection(const Scenario& scenario, const std::string& module) const;
     std::vector<std::string> Modules() const;

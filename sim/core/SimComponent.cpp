@@ -21,4 +21,13 @@ bool SimComponent::ApplyFaults(const Scenario&, const Scenario&, const std::stri
     return false;
 }
 
+bool SimComponent::HasPic() const {
+    return false;
+}
+
+bool SimComponent::MovePic(std::optional<int>, std::string& why) {
+    why = std::string(Name()) + " has no PIC";
+    return false;
+}
+
 }  // namespace sim

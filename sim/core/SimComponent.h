@@ -4,6 +4,7 @@
 // configuration they put into the context, runs the program, and stops them in reverse order.
 // While the bench runs, its control channel (sim/control/SimControl.h) may change what a
 // technician's hands change: the cabling and the faults.
+#include <optional>
 #include <string>
 
 namespace sim {
@@ -44,6 +45,10 @@ public:
     // cleared (its counts start again).
     virtual bool ApplyFaults(const Scenario& before, const Scenario& after, const std::string& changed,
                              std::string& why);
+    // Whether the component moves the probe on the fixture's PIC ([pic] connector).
+    virtual bool HasPic() const;
+    // The PIC's connector is now `connector` (none: no connector on the PIC).
+    virtual bool MovePic(std::optional<int> connector, std::string& why);
 };
 
 }  // namespace sim

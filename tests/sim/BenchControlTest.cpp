@@ -213,7 +213,8 @@ TEST_F(BenchControlTest, ARefusedCommandNamesItsReasonAndChangesNothing) {
         const char* reason;
     };
     const Case cases[] = {
-        {"frobnicate", "unknown command 'frobnicate'; the bench knows cable, fault set, fault clear, state"},
+        {"frobnicate",
+         "unknown command 'frobnicate'; the bench knows cable, pic, fault set, fault clear, state"},
         {"", "an empty command"},
         {"state now", "state takes no arguments"},
         {"cable module.0 section 0 = none\x01", "a command is one line of printable text"},
@@ -279,7 +280,7 @@ TEST_F(BenchControlTest, ARefusedCommandNamesItsReasonAndChangesNothing) {
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front(),
               "control: refused \"frobnicate\": unknown command 'frobnicate'; the bench knows "
-              "cable, fault set, fault clear, state");
+              "cable, pic, fault set, fault clear, state");
 }
 
 TEST_F(BenchControlTest, FaultsSetAndClearedWhileTheBenchRunsActFromThen) {
@@ -451,7 +452,7 @@ TEST_F(BenchControlTest, TheChannelInThePrivateDirectoryAnswersEachLineAndCloses
     ASSERT_TRUE(client.Send("cable module.0 section 0 = none\r\nfrob\nstate\n"));
     EXPECT_EQ(client.Answers(3),
               "OK module.0 section 0 = none (was probe QX-41 B041001)\n"
-              "ERR unknown command 'frob'; the bench knows cable, fault set, fault clear, state\n"
+              "ERR unknown command 'frob'; the bench knows cable, pic, fault set, fault clear, state\n"
               "[cabling.0]\nmodule = module.0\nsection.0 = none\n"
               "[fault.keep]\ntarget = module\nmodule = module.1\nmatch = NOSUCH?\nreply = none\n"
               "OK 1 cabling section(s), 1 fault(s)\n");
@@ -551,6 +552,38 @@ TEST_F(BenchControlTest, AProcessOfAnotherUserIsRefused) {
         << errors[0];
     // The bench's own user is still served.
     EXPECT_TRUE(Command("state").ok);
+}
+
+// The probe on the fixture's PIC moves between its connectors, as the Probe+PIC pages ask.
+TEST(BenchControlPic, TheProbeOnThePicMovesBetweenItsConnectors) {
+    testsupport::ScopedBench bench("[fixture]\ncom = 1\n[pic]\nprobe = QX-43\n");
+    ASSERT_TRUE(bench.Started());
+    sim::SimControl& control = bench.bench().control();
+    sim::SimFixtureBoard& board = *bench.bench().Component<sim::SimFixture>()->Board();
+    EXPECT_EQ(board.PicConnector(), 0);
+    SimControlAnswer moved = control.Command("pic connector = 2");
+    EXPECT_TRUE(moved.ok) << moved.text;
+    EXPECT_EQ(moved.text, "pic connector = 2 (was 0)");
+    EXPECT_EQ(board.PicConnector(), 2);
+    EXPECT_TRUE(control.Command("pic connector = none").ok);
+    EXPECT_EQ(board.PicConnector(), std::nullopt);
+    const std::vector<std::string> lines = bench.context().transcript().Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "fixture - pic: connector 2 on the PIC"), lines.end());
+    const struct {
+        const char* command;
+        const char* reason;
+    } refused[] = {
+        {"pic connector = 4", "the probe has 4 connector(s)"},
+        {"pic connector = x", "'x' is no PIC connector (a number, or none)"},
+        {"pic plug = 1", "pic needs the form: pic connector = <K> | none"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.command);
+        const SimControlAnswer answer = control.Command(r.command);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.text, r.reason);
+    }
+    EXPECT_EQ(board.PicConnector(), std::nullopt);
 }
 
 }  // namespace

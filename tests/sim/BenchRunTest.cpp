@@ -226,10 +226,9 @@ TEST(BenchControl, ACommandOfTheRunReachesTheBenchByItsChannelOrItsDirectory) {
               0);
     EXPECT_EQ(testsupport::ReadFile(state),
               "[cabling.0]\nmodule = module.0\nsection.0 = none\nOK 1 cabling section(s), 0 fault(s)\n");
-    EXPECT_EQ(
-        testsupport::ReadFile(refusal),
-        "ostra-bench: the bench refused 'frob': unknown command 'frob'; the bench knows cable, fault set, "
-        "fault clear, state\n");
+    EXPECT_EQ(testsupport::ReadFile(refusal), "ostra-bench: the bench refused 'frob': unknown command "
+                                              "'frob'; the bench knows cable, pic, fault set, "
+                                              "fault clear, state\n");
     const std::string transcript = testsupport::ReadFile(kept + "/bench-transcript.txt");
     EXPECT_NE(transcript.find(" control < cable module.0 section 0 = none\n"), std::string::npos)
         << transcript;
