@@ -34,7 +34,7 @@ constexpr HexField kPulse = {IDC_PULSE, IDC_PULSE_SPIN, 2};
 constexpr HexField kShClock = {IDC_SH_CLOCK, IDC_SH_CLOCK_SPIN, 2};
 constexpr HexField kShData0 = {IDC_SH_DATA0, IDC_SH_DATA0_SPIN, 2};
 constexpr HexField kShData1 = {IDC_SH_DATA1, IDC_SH_DATA1_SPIN, 2};
-constexpr HexField kFields[] = {kDac0A,  kDac0B, kDac1A,   kDac1B,   kPbConfig,
+constexpr HexField kRegisterFields[] = {kDac0A,  kDac0B, kDac1A,   kDac1B,   kPbConfig,
                                 kDmmMux, kPulse, kShClock, kShData0, kShData1};
 
 // In NVRAM mode only these fields belong to setup/hold tests; pulse-width tests keep Pulse, and
@@ -88,7 +88,7 @@ CString Hex(long value, int digits) {
 
 CRegisterDlg::CRegisterDlg(CWnd* parent) : CDialog(IDD_REGISTERS, parent) {
     MapCommand(IDC_TEST_COMBO, CBN_SELCHANGE, [this] { OnSelectionChange(); });
-    for (const HexField& field : kFields) {
+    for (const HexField& field : kRegisterFields) {
         MapNotify(static_cast<UINT>(field.spin), UDN_DELTAPOS,
                   [this, field](NMHDR* h, LRESULT* r) { OnSpin(field.edit, field.digits, h, r); });
     }
@@ -122,7 +122,7 @@ BOOL CRegisterDlg::OnInitDialog() {
     if (m_Selection < 0 || m_Selection >= kKalderListPositions)
         m_Selection = 0;
     m_testCombo.SetCurSel(m_Selection);
-    for (const HexField& field : kFields) {
+    for (const HexField& field : kRegisterFields) {
         if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(field.edit)))
             edit->LimitText(field.digits);
         if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(field.spin))) {
@@ -165,8 +165,8 @@ void CRegisterDlg::ShowTest() {
                            t.shClock,
                            t.shData0,
                            t.shData1};
-    for (size_t i = 0; i < std::size(kFields); ++i)
-        SetDlgItemText(kFields[i].edit, Hex(values[i], kFields[i].digits));
+    for (size_t i = 0; i < std::size(kRegisterFields); ++i)
+        SetDlgItemText(kRegisterFields[i].edit, Hex(values[i], kRegisterFields[i].digits));
     for (const ControlBit& bit : kControlBits)
         CheckDlgButton(bit.id, (t.control & bit.bit) ? BST_CHECKED : BST_UNCHECKED);
     if (!m_NvramMode)
@@ -182,19 +182,19 @@ void CRegisterDlg::ShowTest() {
 
 // Every field must read, or nothing is stored.
 BOOL CRegisterDlg::TakeFieldsOver(int test) {
-    long values[std::size(kFields)] = {};
-    for (size_t i = 0; i < std::size(kFields); ++i) {
+    long values[std::size(kRegisterFields)] = {};
+    for (size_t i = 0; i < std::size(kRegisterFields); ++i) {
         CString text;
-        GetDlgItemText(kFields[i].edit, text);
-        if (!ReadHex(text, kFields[i].digits, values[i])) {
+        GetDlgItemText(kRegisterFields[i].edit, text);
+        if (!ReadHex(text, kRegisterFields[i].digits, values[i])) {
             AfxMessageBox(LoadText(IDS_ILLEGAL_REGISTER_VALUE));
             return FALSE;
         }
     }
     KalderTest& t = m_Tests[static_cast<size_t>(test)];
     const auto byte = [&](const HexField& field) {
-        for (size_t i = 0; i < std::size(kFields); ++i)
-            if (kFields[i].edit == field.edit)
+        for (size_t i = 0; i < std::size(kRegisterFields); ++i)
+            if (kRegisterFields[i].edit == field.edit)
                 return values[i];
         return 0L;
     };

@@ -14,10 +14,6 @@
 namespace plat {
 namespace {
 
-bool InRange(UINT message, UINT minFilter, UINT maxFilter) {
-    return (minFilter == 0 && maxFilter == 0) || (message >= minFilter && message <= maxFilter);
-}
-
 // Takes the next message for the filter, in the order posted, quit, paint, timers.
 // GetMessage sees quit whatever its filter; PeekMessage only when WM_QUIT is in its range, so a
 // loop that drains one range (registered messages, say) never swallows a quit.

@@ -40,10 +40,6 @@ bool Matches(const MSG& msg, WindowId window, UINT minFilter, UINT maxFilter) {
     return msg.message >= minFilter && msg.message <= maxFilter;
 }
 
-bool InRange(UINT message, UINT minFilter, UINT maxFilter) {
-    return (minFilter == 0 && maxFilter == 0) || (message >= minFilter && message <= maxFilter);
-}
-
 }  // namespace
 
 DWORD GetCurrentThreadId() {

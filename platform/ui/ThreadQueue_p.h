@@ -47,6 +47,11 @@ struct ThreadQueue {
     std::condition_variable wake;
 };
 
+// Whether `message` passes a GetMessage filter (0, 0 lets every message pass).
+inline bool InRange(UINT message, UINT minFilter, UINT maxFilter) {
+    return (minFilter == 0 && maxFilter == 0) || (message >= minFilter && message <= maxFilter);
+}
+
 std::mutex& QueueMutex();
 // Notified on every change that may make the process idle.
 std::condition_variable& ActivityChanged();

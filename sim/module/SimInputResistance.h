@@ -37,6 +37,8 @@ class BenchContext;
 class SimModuleCabling;
 class SimModuleCalibration;
 
+class Scenario;
+
 class SimInputResistance {
 public:
     static constexpr double kOlderStep = 0.01;

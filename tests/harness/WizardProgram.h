@@ -5,7 +5,7 @@
 // builds its wizard data and sheet, and the frame session closed again.
 #include <functional>
 
-#include "platform/os/WinTypes.h"
+#include "platform/ui/UiTypes.h"
 #include "wizard/WizTypes.h"
 
 class CAcqModuleArray;
