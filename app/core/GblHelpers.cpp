@@ -152,16 +152,17 @@ void DebugMessageBox(const char* message) {
 }
 
 BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorMessage) {
+    const std::string file = plat::NativePath(path.str());
     int error = 0;
-    if (plat::AppendToFile(plat::NativePath(path.str()), plat::WithCrLfLineEnds(text.str()), error))
+    if (plat::AppendToFile(file, plat::WithCrLfLineEnds(text.str()), error))
         return TRUE;
     if (!errorMessage)
         return FALSE;
     // A refused name has no text of the system's own: the reason is said in full.
     if (error == plat::TranscriptFile::kRefused)
-        *errorMessage = (path.str() + ": " + plat::TranscriptFile::ErrorText(error) + ".").c_str();
+        *errorMessage = (file + ": " + plat::TranscriptFile::ErrorText(error) + ".").c_str();
     else
-        *errorMessage = plat::FormatSystemMessage(plat::ErrorFromErrno(error)).c_str();
+        *errorMessage = plat::FormatFileError(file, plat::CreateErrorFromErrno(error)).c_str();
     return FALSE;
 }
 
