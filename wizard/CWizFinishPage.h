@@ -3,7 +3,9 @@
 // last procedure cycle and the operator's name, which may be corrected here for this run. Save
 // As appends them to a text file; an unattended run appends to "PvaSave.txt" in the configured
 // save directory by itself and then finishes. Leaving with results not saved since the page was
-// entered asks whether to save first.
+// entered asks whether to save first. An unattended save that fails is said once (a box, and
+// standard error), and the run then ends without asking: the program's exit code says the
+// results were not saved (app/core/RunOutcome.h).
 #include "platform/os/CString.h"
 #include "wizard/CWizBasePage.h"
 
@@ -35,4 +37,6 @@ private:
 
     CString m_resultsText;
     int m_saved = 0;
+    // The last save since the page was entered failed.
+    bool m_saveFailed = false;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,16 @@ std::vector<std::string> TranscriptLines(const std::string& path) {
     for (std::string& line : lines)
         line = line.size() > 9 ? line.substr(9) : std::string();
     return lines;
+}
+
+// The result file as the run left it; empty when there is none, or something else stands at its
+// name (a FIFO there would hold the reading test for ever).
+std::string ResultFileOf(const std::string& benchDir) {
+    const std::string path = benchDir + kResultFile;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return testsupport::ReadFile(path);
 }
 
 std::vector<std::string> ErrorLines(const std::vector<std::string>& transcript) {
@@ -156,7 +167,7 @@ WizardRunResult InProcessBench::Run(const WizardRun& run) {
                               errors.end());
     result.trace = testsupport::ReadLines(tracePath);
     result.sections = Sections(result.trace);
-    result.resultFile = testsupport::ReadFile(result.benchDir + kResultFile);
+    result.resultFile = ResultFileOf(result.benchDir);
     return result;
 }
 
@@ -228,7 +239,7 @@ WizardRunResult RunUnderBench(const WizardRun& run, const std::string& workDir) 
     result.trace = testsupport::ReadLines(tracePath);
     result.sections = Sections(result.trace);
     result.output = testsupport::ReadFile(outputPath);
-    result.resultFile = testsupport::ReadFile(result.benchDir + kResultFile);
+    result.resultFile = ResultFileOf(result.benchDir);
     result.transcript = TranscriptLines(result.benchDir + "/bench-transcript.txt");
     result.benchErrors = ErrorLines(result.transcript);
     return result;

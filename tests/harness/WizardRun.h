@@ -47,7 +47,7 @@ struct WizardRunResult {
     std::string scriptError;  // in process: the script step that failed ("line N: reason")
     std::vector<std::string> trace;
     std::vector<SectionResult> sections;
-    std::string resultFile;                // results/PvaSave.txt
+    std::string resultFile;                // results/PvaSave.txt (empty unless a regular file)
     std::vector<std::string> transcript;   // the bench's transcript, line by line
     std::vector<std::string> benchErrors;  // commands the bench did not know, and its other errors
     std::optional<uint64_t> askedWaitsMs;  // in process: Sleep and the program thread's timers
