@@ -42,7 +42,7 @@ bool ScriptSession::Open() {
         return true;
     m_scriptPath = scriptPath;
     ScriptError failure;
-    if (m_script.Load(scriptPath, failure))
+    if (m_script.Load(scriptPath, failure, m_stepLimitMs))
         return true;
     Report(failure);
     WriteExit(3);
