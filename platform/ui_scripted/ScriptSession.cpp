@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/os/Process.h"
+#include "platform/os/StopSignals.h"
 
 namespace plat::scripted {
 namespace {
@@ -65,6 +66,9 @@ void ScriptSession::Play(ScriptTarget& target) {
         return;
     ScriptError failure;
     if (!m_script.Run(target, failure)) {
+        // Told to stop, the program ends its windows without the script: no step of it failed.
+        if (StopRequested())
+            return;
         Report(failure);
         // The process ends with them: they close unanswered.
         if (m_recorder)
