@@ -176,7 +176,8 @@ bool CAppDlg::CheckFixture(CKalder& kalder, CAcqModule* module) {
     text.Format("Loading %s monitor", name.GetString());
     m_progress->SetMessage(text);
     m_progress->SetProgress(0);
-    if (!kalder.StartCustMon()) {
+    const bool monitorStarted = kalder.StartCustMon() != 0;
+    if (!monitorStarted) {
         CString message = GBL_LOAD_STRING(IDS_NO_KALDER_ERR_MSG);
         message.Replace("<KALDERNAME>", kalder.Name());
         AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
@@ -191,6 +192,12 @@ bool CAppDlg::CheckFixture(CKalder& kalder, CAcqModule* module) {
     }
     CString refusal;
     if (!CheckBoard(kalder, module, refusal)) {
+        // A board that answered but did not start its monitor is of no model: the requirement's
+        // text would call it the wrong one.
+        if (!monitorStarted) {
+            refusal = GBL_LOAD_STRING(IDS_KALDER_NOT_IDENTIFIED);
+            refusal.Replace("<KALDERNAME>", kalder.Name());
+        }
         HideProgressCompletely();
         AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
         return false;
