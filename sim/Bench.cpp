@@ -51,6 +51,12 @@ bool Bench::Start(const std::string& privateDir, std::string& error) {
             return false;
         }
     }
+    // The program's private configuration holds the frame server's token: its user's alone.
+    std::filesystem::permissions(dirs.windowsDir, std::filesystem::perms::owner_all, ec);
+    if (ec) {
+        error = "cannot make '" + dirs.windowsDir + "' private: " + ec.message();
+        return false;
+    }
     m_context = std::make_unique<BenchContext>(m_scenario, dirs);
     if (!m_context->transcript().OpenFile(dirs.transcriptFile, error))
         return false;

@@ -28,6 +28,8 @@ private:
     bool AddFaults(BenchContext& context);
     bool CheckModuleNames(BenchContext& context);
     void WriteConfig(BenchContext& context);
+    // A random token: the program's connections carry it (SimFrameLimits).
+    static std::string NewToken();
 
     struct Frame {
         std::string section;
@@ -38,6 +40,7 @@ private:
     std::vector<std::string> m_moduleSections;  // the sections whose device is a module
     std::vector<std::unique_ptr<SimFrameHost>> m_hosts;
     std::vector<int> m_frameCounts;
+    std::string m_token;
 };
 
 }  // namespace sim

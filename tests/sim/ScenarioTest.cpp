@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <thread>
 #include <utility>
 
@@ -128,6 +129,9 @@ TEST(Bench, WritesThePrivateConfiguration) {
         EXPECT_NE(ostracal.find("[SaveDirectory]\nDefault=" + dirs.root + "/results\n"), std::string::npos);
         std::string platform = ReadFile(dirs.windowsDir + "/OstraPlatform.ini");
         EXPECT_NE(platform.find("[Frame]\nLocal=127.0.0.1:"), std::string::npos) << platform;
+        // The frame server's token, in a directory only this user may read.
+        EXPECT_TRUE(std::regex_search(platform, std::regex("\nToken=[0-9a-f]{32}\n"))) << platform;
+        EXPECT_EQ(std::filesystem::status(dirs.windowsDir).permissions(), std::filesystem::perms::owner_all);
         EXPECT_EQ(bench.Environment().at("OSTRA_WINDIR"), dirs.windowsDir);
         EXPECT_EQ(bench.Environment().at("OSTRA_REGISTRY"), dirs.registryFile);
     }
