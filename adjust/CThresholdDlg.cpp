@@ -15,7 +15,7 @@ struct ThresholdField {
     int spin;
 };
 
-constexpr ThresholdField kFields[kKalderThresholdCount] = {
+constexpr ThresholdField kThresholdFields[kKalderThresholdCount] = {
     {adjust::IDC_GP_THRESHOLD, adjust::IDC_GP_THRESHOLD_SPIN},
     {adjust::IDC_HD_DESKEW_THRESHOLD, adjust::IDC_HD_DESKEW_THRESHOLD_SPIN},
     {adjust::IDC_HD_SH_DATA0_THRESHOLD, adjust::IDC_HD_SH_DATA0_THRESHOLD_SPIN},
@@ -31,9 +31,9 @@ CThresholdDlg::CThresholdDlg(CWnd* parent) : CDialog(adjust::IDD_THRESHOLDS, par
     m_millivolts.fill(kInitialMv);
     for (int i = 0; i < kKalderThresholdCount; ++i) {
         const auto threshold = static_cast<KalderThreshold>(i);
-        MapNotify(static_cast<UINT>(kFields[i].spin), UDN_DELTAPOS,
+        MapNotify(static_cast<UINT>(kThresholdFields[i].spin), UDN_DELTAPOS,
                   [this, threshold](NMHDR* h, LRESULT* r) { OnSpin(threshold, h, r); });
-        MapCommand(static_cast<UINT>(kFields[i].edit), EN_SETFOCUS,
+        MapCommand(static_cast<UINT>(kThresholdFields[i].edit), EN_SETFOCUS,
                    [this, threshold] { OnFieldFocus(threshold); });
     }
 }
@@ -47,7 +47,7 @@ BOOL CThresholdDlg::OnInitDialog() {
                     static_cast<unsigned>(version & 0x70));
         AfxMessageBox(text);
     }
-    for (const ThresholdField& field : kFields) {
+    for (const ThresholdField& field : kThresholdFields) {
         if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(field.spin)))
             spin->SetRange32(m_link.ThresholdOffset(), CKalderComm::kMaxThresholdMv);
     }
@@ -60,7 +60,7 @@ BOOL CThresholdDlg::OnInitDialog() {
 
 void CThresholdDlg::DoDataExchange(CDataExchange* dx) {
     for (int i = 0; i < kKalderThresholdCount; ++i) {
-        DDX_Text(dx, kFields[i].edit, m_millivolts[static_cast<size_t>(i)]);
+        DDX_Text(dx, kThresholdFields[i].edit, m_millivolts[static_cast<size_t>(i)]);
         DDV_MinMaxUInt(dx, m_millivolts[static_cast<size_t>(i)], static_cast<UINT>(m_link.ThresholdOffset()),
                        CKalderComm::kMaxThresholdMv);
     }
@@ -71,7 +71,7 @@ void CThresholdDlg::OnSpin(KalderThreshold threshold, NMHDR* header, LRESULT* re
     *result = 1;
     const auto* change = reinterpret_cast<NMUPDOWN*>(header);
     CString text;
-    GetDlgItemText(kFields[threshold].edit, text);
+    GetDlgItemText(kThresholdFields[threshold].edit, text);
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (text.IsEmpty() || !end || *end != '\0') {
@@ -86,7 +86,7 @@ void CThresholdDlg::OnSpin(KalderThreshold threshold, NMHDR* header, LRESULT* re
         next = CKalderComm::kMaxThresholdMv;
     CString shown;
     shown.Format("%ld", next);
-    SetDlgItemText(kFields[threshold].edit, shown);
+    SetDlgItemText(kThresholdFields[threshold].edit, shown);
 }
 
 // Returning to the field set up last does nothing, also when its set-up failed.
