@@ -81,9 +81,12 @@ TEST_F(StopTest, SigtermDuringTheTimebaseCheckEndsInOrder) {
     EXPECT_EQ(run.exitCode, 143) << run.output;
     ASSERT_FALSE(run.trace.empty());
     EXPECT_EQ(run.trace.back(), "{\"event\":\"exit\",\"code\":143}");
-    // After the check started: the board reset as at a normal end.
+    // After the check started: the board reset, the module sessions and the frame session
+    // closed, as at a normal end.
     const auto started = std::find(run.transcript.begin(), run.transcript.end(), kTimebaseStarted);
-    EXPECT_NE(std::find(started, run.transcript.end(), kFixtureReset), run.transcript.end());
+    for (const char* safe : {kFixtureReset, "VXI0::3::INSTR - session closed",
+                             "VXI0::5::INSTR - session closed", "frame:local - frame session closed"})
+        EXPECT_NE(std::find(started, run.transcript.end(), safe), run.transcript.end()) << safe;
     // No script step failed for it, and nothing was saved: the finish page was never reached.
     EXPECT_EQ(run.output.find("OSTRA_UI_SCRIPT"), std::string::npos) << run.output;
     EXPECT_EQ(run.resultFile, "");
