@@ -161,10 +161,11 @@ TEST_F(SimGpibServerTest, ConnectionsComeAndGoAndACrowdIsCappedWithTheFootprintF
         ::close(fd);
     ASSERT_TRUE(AllEnded());
     const Footprint after = Measure();
-    // Every connection's thread was joined as it ended: nothing of them is left.
-    EXPECT_EQ(after.threads, before.threads);
-    // Room for the C library's arenas (64 MiB each, once) and the sanitizers' own maps.
-    EXPECT_LT(after.maps, before.maps + 100);
+    // Every connection's thread was joined as it ended: nothing of 2300 of them is left (each
+    // thread left behind would keep its stack's maps). Room for the sanitizers' own threads and
+    // maps, and for the C library's arenas (64 MiB each, made once).
+    EXPECT_LE(after.threads, before.threads + 2);
+    EXPECT_LT(after.maps, before.maps + 500);
     EXPECT_LT(after.vmSizeKb, before.vmSizeKb + 256 * 1024);
 
     const int program = Connect(m_path);
