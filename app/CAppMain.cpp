@@ -8,6 +8,7 @@
 #include "app/CAppDlg.h"
 #include "app/SafeState.h"
 #include "app/core/GblHelpers.h"
+#include "module/CAcqModuleArray.h"
 #include "module/CciBrinVISASupport.h"
 #include "platform/frame/OstraFrameDlg.h"
 #include "platform/os/Paths.h"

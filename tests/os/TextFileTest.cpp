@@ -210,7 +210,8 @@ TEST(AppendToFile, OnAFullFileSystemTheFileHoldsWholeBlocksOnly) {
     if (!disk.Mounted())
         GTEST_SKIP() << disk.Error() << "; the stand-in of the test before covers a short write";
     const std::string file = dir.File("PvaSave.txt");
-    const std::string block = std::string(3743, 'r') + "\r\n";
+    std::string block(3745, 'r');
+    block.replace(3743, 2, "\r\n");
     int error = 0;
     int blocks = 0;
     while (plat::AppendToFile(file, block, error))

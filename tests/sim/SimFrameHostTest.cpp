@@ -268,6 +268,8 @@ TEST_F(FrameServerBounds, AThreadThatCannotStartRefusesItsConnectionOnly) {
 class FrameServerToken : public FrameServerBounds {
 protected:
     static constexpr const char* kToken = "5eb2c0ffee";
+    static constexpr const char* kHelloWithToken = "HELLO 8 TOKEN=5eb2c0ffee";
+    static constexpr const char* kOpenWithToken = "OPEN VXI0::3::INSTR TOKEN=5eb2c0ffee";
     // Each test's other bounds far away, so that a loaded machine cannot bring them into play.
     static sim::SimFrameLimits Limits(int idleLimitMs = 60000, int evictIdleMs = 60000,
                                       int pendingLimitMs = 60000) {
@@ -289,7 +291,7 @@ protected:
         return client;
     }
     std::unique_ptr<RawClient> Program() {
-        auto program = Connected(std::string("OPEN VXI0::3::INSTR TOKEN=") + kToken);
+        auto program = Connected(kOpenWithToken);
         EXPECT_EQ(program->Line().substr(0, 3), "OK ");
         return program;
     }
@@ -297,7 +299,7 @@ protected:
 
 TEST_F(FrameServerToken, OnlyConnectionsWithoutTheTokenAreClosedWhenIdle) {
     Start(Limits(200, 60000, 200));
-    auto frame = Connected(std::string("HELLO 8 TOKEN=") + kToken);
+    auto frame = Connected(kHelloWithToken);
     EXPECT_EQ(frame->Line(), "FRAME COUNT=1");
     auto session = Program();
     auto stranger = Connected("HELLO 8");
