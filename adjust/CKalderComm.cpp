@@ -9,11 +9,9 @@
 #include <thread>
 
 #include "platform/os/Clock.h"
+#include "platform/os/MessageBoxHook.h"
 #include "platform/os/PrivateProfile.h"
 #include "platform/os/Process.h"
-#include "platform/ui/CRecentFileList.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/MessageBox.h"
 #include "resources/adjust/AdjustResource.h"
 #include "resources/adjust/AdjustStrings.h"
 
@@ -43,12 +41,21 @@ bool HasParenthesis(const char* text) {
     return std::strchr(text, '(') != nullptr;
 }
 
+KalderCommReporting g_reporting;
+
+void Say(const char* text, UINT style) {
+    if (g_reporting.message)
+        g_reporting.message(text, style);
+    else
+        plat::ShowMessageBox(text, "", style);
+}
+
 // The program ends here when no board answers. No operation marks the document modified, so it
 // holds nothing a normal end would save; the recent files are written as at a normal end.
 [[noreturn]] void EndProgramWithoutBoard() {
-    AfxMessageBox(adjust::LoadText(adjust::IDS_UNABLE_TO_CONNECT), MB_OK | MB_ICONSTOP);
-    if (CWinApp* app = AfxGetApp(); app && app->m_pRecentFileList)
-        app->m_pRecentFileList->WriteList();
+    Say(adjust::LoadText(adjust::IDS_UNABLE_TO_CONNECT), MB_OK | MB_ICONSTOP);
+    if (g_reporting.beforeEndWithoutBoard)
+        g_reporting.beforeEndWithoutBoard();
     plat::ExitProcessNow(-1);
 }
 
@@ -215,7 +222,11 @@ void CKalderComm::Pause(DWORD ms) const {
 }
 
 void CKalderComm::Message(UINT stringId) const {
-    AfxMessageBox(adjust::LoadText(stringId) + m_messageTail.c_str());
+    Say(adjust::LoadText(stringId) + m_messageTail.c_str(), MB_OK);
+}
+
+void SetKalderCommReporting(const KalderCommReporting& reporting) {
+    g_reporting = reporting;
 }
 
 // What `latest` shows beyond `before`: all of it when it is another chunk, the rest when the

@@ -72,6 +72,16 @@ struct KalderCommTiming {
     static KalderCommTiming FromProfile();
 };
 
+// How the link speaks to the person at the tool, so that it needs no windows of its own: its
+// boxes (`message`), and what is to be done before the program ends because no board answered
+// (`beforeEndWithoutBoard`). The tool installs the application's at start-up (its boxes, its
+// recent files written); without them a box goes through plat::ShowMessageBox.
+struct KalderCommReporting {
+    void (*message)(const char* text, UINT style) = nullptr;
+    void (*beforeEndWithoutBoard)() = nullptr;
+};
+void SetKalderCommReporting(const KalderCommReporting& reporting);
+
 class CKalderComm {
 public:
     using Progress = std::function<void()>;

@@ -35,7 +35,7 @@ constexpr HexField kShClock = {IDC_SH_CLOCK, IDC_SH_CLOCK_SPIN, 2};
 constexpr HexField kShData0 = {IDC_SH_DATA0, IDC_SH_DATA0_SPIN, 2};
 constexpr HexField kShData1 = {IDC_SH_DATA1, IDC_SH_DATA1_SPIN, 2};
 constexpr HexField kRegisterFields[] = {kDac0A,  kDac0B, kDac1A,   kDac1B,   kPbConfig,
-                                kDmmMux, kPulse, kShClock, kShData0, kShData1};
+                                        kDmmMux, kPulse, kShClock, kShData0, kShData1};
 
 // In NVRAM mode only these fields belong to setup/hold tests; pulse-width tests keep Pulse, and
 // DAC 0 B belongs to both.

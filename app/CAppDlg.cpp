@@ -4,10 +4,12 @@
 #include "app/FixtureRules.h"
 #include "app/core/GblAppSwError.h"
 #include "app/ProcedureSelectionRules.h"
+#include "app/SafeState.h"
 #include "fixture/CKalder.h"
 #include "module/CAcqModule.h"
 #include "module/CAcqModuleArray.h"
 #include "platform/os/Clock.h"
+#include "platform/os/StopSignals.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/CGdiObject.h"
@@ -174,7 +176,8 @@ bool CAppDlg::CheckFixture(CKalder& kalder, CAcqModule* module) {
     text.Format("Loading %s monitor", name.GetString());
     m_progress->SetMessage(text);
     m_progress->SetProgress(0);
-    if (!kalder.StartCustMon()) {
+    const bool monitorStarted = kalder.StartCustMon() != 0;
+    if (!monitorStarted) {
         CString message = GBL_LOAD_STRING(IDS_NO_KALDER_ERR_MSG);
         message.Replace("<KALDERNAME>", kalder.Name());
         AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
@@ -189,6 +192,12 @@ bool CAppDlg::CheckFixture(CKalder& kalder, CAcqModule* module) {
     }
     CString refusal;
     if (!CheckBoard(kalder, module, refusal)) {
+        // A board that answered but did not start its monitor is of no model: the requirement's
+        // text would call it the wrong one.
+        if (!monitorStarted) {
+            refusal = GBL_LOAD_STRING(IDS_KALDER_NOT_IDENTIFIED);
+            refusal.Replace("<KALDERNAME>", kalder.Name());
+        }
         HideProgressCompletely();
         AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
         return false;
@@ -220,11 +229,31 @@ bool CAppDlg::CheckBoard(CKalder& kalder, CAcqModule* module, CString& refusal) 
     return true;
 }
 
+namespace {
+
+// Every way out of a wizard launch leaves the instruments as SafeState says.
+class WizardEnd {
+public:
+    explicit WizardEnd(CKalder& fixture) : m_fixture(fixture) {}
+    ~WizardEnd() { SafeState::AfterWizard(m_fixture); }
+    WizardEnd(const WizardEnd&) = delete;
+    WizardEnd& operator=(const WizardEnd&) = delete;
+
+private:
+    CKalder& m_fixture;
+};
+
+}  // namespace
+
 void CAppDlg::LaunchWizard(OperMode mode) {
     CKalder kalder(m_userType != UserCustomer);
     CAcqModule* module = SelectedModule();
     CWizData data(module, m_modules.get(), &kalder, m_progress);
+    const WizardEnd end(kalder);
     if (m_userType != UserCustomer && !CheckFixture(kalder, module))
+        return;
+    // Told to stop while the fixture was checked: no wizard.
+    if (plat::StopRequested())
         return;
     if (module && !WarmUpPeriodOK() && !m_options.noWarmupCheck) {
         if (AfxMessageBox(GBL_LOAD_STRING(IDS_WARMUP_WARNING_MSG), MB_OKCANCEL | MB_ICONEXCLAMATION) ==
@@ -236,6 +265,10 @@ void CAppDlg::LaunchWizard(OperMode mode) {
     m_preparedLaunches.push_back(settings);
     ApplyLaunchSettings(data, settings);
     RunWizard(data, mode);
+}
+
+std::unique_ptr<CAcqModuleArray> CAppDlg::ReleaseModules() {
+    return std::move(m_modules);
 }
 
 void CAppDlg::ApplyLaunchSettings(CWizData& data, const WizardLaunchSettings& settings) {
@@ -307,12 +340,12 @@ void CAppDlg::OnTimer(UINT_PTR id) {
         AfxMessageBox("CAppDlg::OnTimer KillTimer failed");
         return;
     }
-    // Always in this order, each wizard to its end.
-    if (m_options.autoCalibrate)
+    // Always in this order, each wizard to its end; a stop ends the run after the one it ended.
+    if (m_options.autoCalibrate && !plat::StopRequested())
         LaunchWizard(ModeAdjustment);
-    if (m_options.autoVerify)
+    if (m_options.autoVerify && !plat::StopRequested())
         LaunchWizard(ModeVerification);
-    if (m_options.autoCertify)
+    if (m_options.autoCertify && !plat::StopRequested())
         LaunchWizard(ModeCertification);
     plat::PostQuitMessage(0);
 }

@@ -65,6 +65,8 @@ public:
     UserType GetUserType() const { return m_userType; }
     CProgressDlg* ProgressDialog() const { return m_progress; }
     CAcqModuleArray* Modules() const { return m_modules.get(); }
+    // Hands the modules over once the dialog has ended (SafeState closes them).
+    std::unique_ptr<CAcqModuleArray> ReleaseModules();
     // The wizard runs LaunchWizard prepared, in order.
     const std::vector<WizardLaunchSettings>& PreparedLaunches() const { return m_preparedLaunches; }
 

@@ -6,7 +6,9 @@
 
 #include "app/CAppCommandLineInfo.h"
 #include "app/CAppDlg.h"
+#include "app/SafeState.h"
 #include "app/core/GblHelpers.h"
+#include "module/CAcqModuleArray.h"
 #include "module/CciBrinVISASupport.h"
 #include "platform/frame/OstraFrameDlg.h"
 #include "platform/os/Paths.h"
@@ -49,7 +51,7 @@ BOOL CAppMain::InitInstance() {
     auto dialog = std::make_unique<CAppDlg>(options->userType, nullptr);
     HandOverOptions(*options, *dialog);
     RunMainDialog(*dialog);
-    CciBrinVISASupport::OstraFrameCloseSession();
+    SafeState::AfterProgram(dialog->ReleaseModules());
     dialog.reset();
     options.reset();
     return FALSE;

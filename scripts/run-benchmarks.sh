@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_BUILD_TESTS=ON >/dev/null
-benchmarks=(fixture_bench visa_roundtrip_bench adjust_burn_bench wizard_run_bench)
+benchmarks=(fixture_bench visa_roundtrip_bench adjust_burn_bench wizard_run_bench gpib_churn_bench)
 cmake --build build-bench -j "$(nproc)" --target "${benchmarks[@]}" >/dev/null
 status=0
 build-bench/bin/fixture_bench "$@" || status=$?
@@ -18,6 +18,8 @@ echo
 build-bench/bin/adjust_burn_bench || status=$?
 echo
 build-bench/bin/wizard_run_bench || status=$?
+echo
+build-bench/bin/gpib_churn_bench || status=$?
 if [ "$status" -ne 0 ]; then
     echo "A goal was missed (see above)."
 fi

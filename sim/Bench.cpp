@@ -51,11 +51,18 @@ bool Bench::Start(const std::string& privateDir, std::string& error) {
             return false;
         }
     }
-    // The control channel's socket lies in it: only the user's own processes may reach it.
+    // The control channel's socket and the program's private configuration, which holds the frame
+    // server's token, lie in it: only the user's own processes may reach them.
     std::filesystem::permissions(dirs.root, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
     if (ec) {
         error = "cannot make '" + dirs.root + "' private: " + ec.message();
+        return false;
+    }
+    std::filesystem::permissions(dirs.windowsDir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    if (ec) {
+        error = "cannot make '" + dirs.windowsDir + "' private: " + ec.message();
         return false;
     }
     m_context = std::make_unique<BenchContext>(m_scenario, dirs);

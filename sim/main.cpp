@@ -47,10 +47,14 @@ struct Options {
 std::atomic<pid_t> g_child{0};
 std::atomic<int> g_signal{0};
 
-void OnSignal(int number) {
+// A signal sent to the bench is passed on to its command, which then ends in its own order.
+// One the terminal sent (Ctrl-C, a hang-up) reached the command already, as a member of the same
+// process group: passed on as well, it would come twice, and a second stop signal ends the
+// program at once.
+void OnSignal(int number, siginfo_t* info, void*) {
     g_signal = number;
     pid_t child = g_child;
-    if (child > 0)
+    if (child > 0 && !(info && info->si_code == SI_KERNEL))
         ::kill(child, number);
 }
 
@@ -217,7 +221,8 @@ void WaitForSignal() {
 
 void InstallSignalHandlers() {
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_sigaction = OnSignal;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     for (int number : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(number, &action, nullptr);

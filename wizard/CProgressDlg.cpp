@@ -1,5 +1,6 @@
 #include "wizard/CProgressDlg.h"
 
+#include "platform/os/StopSignals.h"
 #include "platform/ui/CButton.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CProgressCtrl.h"
@@ -306,7 +307,8 @@ void CProgressDlg::SetProgress(int percent) {
 
 BOOL CProgressDlg::Aborted() {
     TouchFromCaller();
-    return m_aborted.load() != 0;
+    // A stop asked for by a signal is an Abort nobody can take back.
+    return m_aborted.load() != 0 || plat::StopRequested();
 }
 
 void CProgressDlg::EnableAbort() {

@@ -47,6 +47,7 @@ public:
     void GetMessage(CString& text) const;
     // 0 to 100; a negative value hides the bar.
     void SetProgress(int percent);
+    // Abort was pressed since the last Show, or the program was told to stop (a signal).
     BOOL Aborted();
     void EnableAbort();
     void DisableAbort();

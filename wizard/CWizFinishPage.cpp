@@ -5,6 +5,7 @@
 #include "app/core/CIniReader.h"
 #include "app/core/GblAppSwError.h"
 #include "app/core/GblHelpers.h"
+#include "app/core/RunOutcome.h"
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CFileDialog.h"
@@ -62,6 +63,7 @@ void CWizFinishPage::DoDataExchange(CDataExchange* dx) {
 BOOL CWizFinishPage::OnSetActive() {
     CWizData& data = *WizData();
     m_saved = 0;
+    m_saveFailed = false;
     CStringArray lines;
     CollectResultLines(data, lines);
     m_resultsText = JoinCrLfLines(lines);
@@ -96,10 +98,15 @@ bool CWizFinishPage::Save() {
         return false;
     CString error;
     if (!AppendResultFile(path, ResultBlock(), error)) {
+        // Nobody may be there to read the box: an unattended run says it where its starter looks.
+        if (WizData()->AutoAdvance())
+            std::fprintf(stderr, "OSTRACAL: the results were not saved: %s\n", error.GetString());
         AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        m_saveFailed = true;
         return false;
     }
     m_saved = 1;
+    m_saveFailed = false;
     SaveRunData(path);
     return true;
 }
@@ -174,6 +181,13 @@ void CWizFinishPage::OnTimer(UINT_PTR id) {
 bool CWizFinishPage::MayLeave() {
     if (m_saved)
         return true;
+    // An unattended save that failed has been said; asking to save again would fail the same way
+    // and keep the wizard waiting for nobody. The run ends, and its exit code says the results
+    // were not saved.
+    if (WizData()->AutoAdvance() && m_saveFailed) {
+        GblNoteOutputNotWritten(RunOutput::ResultFile);
+        return true;
+    }
     if (AfxMessageBox(GBL_LOAD_STRING(IDS_RESULTS_NOT_SAVED), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return true;
     return Save();

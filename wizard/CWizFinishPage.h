@@ -5,7 +5,9 @@
 // save directory by itself and then finishes. Every save also appends the run's records as JSON
 // Lines beside the text file and stores the run in the history database. Report writes the
 // run's certificate. Leaving with results not saved since the page was entered asks whether to
-// save first.
+// save first. An unattended save that fails is said once (a box, and standard error), and the run
+// then ends without asking: the program's exit code says the results were not saved
+// (app/core/RunOutcome.h).
 #include "platform/os/CString.h"
 #include "wizard/CWizBasePage.h"
 
@@ -42,4 +44,6 @@ private:
 
     CString m_resultsText;
     int m_saved = 0;
+    // The last save since the page was entered failed.
+    bool m_saveFailed = false;
 };

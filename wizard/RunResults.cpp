@@ -68,9 +68,8 @@ BOOL AppendRunRecords(const CString& textPath, const results::Run& run, CString&
     int code = 0;
     if (results::AppendJsonLines(path, results::RunObjects(run), code))
         return TRUE;
-    const CString reason = GblFileErrorText(path.c_str(), code);
-    // A refused name's reason names the file already.
-    error = plat::TranscriptFile::IsRefusal(code) ? reason : CString(path.c_str()) + ": " + reason;
+    // The reason names the file.
+    error = GblFileErrorText(path.c_str(), code);
     return FALSE;
 }
 

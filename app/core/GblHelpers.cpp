@@ -152,8 +152,9 @@ void DebugMessageBox(const char* message) {
 }
 
 BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorMessage) {
+    const std::string file = plat::NativePath(path.str());
     int error = 0;
-    if (plat::AppendToFile(plat::NativePath(path.str()), plat::WithCrLfLineEnds(text.str()), error))
+    if (plat::AppendToFile(file, plat::WithCrLfLineEnds(text.str()), error))
         return TRUE;
     if (errorMessage)
         *errorMessage = GblFileErrorText(path, error);
@@ -161,10 +162,11 @@ BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorM
 }
 
 CString GblFileErrorText(const CString& path, int error) {
+    const std::string file = plat::NativePath(path.str());
     // A refused name has no text of the system's own: the reason is said in full.
     if (plat::TranscriptFile::IsRefusal(error))
-        return (path.str() + ": " + plat::TranscriptFile::ErrorText(error) + ".").c_str();
-    return plat::FormatSystemMessage(plat::ErrorFromErrno(error)).c_str();
+        return (file + ": " + plat::TranscriptFile::ErrorText(error) + ".").c_str();
+    return plat::FormatFileError(file, plat::CreateErrorFromErrno(error)).c_str();
 }
 
 CString GblTimeScaleNotice() {

@@ -41,8 +41,9 @@ void GblGetSystemPath(CString& path);
 void DebugMessageBox(const char* message);
 
 // Appends `text` to the file at `path` (Windows separators mapped), every line end written as
-// CR LF, as result files are. Creates the file when missing. FALSE with the system's text in
-// `errorMessage` (when given) on failure.
+// CR LF, as result files are. Creates the file when missing. The text goes in whole or not at
+// all, and is on the disk when this returns (plat::AppendBlock). FALSE on failure, with the file's
+// name (with '/') and the system's text of the reason in `errorMessage` when given.
 BOOL GblAppendCrLfText(const CString& path, const CString& text, CString* errorMessage = nullptr);
 
 // The text of a failed write of the file at `path` (errno's value, or the refusal of a name

@@ -11,6 +11,9 @@
 //                                (1..600000, default 3000)
 //     LastHost=lab2              written by the host-selection component: the host last opened
 //                                from its host list, offered first next time
+//     Token=3f9c0a17...          sent to the frame server on every request line, so that it
+//                                knows the program's connections (platform/visa/VisaProtocol.md);
+//                                none is sent without it
 // A host name that is not configured may be typed as "address:port" (an IPv4 address). Opening a
 // session to a host whose server refuses, does not exist or does not answer fails within
 // ConnectTimeout. Once a session is open, the VISA layer reaches VXI resources through that

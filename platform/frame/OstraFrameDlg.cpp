@@ -22,11 +22,13 @@ int OstraFrameDlg::AutoStart(int appId) {
     if (!plat::ReadPlatformNumber("Frame", "ConnectTimeout", plat::kVisaDefaultConnectTimeoutMs, 1, 600000,
                                   timeoutMs))
         return IDCANCEL;
-    // A probe: a frame session opened and closed again at once.
+    // A probe: a frame session opened and closed again at once. A server that answers with a
+    // refusal is there: the local frame is taken, and opening it shows the server's reason.
     plat::TcpConnection probe;
     int frames = 0;
-    if (!plat::FrameServerClient::Hello(address, appId, timeoutMs, probe, frames, error))
-        return IDCANCEL;
+    bool refused = false;
+    if (!plat::FrameServerClient::Hello(address, appId, timeoutMs, probe, frames, error, &refused))
+        return refused ? IDOK : IDCANCEL;
     return IDOK;
 }
 

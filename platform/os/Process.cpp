@@ -15,12 +15,16 @@ ExitObserver SetExitObserver(ExitObserver observer) {
     return g_exitObserver.exchange(observer);
 }
 
-void ExitProcessNow(int code) {
-    std::fflush(nullptr);
+void ExitProcessFromSignal(int code) {
     // Taken out first, so an observer that ends up here again is not called twice.
     if (ExitObserver observer = g_exitObserver.exchange(nullptr))
         observer(code);
     _exit(code);
+}
+
+void ExitProcessNow(int code) {
+    std::fflush(nullptr);
+    ExitProcessFromSignal(code);
 }
 
 }  // namespace plat

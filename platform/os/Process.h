@@ -13,5 +13,8 @@ using ExitObserver = void (*)(int code);
 ExitObserver SetExitObserver(ExitObserver observer);
 
 [[noreturn]] void ExitProcessNow(int code);
+// The same from a signal handler: the streams are not flushed (their locks may be held by the
+// thread the signal interrupted); the observer is still called.
+[[noreturn]] void ExitProcessFromSignal(int code);
 
 }  // namespace plat

@@ -1,9 +1,11 @@
 #include "platform/os/SystemError.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/os/Locale.h"
 #include "platform/os/TranscriptFile.h"
+#include "platform/os/Paths.h"
 
 namespace plat {
 namespace {
@@ -27,6 +29,8 @@ const MessageEntry kMessages[] = {
     {ERROR_INVALID_DATA, "The data is invalid."},
     {ERROR_WRITE_PROTECT, "The media is write protected."},
     {ERROR_GEN_FAILURE, "A device attached to the system is not functioning."},
+    {ERROR_SHARING_VIOLATION,
+     "The process cannot access the file because it is being used by another process."},
     {ERROR_FILE_EXISTS, "The file exists."},
     {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
     {ERROR_DISK_FULL, "There is not enough space on the disk."},
@@ -34,13 +38,17 @@ const MessageEntry kMessages[] = {
     {ERROR_PROC_NOT_FOUND, "The specified procedure could not be found."},
     {ERROR_BUSY, "The requested resource is in use."},
     {ERROR_FILENAME_EXCED_RANGE, "The filename or extension is too long."},
+    {ERROR_FILE_TOO_LARGE, "The file size exceeds the limit allowed and cannot be saved."},
     {ERROR_MORE_DATA, "More data is available."},
     {ERROR_NO_MORE_ITEMS, "No more data is available."},
+    {ERROR_DIRECTORY_NOT_SUPPORTED, "An operation is not supported on a directory."},
     {ERROR_BADDB, "The configuration registry database is corrupt."},
     {ERROR_BADKEY, "The configuration registry key is invalid."},
     {ERROR_CANTOPEN, "The configuration registry key could not be opened."},
     {ERROR_CANTREAD, "The configuration registry key could not be read."},
     {ERROR_IO_DEVICE, "The request could not be performed because of an I/O device error."},
+    {ERROR_DISK_QUOTA_EXCEEDED, "The requested operation cannot be completed due to a disk quota violation."},
+    {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system."},
 };
 
 }  // namespace
@@ -54,6 +62,10 @@ void SetLastError(DWORD code) {
 }
 
 std::string FormatSystemMessage(DWORD code) {
+    if ((code & kErrnoCodeFlag) != 0) {
+        std::string text = std::strerror(static_cast<int>(code & ~static_cast<DWORD>(kErrnoCodeFlag)));
+        return text + ".";
+    }
     for (const MessageEntry& entry : kMessages) {
         if (static_cast<DWORD>(entry.code) == code)
             return entry.text;
@@ -74,8 +86,9 @@ DWORD ErrorFromErrno(int error) {
         return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EISDIR:
         return ERROR_ACCESS_DENIED;
+    case EISDIR:
+        return ERROR_DIRECTORY_NOT_SUPPORTED;
     case EMFILE:
     case ENFILE:
         return ERROR_TOO_MANY_OPEN_FILES;
@@ -88,17 +101,32 @@ DWORD ErrorFromErrno(int error) {
     case EINVAL:
         return ERROR_INVALID_PARAMETER;
     case ENOSPC:
-    case EDQUOT:
         return ERROR_DISK_FULL;
+    case EDQUOT:
+        return ERROR_DISK_QUOTA_EXCEEDED;
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
     case EBUSY:
         return ERROR_BUSY;
+    case ETXTBSY:
+        return ERROR_SHARING_VIOLATION;
     case ENAMETOOLONG:
         return ERROR_FILENAME_EXCED_RANGE;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
     case EIO:
         return ERROR_IO_DEVICE;
     default:
-        return ERROR_GEN_FAILURE;
+        return static_cast<DWORD>(kErrnoCodeFlag) | static_cast<DWORD>(error);
     }
+}
+
+DWORD CreateErrorFromErrno(int error) {
+    return error == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(error);
+}
+
+std::string FormatFileError(const std::string& path, DWORD code) {
+    return NativePath(path) + ": " + FormatSystemMessage(code);
 }
 
 }  // namespace plat

@@ -17,14 +17,25 @@
 namespace plat {
 namespace {
 
-bool WriteAll(int fd, const std::string& data, int& error) {
+std::atomic<BlockWriter> g_blockWriter{nullptr};
+
+long SystemWrite(int fd, const void* data, size_t size) {
+    return write(fd, data, size);
+}
+
+bool WriteAll(int fd, const std::string& data, int& error, BlockWriter writer = SystemWrite) {
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        long n = writer(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             error = errno;
+            return false;
+        }
+        // Nothing taken and no error: no room for more.
+        if (n == 0) {
+            error = ENOSPC;
             return false;
         }
         done += static_cast<size_t>(n);
@@ -189,15 +200,37 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
     return true;
 }
 
+bool AppendBlock(int fd, const std::string& data, int& error) {
+    error = 0;
+    struct stat before {};
+    if (fstat(fd, &before) != 0) {
+        error = errno;
+        return false;
+    }
+    BlockWriter writer = g_blockWriter.load();
+    if (WriteAll(fd, data, error, writer ? writer : SystemWrite) && fsync(fd) == 0)
+        return true;
+    if (error == 0)
+        error = errno;
+    // What reached the file of this block goes again; a file that cannot be cut back is said
+    // by the error already reported.
+    while (ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+    }
+    fsync(fd);
+    return false;
+}
+
+void SetBlockWriterForTests(BlockWriter writer) {
+    g_blockWriter.store(writer);
+}
+
 bool AppendToFile(const std::string& path, const std::string& data, int& error) {
     int fd = TranscriptFile::OpenForWriting(path, {.mode = TranscriptFile::Mode::Append}, error);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, data, error);
-    if (close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
+    const bool ok = AppendBlock(fd, data, error);
+    // The block is on the disk or gone by now: a failing close changes neither.
+    close(fd);
     return ok;
 }
 

@@ -30,8 +30,23 @@ bool ReportRefusedConfigurationFile(const std::string& path, int error);
 [[nodiscard]] bool ReplaceFileAtomically(const std::string& path, const std::string& content, int& error);
 
 // Appends `data` to the file, creating it (mode 0644 before the umask) when missing; opened by
-// TranscriptFile's rule, so a link or anything but a regular file of one name is refused.
+// TranscriptFile's rule, so a link or anything but a regular file of one name is refused. The
+// block goes in by AppendBlock's rule: whole or not at all, and on the disk when this returns.
 [[nodiscard]] bool AppendToFile(const std::string& path, const std::string& data, int& error);
+
+// The rule of every file that grows by blocks (the result files, a journal of records): the
+// block is written at the end of the file open for appending at `fd`; a write that stops short
+// (a full disk, a quota, a size limit) or an error takes the file back to the length it had
+// before, so it holds whole blocks only whatever fails; then the file is flushed to the disk
+// (fsync), and a flush that fails takes the block back out too. False with the errno value of
+// the first failure in `error`: the block is then not in the file. One writer of the file at a
+// time.
+[[nodiscard]] bool AppendBlock(int fd, const std::string& data, int& error);
+
+// A stand-in for a disk that fills, for tests on machines where no small file system can be
+// mounted: AppendBlock's writes go through `writer` (write(2)'s shape) until it is reset with null.
+using BlockWriter = long (*)(int fd, const void* data, size_t size);
+void SetBlockWriterForTests(BlockWriter writer);
 
 // The text with every line end written as CR LF: lone LFs become CR LF, existing CR LFs stay.
 std::string WithCrLfLineEnds(const std::string& text);

@@ -150,6 +150,8 @@ SerialStatus SerialPort::OpenPath(const std::string& devicePath) {
         const int error = errno;
         SerialStatus status = SerialStatus::Failure(ErrnoText(devicePath.c_str(), error));
         status.permissionDenied = error == EACCES || error == EPERM;
+        // A terminal in exclusive use refuses every other opener but root with EBUSY.
+        status.inUse = error == EBUSY;
         return status;
     }
 
@@ -162,8 +164,12 @@ SerialStatus SerialPort::OpenPath(const std::string& devicePath) {
         return fail("not a character device");
     if (!::isatty(fd))
         return fail("not a terminal");
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        SerialStatus status = fail(held ? "in use by another program" : std::strerror(errno));
+        status.inUse = held;
+        return status;
+    }
     if (::ioctl(fd, TIOCEXCL) != 0)
         return fail(ErrnoText("TIOCEXCL", errno));
 

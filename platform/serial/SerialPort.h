@@ -57,6 +57,8 @@ struct [[nodiscard]] SerialStatus {
     // Set when the system refused the user access to the device (its permissions): unlike a
     // missing or busy port, the user can mend this.
     bool permissionDenied = false;
+    // Set when another program holds the port (its exclusive use, or its lock).
+    bool inUse = false;
 
     explicit operator bool() const { return ok; }
     static SerialStatus Success() { return {}; }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/StopSignals.h"
 #include "platform/ui/ThreadQueue_p.h"
 
 namespace plat {
@@ -54,7 +55,14 @@ bool ProgramThread::Start(ProgramEntry entry, int argc, char** argv) {
             argvCopy.push_back(nullptr);
         }
         state->cv.notify_all();
-        int code = entry(static_cast<int>(argvCopy.size()) - 1, argvCopy.data());
+        // A stop asked for by a signal ends every loop of the program, as quit does: the windows
+        // close, the code after them leaves the instruments safe, and the program ends with the
+        // signal's code. Polling work (a procedure) sees it at its next safe point.
+        const DWORD self = state->threadId;
+        const int listener = AddStopListener([self](int number) { PostQuitTo(self, 128 + number); });
+        int code = StopRequested() ? 0 : entry(static_cast<int>(argvCopy.size()) - 1, argvCopy.data());
+        RemoveStopListener(listener);
+        code = StopExitCode(code);
         MarkProgramThread(false);
         std::lock_guard<std::mutex> lock(state->mutex);
         state->exitCode = code;
@@ -94,7 +102,10 @@ DWORD ProgramThread::ThreadId() const {
 }
 
 bool ProgramThread::PostQuit(int code) const {
-    DWORD id = ThreadId();
+    return PostQuitTo(ThreadId(), code);
+}
+
+bool PostQuitTo(DWORD id, int code) {
     if (!id)
         return false;
     std::lock_guard<std::mutex> lock(QueueMutex());

@@ -36,7 +36,9 @@ public:
     int ExitCode() const;
     // The program thread's framework thread id (0 until it has started).
     DWORD ThreadId() const;
-    // Posts quit to the program thread (ends every loop of it).
+    // Posts quit to the program thread (ends every loop of it). A stop asked for by a signal
+    // (platform/os/StopSignals.h) does the same, and the program then ends with 128 + the
+    // signal's number whatever its entry returns.
     bool PostQuit(int code) const;
 
     struct State;
@@ -44,6 +46,9 @@ public:
 private:
     std::shared_ptr<State> m_state;
 };
+
+// Posts quit to the thread with framework id `threadId`; false when it has no queue.
+bool PostQuitTo(DWORD threadId, int code);
 
 bool IsUiIdle();
 // The same for one thread: blocked on an empty queue (or in a box's loop). A thread without a

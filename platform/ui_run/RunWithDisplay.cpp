@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/StopSignals.h"
 #include "platform/ui_run/DisplayChoice.h"
 #include "platform/ui_scripted/RunProgram.h"
 #ifdef OSTRA_HAVE_QT_DISPLAY
@@ -22,6 +23,8 @@ constexpr bool kQtAvailable = false;
 }  // namespace
 
 int RunWithDisplay(int argc, char** argv, ProgramEntry entry) {
+    // Before any thread starts, so that every later thread inherits what it ignores.
+    InstallStopSignals();
     const DisplayChoice choice =
         ChooseDisplay([](const char* name) { return std::getenv(name); }, kQtAvailable);
     if (!choice.ok) {

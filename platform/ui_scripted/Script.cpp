@@ -1,5 +1,10 @@
 #include "platform/ui_scripted/Script.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -7,7 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -609,22 +614,74 @@ bool Script::Parse(const std::string& text, ScriptError& error) {
     return true;
 }
 
-bool Script::Load(const char* path, ScriptError& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error.line = 0;
-        error.reason = std::string("cannot read the script ") + path;
+namespace {
+
+// No script comes near a mebibyte: an endless source such as /dev/zero is refused instead of
+// filling memory.
+constexpr size_t kMaxScriptBytes = size_t(1) << 20;
+
+// Reads what `fd` holds to its end. A pipe, a FIFO or a device may keep the run waiting for its
+// writer: their bytes are awaited only until `deadline`. False with the reason.
+bool ReadScriptText(int fd, bool waits, std::chrono::steady_clock::time_point deadline, std::string& text,
+                    std::string& why) {
+    char chunk[8192];
+    for (;;) {
+        if (waits) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd readable{fd, POLLIN, 0};
+            const int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                why = "came to no end within the step limit";
+                return false;
+            }
+        }
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0) {
+            why = std::string("cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        text.append(chunk, static_cast<size_t>(n));
+        if (text.size() > kMaxScriptBytes) {
+            why = "is larger than 1 MiB";
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+bool Script::Load(const char* path, ScriptError& error, DWORD limitMs) {
+    error.line = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    // Without blocking: a FIFO's open would otherwise wait for a writer beyond any limit.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error.reason = std::string("cannot read the script ") + path + ": " + std::strerror(errno);
         return false;
     }
-    // A pipe is fine (a script may come from a process substitution), but no script comes near
-    // a mebibyte: an endless source such as /dev/zero is refused instead of filling memory.
-    constexpr std::streamsize kMaxScriptBytes = std::streamsize(1) << 20;
-    std::string text(static_cast<size_t>(kMaxScriptBytes) + 1, '\0');
-    file.read(text.data(), kMaxScriptBytes + 1);
-    text.resize(static_cast<size_t>(file.gcount()));
-    if (static_cast<std::streamsize>(text.size()) > kMaxScriptBytes) {
-        error.line = 0;
-        error.reason = std::string("the script ") + path + " is larger than 1 MiB";
+    struct stat info {};
+    std::string why;
+    std::string text;
+    if (::fstat(fd, &info) != 0)
+        why = std::string("cannot be read: ") + std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        why = "is a directory, not a script";
+    // A regular file is read as it is; anything else (a pipe, a process substitution, a device)
+    // only as long as a step may take.
+    else if (S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        why = std::string("cannot be read: ") + std::strerror(errno);
+    else
+        ReadScriptText(fd, !S_ISREG(info.st_mode), deadline, text, why);
+    ::close(fd);
+    if (!why.empty()) {
+        error.reason = std::string("the script ") + path + " " + why;
         return false;
     }
     return Parse(text, error);

@@ -33,7 +33,10 @@ class Script {
 public:
     // False when a line does not parse; `error` names the line and the reason.
     bool Parse(const std::string& text, ScriptError& error);
-    bool Load(const char* path, ScriptError& error);
+    // Reads and parses the script at `path`: a file, or a pipe or FIFO whose writer has
+    // `limitMs` (a step's limit) to send it whole. A directory, a file that cannot be read, a
+    // script larger than 1 MiB or one that does not end in time is refused with its reason.
+    bool Load(const char* path, ScriptError& error, DWORD limitMs);
     const std::vector<ScriptStep>& Steps() const { return m_steps; }
 
     // Where "bench" statements go (borrowed; null: the channel the environment names).

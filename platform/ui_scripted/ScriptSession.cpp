@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/os/Process.h"
+#include "platform/os/StopSignals.h"
 
 namespace plat::scripted {
 namespace {
@@ -43,7 +44,7 @@ bool ScriptSession::Open() {
     m_scriptPath = scriptPath;
     m_script.SetBenchChannel(&m_bench);
     ScriptError failure;
-    if (m_script.Load(scriptPath, failure))
+    if (m_script.Load(scriptPath, failure, m_stepLimitMs))
         return true;
     Report(failure);
     WriteExit(3);
@@ -66,6 +67,9 @@ void ScriptSession::Play(ScriptTarget& target) {
         return;
     ScriptError failure;
     if (!m_script.Run(target, failure)) {
+        // Told to stop, the program ends its windows without the script: no step of it failed.
+        if (StopRequested())
+            return;
         Report(failure);
         // The process ends with them: they close unanswered.
         if (m_recorder)

@@ -15,16 +15,41 @@ namespace {
 // The descriptor of the trace that gets the exit line on the fatal path; -1 for none.
 std::atomic<int> g_exitTraceFd{-1};
 
-// Runs just before the process ends while other threads may be anywhere, so it takes no lock
-// and allocates nothing: the line is made on the stack (snprintf into a buffer takes no stream
-// lock) and written straight to the descriptor. The writer flushed every earlier line. The
-// process ends with its own code whatever happens here; a line that cannot be written is said.
+// The line {"event":"exit","code":N} in `line`, made by hand: it may be made in a signal
+// handler, where not even snprintf is safe. Returns its length.
+int FormatExitLine(int code, char (&line)[48]) {
+    static const char kStart[] = "{\"event\":\"exit\",\"code\":";
+    int length = 0;
+    for (const char* c = kStart; *c; ++c)
+        line[length++] = *c;
+    long long value = code;
+    if (value < 0) {
+        line[length++] = '-';
+        value = -value;
+    }
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0)
+        line[length++] = digits[--count];
+    line[length++] = '}';
+    line[length++] = '\n';
+    return length;
+}
+
+// Runs just before the process ends while other threads may be anywhere (or in a signal
+// handler), so it takes no lock and allocates nothing: the line is made on the stack and
+// written straight to the descriptor. The writer flushed every earlier line. The process ends
+// with its own code whatever happens here; a line that cannot be written is said.
 void WriteExitLine(int code) {
     int fd = g_exitTraceFd.exchange(-1);
     if (fd < 0)
         return;
     char line[48];
-    int length = std::snprintf(line, sizeof line, "{\"event\":\"exit\",\"code\":%d}\n", code);
+    int length = FormatExitLine(code, line);
     for (int done = 0; length > 0 && done < length;) {
         ssize_t written = ::write(fd, line + done, static_cast<size_t>(length - done));
         if (written < 0 && errno == EINTR)

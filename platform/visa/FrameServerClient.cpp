@@ -1,8 +1,10 @@
 #include "platform/visa/FrameServerClient.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
+#include "platform/visa/VisaConfig.h"
 #include "platform/visa/VisaResourceName.h"
 
 namespace plat {
@@ -75,6 +77,16 @@ ViStatus Connect(const std::string& address, TcpConnection& connection,
     return VI_SUCCESS;
 }
 
+// The request line as sent: with the word TOKEN=<token> when a token is configured ([Frame]
+// Token), so the frame server knows the connection as the program's; a value that could not
+// stand as one word is not sent.
+std::string RequestLine(const std::string& request) {
+    const std::string token = ReadPlatformString("Frame", "Token");
+    const bool word =
+        !token.empty() && std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7F; });
+    return request + (word ? " TOKEN=" + token : "") + "\n";
+}
+
 }  // namespace
 
 bool FrameServerClient::ParseAttributes(const std::string& words, FrameResourceInfo& info) {
@@ -122,7 +134,7 @@ ViStatus FrameServerClient::List(const std::string& address, uint32_t timeoutMs,
     TcpConnection connection;
     if (ViStatus status = Connect(address, connection, deadline); status != VI_SUCCESS)
         return status;
-    if (connection.SendAll("LIST\n", deadline) != TcpConnection::Io::Ok)
+    if (connection.SendAll(RequestLine("LIST"), deadline) != TcpConnection::Io::Ok)
         return VI_ERROR_CONN_LOST;
     std::string buffer;
     size_t total = 0;
@@ -153,7 +165,7 @@ ViStatus FrameServerClient::Open(const std::string& address, const std::string& 
     auto deadline = TcpConnection::DeadlineAfter(timeoutMs);
     if (ViStatus status = Connect(address, connection, deadline); status != VI_SUCCESS)
         return status;
-    if (connection.SendAll("OPEN " + name + "\n", deadline) != TcpConnection::Io::Ok)
+    if (connection.SendAll(RequestLine("OPEN " + name), deadline) != TcpConnection::Io::Ok)
         return VI_ERROR_CONN_LOST;
     std::string line;
     leftover.clear();
@@ -180,12 +192,15 @@ ViStatus FrameServerClient::Open(const std::string& address, const std::string& 
 }
 
 bool FrameServerClient::Hello(const std::string& address, int appId, uint32_t timeoutMs,
-                              TcpConnection& connection, int& frameCount, std::string& error) {
+                              TcpConnection& connection, int& frameCount, std::string& error, bool* refused) {
+    if (refused)
+        *refused = false;
     auto deadline = TcpConnection::DeadlineAfter(timeoutMs);
     bool timedOut = false;
     if (!connection.Connect(address, deadline, error, &timedOut))
         return false;
-    if (connection.SendAll("HELLO " + std::to_string(appId) + "\n", deadline) != TcpConnection::Io::Ok) {
+    if (connection.SendAll(RequestLine("HELLO " + std::to_string(appId)), deadline) !=
+        TcpConnection::Io::Ok) {
         error = address + ": the frame server closed the connection";
         return false;
     }
@@ -194,6 +209,16 @@ bool FrameServerClient::Hello(const std::string& address, int appId, uint32_t ti
     LineResult result = ReadLine(connection, buffer, line, deadline);
     if (result == LineResult::TimedOut) {
         error = address + ": the frame server did not answer in time";
+        return false;
+    }
+    // A server that refuses says why after the status: "ERR 0xBFFF003C <reason>".
+    if (result == LineResult::Ok && line.starts_with("ERR ")) {
+        const size_t reason = line.find(' ', 4);
+        error = address + ": the frame server refused the connection" +
+                (reason == std::string::npos ? std::string() : ": " + line.substr(reason + 1));
+        if (refused)
+            *refused = true;
+        connection.Close();
         return false;
     }
     int32_t count = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The client side of the frame server protocol (VisaProtocol.md): the resource list, opening a
 // session's channel, and the frame session of the frame library. Every wait is bounded by the
-// time-out given.
+// time-out given. Every request line carries the token of [Frame] Token in OstraPlatform.ini
+// when one is configured.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,9 +36,12 @@ public:
                                        std::string& leftover);
 
     // Opens a frame session for application `appId`; the connection stays open while the
-    // session lasts. `frameCount` is the number of frames (controllers) of the host.
+    // session lasts. `frameCount` is the number of frames (controllers) of the host. A server
+    // that refuses the connection gives its reason in `error`.
+    // `refused` (when given) tells a server that answered with a refusal from one not reached.
     [[nodiscard]] static bool Hello(const std::string& address, int appId, uint32_t timeoutMs,
-                                    TcpConnection& connection, int& frameCount, std::string& error);
+                                    TcpConnection& connection, int& frameCount, std::string& error,
+                                    bool* refused = nullptr);
 
     // Parses "KEY=value" words of an answer line into `info`; false when one is malformed.
     static bool ParseAttributes(const std::string& words, FrameResourceInfo& info);

@@ -5,6 +5,7 @@
 #include "app/AppUsage.h"
 #include "app/CAppMain.h"
 #include "app/core/GblHelpers.h"
+#include "app/core/RunOutcome.h"
 #include "platform/os/ScaledClock.h"
 #include "platform/frame/OstraFrameDlg.h"
 #include "platform/ui/DialogTemplate.h"
@@ -46,12 +47,14 @@ int OstracalProgramMain(int argc, char** argv) {
     // on the program thread, a message box it shows reaches the display.
     CAppMain theApp;
     // The results pages run the procedures through the dispatch; the wizard does not link them.
+    GblResetRunOutcome();
     CProcedure::LoadDebugFlag();
     CProcedureDispatch dispatch;
     GblSetProcedureLauncher(&dispatch);
     const int code = plat::RunApp(theApp, argc, argv);
     GblSetProcedureLauncher(nullptr);
-    return code;
+    // A run that ended of itself but lost an output says so.
+    return code != 0 ? code : GblRunExitCode();
 }
 
 int OstracalApplyTimeScale() {

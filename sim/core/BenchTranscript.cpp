@@ -22,8 +22,10 @@ bool BenchTranscript::OpenFile(const std::string& path, std::string& error) {
         error = "cannot write '" + path + "': " + plat::TranscriptFile::ErrorText(why);
         return false;
     }
+    m_fileBytes = 0;
+    m_fileFull = false;
     for (const Entry& entry : m_entries)
-        std::fprintf(m_file, "%s\n", Stamped(entry).c_str());
+        WriteToFile(entry);
     std::fflush(m_file);
     return true;
 }
@@ -50,7 +52,7 @@ void BenchTranscript::Error(std::string_view source, std::string_view text) {
     if (m_errors.size() < m_maxKeptErrors)
         m_errors.push_back(std::string(source) + ": " + std::string(text));
     else if (m_errors.size() == m_maxKeptErrors)
-        m_errors.push_back("bench: more errors than these; the transcript file has them all");
+        m_errors.push_back("bench: more errors than these; the transcript file has the rest");
 }
 
 std::vector<std::string> BenchTranscript::Lines() const {
@@ -120,7 +122,7 @@ void BenchTranscript::Append(std::string line) {
     auto elapsed = std::chrono::steady_clock::now() - m_start;
     Entry entry{std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), std::move(line)};
     if (m_file) {
-        std::fprintf(m_file, "%s\n", Stamped(entry).c_str());
+        WriteToFile(entry);
         std::fflush(m_file);
     }
     if (m_keptBytes + entry.text.size() <= m_maxKeptBytes) {
@@ -128,9 +130,24 @@ void BenchTranscript::Append(std::string line) {
         m_entries.push_back(std::move(entry));
     } else if (!m_linesFull) {
         m_linesFull = true;
-        entry.text = "bench - no more lines kept in memory; the transcript file has them all";
+        entry.text = "bench - no more lines kept in memory; the transcript file has the rest";
         m_entries.push_back(std::move(entry));
     }
+}
+
+void BenchTranscript::WriteToFile(const Entry& entry) {
+    if (m_fileFull)
+        return;
+    std::string line = Stamped(entry) + "\n";
+    if (m_fileBytes + line.size() > m_maxFileBytes) {
+        m_fileFull = true;
+        line = Stamped({entry.milliseconds, plat::FormatC("bench - the transcript file stops here, at its "
+                                                          "bound of %zu bytes; later lines are not written",
+                                                          m_maxFileBytes)}) +
+               "\n";
+    }
+    m_fileBytes += line.size();
+    std::fputs(line.c_str(), m_file);
 }
 
 }  // namespace sim

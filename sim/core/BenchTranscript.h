@@ -6,8 +6,8 @@
 // read from it. Bench errors (a command the bench does not know, a malformed message) are kept
 // apart as well, so a test can ask for an empty error list. Lines go to the transcript file at
 // once (flushed), so a kept private directory shows them even after a crash. The copy kept in
-// memory for tests is bounded, so a client flooding the bench cannot grow it without end; the
-// file keeps every line. Thread-safe.
+// memory for tests and the file are bounded, each with a last line that says it stopped there,
+// so a client flooding the bench cannot grow either without end. Thread-safe.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,14 +20,16 @@ namespace sim {
 
 class BenchTranscript {
 public:
-    // The most text of lines, and the most errors, kept in memory; no test comes near.
+    // The most text of lines, and the most errors, kept in memory; the most the file takes. No
+    // test and no run of the programs comes near (a whole wizard run writes a few hundred KiB).
     static constexpr size_t kMaxKeptBytes = 64u << 20;
     static constexpr size_t kMaxKeptErrors = 10000;
+    static constexpr size_t kMaxFileBytes = 256u << 20;
 
     BenchTranscript() = default;
     // Smaller bounds, for tests of them.
-    BenchTranscript(size_t maxKeptBytes, size_t maxKeptErrors)
-        : m_maxKeptBytes(maxKeptBytes), m_maxKeptErrors(maxKeptErrors) {}
+    BenchTranscript(size_t maxKeptBytes, size_t maxKeptErrors, size_t maxFileBytes = kMaxFileBytes)
+        : m_maxKeptBytes(maxKeptBytes), m_maxKeptErrors(maxKeptErrors), m_maxFileBytes(maxFileBytes) {}
     ~BenchTranscript();
     BenchTranscript(const BenchTranscript&) = delete;
     BenchTranscript& operator=(const BenchTranscript&) = delete;
@@ -63,11 +65,16 @@ public:
 
 private:
     void Append(std::string line);
+    // Under the lock: the line into the file while it is within its bound.
+    void WriteToFile(const Entry& entry);
 
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     mutable std::mutex m_lock;
     const size_t m_maxKeptBytes = kMaxKeptBytes;
     const size_t m_maxKeptErrors = kMaxKeptErrors;
+    const size_t m_maxFileBytes = kMaxFileBytes;
+    size_t m_fileBytes = 0;
+    bool m_fileFull = false;  // the file's last line says it stopped
     std::vector<Entry> m_entries;
     size_t m_keptBytes = 0;
     bool m_linesFull = false;  // a line was not kept (the note about it was)

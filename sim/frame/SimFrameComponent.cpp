@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 
 #include "platform/os/Locale.h"
 #include "sim/core/BenchContext.h"
@@ -63,7 +64,7 @@ constexpr int64_t kDefaultFaultStatus = 0xBFFF003E;
 }  // namespace
 
 void SimFrameComponent::DeclareKeys(ScenarioKeys& keys) const {
-    keys.Section("visa", {"impl_version", "connect_timeout_ms"});
+    keys.Section("visa", {"impl_version", "connect_timeout_ms", "idle_limit_ms"});
     keys.Section("frame.", {"host", "interface"});
     keys.Section("host.", {});
     for (const char* family : {"module.", "resource."})
@@ -76,7 +77,13 @@ void SimFrameComponent::DeclareKeys(ScenarioKeys& keys) const {
 bool SimFrameComponent::start(BenchContext& context) {
     if (!AddFrames(context) || !AddModules(context) || !AddFaults(context) || !CheckModuleNames(context))
         return false;
+    m_token = NewToken();
+    SimFrameLimits limits;
+    limits.token = m_token;
+    limits.idleLimitMs =
+        static_cast<int>(Bounded(context, "visa", "idle_limit_ms", SimFrameLimits::kIdleLimitMs, 1, 3600000));
     for (const auto& host : m_hosts) {
+        host->SetLimits(limits);
         std::string error;
         if (!host->Start(error)) {
             context.Problem("frame server for host '" + host->HostName() + "': " + error);
@@ -355,6 +362,14 @@ bool SimFrameComponent::CheckModuleNames(BenchContext& context) {
     return named;
 }
 
+std::string SimFrameComponent::NewToken() {
+    std::random_device random;
+    std::string token;
+    for (int i = 0; i < 4; ++i)
+        token += plat::FormatC("%08x", static_cast<unsigned>(random()));
+    return token;
+}
+
 void SimFrameComponent::WriteConfig(BenchContext& context) {
     BenchConfig& config = context.config();
     const char* ini = BenchConfig::kPlatformIni;
@@ -369,6 +384,8 @@ void SimFrameComponent::WriteConfig(BenchContext& context) {
     }
     if (!hosts.empty())
         config.SetIni(ini, "Frame", "Hosts", hosts);
+    // The program's connections say who they are with it (SimFrameLimits).
+    config.SetIni(ini, "Frame", "Token", m_token);
     const Scenario& scenario = context.scenario();
     if (scenario.Has("visa", "connect_timeout_ms")) {
         std::string ms = std::to_string(Bounded(context, "visa", "connect_timeout_ms", 3000, 0, 3600000));

@@ -47,6 +47,8 @@ private:
     bool ReadFrameFaults(const Scenario& scenario, std::vector<HostFault>& faults, std::string& why);
     bool CheckModuleNames(BenchContext& context);
     void WriteConfig(BenchContext& context);
+    // A random token: the program's connections carry it (SimFrameLimits).
+    static std::string NewToken();
 
     struct Frame {
         std::string section;
@@ -66,6 +68,7 @@ private:
     const PlayedModule* FindModule(const std::string& section) const;
     std::vector<std::unique_ptr<SimFrameHost>> m_hosts;
     std::vector<int> m_frameCounts;
+    std::string m_token;
 };
 
 }  // namespace sim

@@ -42,7 +42,7 @@ bool SendText(int fd, const std::string& text) {
 }
 
 // Receives into `buffer`; false at end of stream or error.
-bool ReceiveSome(int fd, std::string& buffer) {
+bool ReceiveChunk(int fd, std::string& buffer) {
     char chunk[4096];
     for (;;) {
         ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
@@ -79,9 +79,26 @@ Request ReadControlLine(int fd, std::string& buffer, std::string& line,
             continue;
         if (ready == 0)
             return Request::TimedOut;
-        if (ready < 0 || !ReceiveSome(fd, buffer))
+        if (ready < 0 || !ReceiveChunk(fd, buffer))
             return Request::Closed;
     }
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Takes the word "TOKEN=<token>" out of a request line; whether there was one.
+bool TakeToken(std::string& line, std::string& token) {
+    const size_t at = line.find(" TOKEN=");
+    if (at == std::string::npos)
+        return false;
+    const size_t end = line.find(' ', at + 1);
+    token = line.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
+    line.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    return true;
 }
 
 bool SameNoCase(const std::string& a, const std::string& b) {
@@ -221,12 +238,16 @@ void SimFrameHost::AcceptLoop() {
 }
 
 void SimFrameHost::Admit(int fd) {
-    if (OpenConnections() >= m_limits.maxConnections) {
+    // With a token, a new connection waits for its request line to show what it is.
+    if (!m_limits.token.empty()) {
+        MakeRoomForPending();
+    } else if (OpenConnections() >= m_limits.maxConnections) {
         Refuse(fd, plat::FormatC("%zu connections are open, the most the bench serves", OpenConnections()));
         return;
     }
     Connection& connection = m_connections.emplace_back();
     connection.fd = fd;
+    connection.lastTrafficMs = NowMs();
     try {
         auto serve = [this, &connection] { Serve(connection); };
         connection.thread = m_threadStart ? m_threadStart(serve) : std::thread(serve);
@@ -249,8 +270,57 @@ void SimFrameHost::Refuse(int fd, const std::string& why) {
 }
 
 size_t SimFrameHost::OpenConnections() const {
+    if (!m_limits.token.empty())
+        return Open(Connection::Kind::Program);
     return static_cast<size_t>(std::count_if(m_connections.begin(), m_connections.end(),
                                              [](const Connection& c) { return !c.done; }));
+}
+
+size_t SimFrameHost::Open(Connection::Kind kind) const {
+    return static_cast<size_t>(
+        std::count_if(m_connections.begin(), m_connections.end(),
+                      [kind](const Connection& c) { return !c.done && !c.evicted && c.kind == kind; }));
+}
+
+void SimFrameHost::Evict(Connection& victim, const std::string& what) {
+    victim.evicted = true;
+    ::shutdown(victim.fd, SHUT_RDWR);
+    m_context.transcript().Error("frame:" + m_hostName, what + ": its slot went to a newer connection");
+}
+
+void SimFrameHost::MakeRoomForPending() {
+    if (Open(Connection::Kind::Pending) < m_limits.maxPending)
+        return;
+    // The oldest waits longest: the newest is the likeliest to send its line.
+    for (Connection& c : m_connections) {
+        if (!c.done && !c.evicted && c.kind == Connection::Kind::Pending) {
+            Evict(c, "connection closed before its request line");
+            return;
+        }
+    }
+}
+
+bool SimFrameHost::MakeRoomForOther(const Connection& connection, std::string& why) {
+    const size_t others = Open(Connection::Kind::Other);
+    if (others < m_limits.maxOtherConnections)
+        return true;
+    const int64_t now = NowMs();
+    Connection* idlest = nullptr;
+    for (Connection& c : m_connections) {
+        if (c.done || c.evicted || c.kind != Connection::Kind::Other || &c == &connection)
+            continue;
+        if (!idlest || c.lastTrafficMs.load() < idlest->lastTrafficMs.load())
+            idlest = &c;
+    }
+    const int64_t idle = idlest ? now - idlest->lastTrafficMs.load() : 0;
+    if (!idlest || idle < m_limits.evictIdleMs) {
+        why = plat::FormatC(
+            "%zu connections without the bench's token are open, the share the bench gives them", others);
+        return false;
+    }
+    Evict(*idlest, plat::FormatC("connection closed after %lld ms idle without the bench's token",
+                                 static_cast<long long>(idle)));
+    return true;
 }
 
 void SimFrameHost::ReapFinished() {
@@ -270,12 +340,12 @@ void SimFrameHost::Serve(Connection& connection) {
     std::string buffer;
     std::string line;
     if (HostIsSilent()) {
-        DrainUntilClosed(fd);
-    } else if (ReadRequest(fd, buffer, line)) {
+        DrainUntilClosed(connection);
+    } else if (ReadRequest(connection, buffer, line) && AdmitRequest(connection, line)) {
         if (line == "LIST") {
             ServeList(fd);
         } else if (line.starts_with("HELLO")) {
-            ServeFrameSession(fd, line);
+            ServeFrameSession(connection, line);
         } else if (line.starts_with("OPEN ")) {
             std::string name = line.substr(5);
             SimFrameResource* resource = FindResource(name);
@@ -290,7 +360,7 @@ void SimFrameHost::Serve(Connection& connection) {
                 if (!buffer.empty())
                     m_context.transcript().Error(Source(*resource),
                                                  "data sent before the session was opened");
-                ServeSession(fd, *resource);
+                ServeSession(connection, *resource);
                 m_context.transcript().Event(Source(*resource), "session closed");
             }
         } else {
@@ -303,10 +373,14 @@ void SimFrameHost::Serve(Connection& connection) {
     connection.done = true;
 }
 
-bool SimFrameHost::ReadRequest(int fd, std::string& buffer, std::string& line) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.requestTimeoutMs);
-    switch (ReadControlLine(fd, buffer, line, deadline)) {
+bool SimFrameHost::ReadRequest(Connection& connection, std::string& buffer, std::string& line) {
+    // With a token every client sends its line at once: one that waits holds a slot for nothing.
+    const int limitMs = m_limits.token.empty() ? m_limits.requestTimeoutMs
+                                               : std::min(m_limits.requestTimeoutMs, m_limits.pendingLimitMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    switch (ReadControlLine(connection.fd, buffer, line, deadline)) {
     case Request::Line:
+        connection.lastTrafficMs = NowMs();
         return true;
     case Request::Closed:
         return false;
@@ -316,12 +390,75 @@ bool SimFrameHost::ReadRequest(int fd, std::string& buffer, std::string& line) {
             plat::FormatC("a request line longer than %zu bytes: connection closed", kMaxControlLine));
         return false;
     case Request::TimedOut:
-        m_context.transcript().Error("frame:" + m_hostName,
-                                     plat::FormatC("no complete request line within %d ms: connection closed",
-                                                   m_limits.requestTimeoutMs));
+        m_context.transcript().Error(
+            "frame:" + m_hostName,
+            plat::FormatC("no complete request line within %d ms: connection closed", limitMs));
         return false;
     }
     return false;
+}
+
+bool SimFrameHost::AdmitRequest(Connection& connection, std::string& line) {
+    std::string token;
+    const bool hasToken = TakeToken(line, token);
+    if (m_limits.token.empty())
+        return true;
+    const std::string source = "frame:" + m_hostName;
+    if (!hasToken) {
+        std::lock_guard lock(m_lock);
+        std::string why;
+        if (!MakeRoomForOther(connection, why)) {
+            m_context.transcript().Error(source, "connection refused: " + why);
+            SendText(connection.fd, "ERR 0xBFFF003C " + why + "\n");
+            return false;
+        }
+        connection.kind = Connection::Kind::Other;
+        return true;
+    }
+    if (token != m_limits.token) {
+        m_context.transcript().Error(source, "connection refused: a token that is not the bench's");
+        SendText(connection.fd, "ERR 0xBFFF000F the token is not this bench's: the program's configuration "
+                                "belongs to another bench\n");
+        return false;
+    }
+    std::lock_guard lock(m_lock);
+    if (const size_t open = OpenConnections(); open >= m_limits.maxConnections) {
+        const std::string why =
+            plat::FormatC("%zu connections of programs are open, the most the bench serves", open);
+        m_context.transcript().Error(source, "connection refused: " + why);
+        SendText(connection.fd, "ERR 0xBFFF003C " + why + "\n");
+        return false;
+    }
+    connection.kind = Connection::Kind::Program;
+    return true;
+}
+
+bool SimFrameHost::ReceiveSome(Connection& connection, std::string& buffer) {
+    bool idleLimited = false;
+    {
+        std::lock_guard lock(m_lock);
+        idleLimited = !m_limits.token.empty() && connection.kind != Connection::Kind::Program;
+    }
+    if (!idleLimited)
+        return ReceiveChunk(connection.fd, buffer);
+    for (;;) {
+        const int64_t left = connection.lastTrafficMs.load() + m_limits.idleLimitMs - NowMs();
+        pollfd readable{connection.fd, POLLIN, 0};
+        const int ready = left > 0 ? ::poll(&readable, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            m_context.transcript().Error(
+                "frame:" + m_hostName,
+                plat::FormatC("connection closed after %d ms idle without the bench's token",
+                              m_limits.idleLimitMs));
+            return false;
+        }
+        if (ready < 0 || !ReceiveChunk(connection.fd, buffer))
+            return false;
+        connection.lastTrafficMs = NowMs();
+        return true;
+    }
 }
 
 void SimFrameHost::ServeList(int fd) {
@@ -332,26 +469,27 @@ void SimFrameHost::ServeList(int fd) {
     SendText(fd, text);
 }
 
-void SimFrameHost::ServeFrameSession(int fd, const std::string& line) {
+void SimFrameHost::ServeFrameSession(Connection& connection, const std::string& line) {
     std::string source = "frame:" + m_hostName;
     m_context.transcript().Event(source, "frame session opened (" + line + ")");
-    if (!SendText(fd, plat::FormatC("FRAME COUNT=%d\n", m_frameCount)))
+    if (!SendText(connection.fd, plat::FormatC("FRAME COUNT=%d\n", m_frameCount)))
         return;
-    DrainUntilClosed(fd);
+    DrainUntilClosed(connection);
     m_context.transcript().Event(source, "frame session closed");
 }
 
-void SimFrameHost::DrainUntilClosed(int fd) {
+void SimFrameHost::DrainUntilClosed(Connection& connection) {
     std::string ignored;
-    while (ReceiveSome(fd, ignored))
+    while (ReceiveSome(connection, ignored))
         ignored.clear();
 }
 
-void SimFrameHost::ServeSession(int fd, SimFrameResource& resource) {
+void SimFrameHost::ServeSession(Connection& connection, SimFrameResource& resource) {
+    const int fd = connection.fd;
     SimMessageSplitter splitter;
     bool confirm = ConfirmsWrites(resource);
     std::string received;
-    while (ReceiveSome(fd, received)) {
+    while (ReceiveSome(connection, received)) {
         std::vector<SimMessageSplitter::Write> writes;
         std::string error;
         bool framed = splitter.Feed(received, writes, error);

@@ -54,6 +54,20 @@ struct SimFrameFault {
 
 // What one local client may take of the frame server: it never grows without bound nor stops
 // serving the others.
+//
+// With a token (the bench writes a random one into the program's private configuration, which
+// only its user can read, and the program sends it on every request line), the program's
+// connections are told from anybody else's: they have the slots of maxConnections and may stay
+// idle as long as they like (a frame session sends nothing after HELLO, a module session nothing
+// while a page waits for a person). A new connection has pendingLimitMs for its request line
+// (every client sends it at once); while it waits, it holds one of maxPending slots, and when
+// they are full the oldest waiting connection makes way for the newest. Every connection whose
+// line carries no token has a share of its own, maxOtherConnections, and is closed once it has
+// been idle for idleLimitMs; when the share is full, it takes the slot of the one idle longest
+// if that one has been idle for evictIdleMs at least, else it is refused with the reason. A
+// wrong token is refused. So a program always gets a slot at once, unless its own are all taken.
+// All on the machine's real clock: these bound dead or hostile peers, not the measurement.
+// Without a token every connection is of one kind, with the request line's limit only.
 struct SimFrameLimits {
     // Connections open at once; one more is refused. A program holds a few (its frame session,
     // one per module session, a short one per resource search).
@@ -61,9 +75,23 @@ struct SimFrameLimits {
     // Time from the connection to its complete request line; a connection still silent then is
     // closed. Sessions and frame sessions may stay idle once opened.
     static constexpr int kRequestTimeoutMs = 10000;
+    // With a token: connections waiting for their request line, and how long they may wait.
+    static constexpr size_t kMaxPending = 16;
+    static constexpr int kPendingLimitMs = 1000;
+    // The share of connections without the token, and how long they may be idle.
+    static constexpr size_t kMaxOtherConnections = 8;
+    static constexpr int kIdleLimitMs = 10000;
+    // A connection of that share makes way for a newer one only once idle this long.
+    static constexpr int kEvictIdleMs = 1000;
 
     size_t maxConnections = kMaxConnections;
     int requestTimeoutMs = kRequestTimeoutMs;
+    std::string token;  // empty: no token is asked for
+    size_t maxPending = kMaxPending;
+    int pendingLimitMs = kPendingLimitMs;
+    size_t maxOtherConnections = kMaxOtherConnections;
+    int idleLimitMs = kIdleLimitMs;
+    int evictIdleMs = kEvictIdleMs;
 };
 
 class SimFrameHost {
@@ -105,6 +133,13 @@ private:
         int fd = -1;
         std::thread thread;
         std::atomic<bool> done{false};
+        // Under m_lock: what its request line showed it to be (with a token), and whether it was
+        // closed to make way for a newer connection.
+        enum class Kind { Pending, Other, Program };
+        Kind kind = Kind::Pending;
+        bool evicted = false;
+        // The machine's time of its last traffic, in ms of the steady clock.
+        std::atomic<int64_t> lastTrafficMs{0};
     };
 
     void AcceptLoop();
@@ -114,11 +149,24 @@ private:
     void Refuse(int fd, const std::string& why);
     size_t OpenConnections() const;
     void Serve(Connection& connection);
-    [[nodiscard]] bool ReadRequest(int fd, std::string& buffer, std::string& line);
+    [[nodiscard]] bool ReadRequest(Connection& connection, std::string& buffer, std::string& line);
+    // The token rules on a request line: true when the connection may go on (it is the
+    // program's, or another within its share); false after refusing it. `line` loses its token.
+    [[nodiscard]] bool AdmitRequest(Connection& connection, std::string& line);
+    // Under m_lock: makes room among the waiting connections for a new one.
+    void MakeRoomForPending();
+    // Under m_lock: makes room in the share of the others for `connection`, or says why not.
+    bool MakeRoomForOther(const Connection& connection, std::string& why);
+    size_t Open(Connection::Kind kind) const;
+    // Under m_lock: closes `victim` for a newer connection, a bench error saying `what`.
+    void Evict(Connection& victim, const std::string& what);
+    // Receives into `buffer`; false at the end of the stream, or once a connection that is not
+    // the program's has been idle for the idle limit (a bench error).
+    bool ReceiveSome(Connection& connection, std::string& buffer);
     void ServeList(int fd);
-    void ServeFrameSession(int fd, const std::string& line);
-    void ServeSession(int fd, SimFrameResource& resource);
-    void DrainUntilClosed(int fd);
+    void ServeFrameSession(Connection& connection, const std::string& line);
+    void ServeSession(Connection& connection, SimFrameResource& resource);
+    void DrainUntilClosed(Connection& connection);
     // Hands one write to the resource's device and sends what follows from it (the write's
     // result on a session that confirms writes, the reply); false when the connection is to end.
     bool HandleWrite(int fd, SimFrameResource& resource, bool confirm,

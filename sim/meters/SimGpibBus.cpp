@@ -1,5 +1,6 @@
 #include "sim/meters/SimGpibBus.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -73,7 +74,21 @@ bool SimGpibBus::BoardOnline() const {
     return m_online;
 }
 
-SimGpibReply SimGpibBus::Handle(const SimGpibRequest& request) {
+void SimGpibBus::ReleaseConnection(int connection) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::erase_if(m_descriptors,
+                      [connection](const auto& entry) { return entry.second.connection == connection; });
+    }
+    m_changed.notify_all();
+}
+
+void SimGpibBus::BenchError(const std::string& text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ErrorLocked(-1, text);
+}
+
+SimGpibReply SimGpibBus::Handle(const SimGpibRequest& request, int connection) {
     std::unique_lock<std::mutex> lock(m_lock);
     if (!m_options.boardPresent) {
         SimGpibReply reply = Fail(gpib::ENEB);
@@ -87,7 +102,7 @@ SimGpibReply SimGpibBus::Handle(const SimGpibRequest& request) {
     case SimGpibOp::FindLstn:
         return FindListeners(request);
     case SimGpibOp::Ibdev:
-        return OpenDevice(request);
+        return OpenDevice(request, connection);
     case SimGpibOp::Ibclr:
         return ClearDevice(request);
     case SimGpibOp::Ibwrt:
@@ -146,7 +161,7 @@ SimGpibReply SimGpibBus::FindListeners(const SimGpibRequest& request) {
     return reply;
 }
 
-SimGpibReply SimGpibBus::OpenDevice(const SimGpibRequest& request) {
+SimGpibReply SimGpibBus::OpenDevice(const SimGpibRequest& request, int connection) {
     const int board = request.arg[0], pad = request.arg[1], sad = request.arg[2];
     const int tmo = request.arg[3];
     SimGpibReply reply;
@@ -158,9 +173,20 @@ SimGpibReply SimGpibBus::OpenDevice(const SimGpibRequest& request) {
         reply.ret = -1;
         return reply;
     }
+    const size_t held = static_cast<size_t>(
+        std::count_if(m_descriptors.begin(), m_descriptors.end(),
+                      [connection](const auto& entry) { return entry.second.connection == connection; }));
+    if (held >= SimGpibLimits::kMaxDescriptorsPerConnection) {
+        ErrorLocked(pad, "ibdev refused: the client holds " + std::to_string(held) +
+                             " descriptors, the most the bench gives one");
+        reply = Fail(gpib::EDVR, EMFILE);
+        reply.ret = -1;
+        return reply;
+    }
     // A device call brings the board back on line, as the driver does.
     m_online = true;
     Descriptor descriptor;
+    descriptor.connection = connection;
     descriptor.pad = pad;
     descriptor.sad = sad;
     descriptor.timeoutMs = TimeoutMs(tmo);
@@ -193,11 +219,20 @@ SimGpibReply SimGpibBus::WriteDevice(const SimGpibRequest& request) {
     if (!device)
         return Fail(gpib::ENOL);
     Log(descriptor->pad, "<", request.data);
+    if (descriptor->pendingInput.size() + request.data.size() > SimGpibLimits::kMaxPendingWriteBytes) {
+        ErrorLocked(descriptor->pad, "write refused: more than " +
+                                         std::to_string(SimGpibLimits::kMaxPendingWriteBytes) +
+                                         " bytes without END; the message so far is dropped");
+        descriptor->pendingInput.clear();
+        return Fail(gpib::EDVR, ENOBUFS);
+    }
     descriptor->pendingInput += request.data;
     if (descriptor->eot) {
         std::string message;
         message.swap(descriptor->pendingInput);
         device->Receive(message);
+        if (const std::string dropped = device->TakeDroppedNote(); !dropped.empty())
+            ErrorLocked(descriptor->pad, dropped);
         m_changed.notify_all();
     }
     return Done(static_cast<int64_t>(request.data.size()));
@@ -280,6 +315,12 @@ void SimGpibBus::Log(int pad, const char* direction, const std::string& text) {
         return;
     const std::string source = pad < 0 ? std::string("GPIB0") : "GPIB0::" + std::to_string(pad);
     m_transcript->Record(source, direction, BenchTranscript::Printable(text));
+}
+
+void SimGpibBus::ErrorLocked(int pad, const std::string& text) {
+    if (!m_transcript)
+        return;
+    m_transcript->Error(pad < 0 ? std::string("GPIB0") : "GPIB0::" + std::to_string(pad), text);
 }
 
 }  // namespace sim

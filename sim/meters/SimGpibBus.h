@@ -3,6 +3,11 @@
 // program opened, and the bus calls with their NI-488.2 status results. The socket server hands
 // it every call; each call is served under one lock, except that a read waiting for a reply
 // waits without holding it.
+//
+// What a client may hold is bounded (SimGpibLimits): the descriptors of one connection, and the
+// bytes a descriptor has written without END; an instrument keeps a bounded number of replies
+// unread (SimGpibDevice). A refusal fails the call (EDVR, with the system's reason in ibcntl, as
+// a driver out of resources does) and is a bench error.
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -16,6 +21,13 @@
 namespace sim {
 
 class BenchTranscript;
+
+struct SimGpibLimits {
+    // A program opens one descriptor per instrument, a few at most.
+    static constexpr size_t kMaxDescriptorsPerConnection = 64;
+    // The longest message a program sends is a few dozen bytes.
+    static constexpr size_t kMaxPendingWriteBytes = 64 * 1024;
+};
 
 struct SimGpibBusOptions {
     // False plays a bus with no board in the machine: every call fails with ENEB.
@@ -39,7 +51,12 @@ public:
         fn();
     }
 
-    SimGpibReply Handle(const SimGpibRequest& request);
+    // One call of the client on connection `connection` (the descriptors it opens belong to it).
+    SimGpibReply Handle(const SimGpibRequest& request, int connection = 0);
+    // The connection has ended: its descriptors go, and reads waiting on them end.
+    void ReleaseConnection(int connection);
+    // A bench error of the bus (a refusal of the server's).
+    void BenchError(const std::string& text);
     // Wakes every waiting read; later reads fail at once.
     void Shutdown();
 
@@ -51,6 +68,7 @@ public:
 
 private:
     struct Descriptor {
+        int connection = 0;
         int pad = 0;
         int sad = 0;
         int timeoutMs = 10000;
@@ -60,7 +78,7 @@ private:
 
     SimGpibReply SendIfc(const SimGpibRequest& request);
     SimGpibReply FindListeners(const SimGpibRequest& request);
-    SimGpibReply OpenDevice(const SimGpibRequest& request);
+    SimGpibReply OpenDevice(const SimGpibRequest& request, int connection);
     SimGpibReply ClearDevice(const SimGpibRequest& request);
     SimGpibReply WriteDevice(const SimGpibRequest& request);
     SimGpibReply ReadDevice(const SimGpibRequest& request, std::unique_lock<std::mutex>& lock);
@@ -70,6 +88,7 @@ private:
     Descriptor* DescriptorOf(int ud);
     int TimeoutMs(int code) const;
     void Log(int pad, const char* direction, const std::string& text);
+    void ErrorLocked(int pad, const std::string& text);
 
     SimGpibBusOptions m_options;
     mutable std::mutex m_lock;

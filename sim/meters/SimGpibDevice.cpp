@@ -31,6 +31,8 @@ void SimGpibDevice::Receive(const std::string& message) {
             unit.erase(0, 1);
         if (!unit.empty()) {
             m_received.push_back(unit);
+            if (m_received.size() > kReceivedKept)
+                m_received.pop_front();
             Command(unit);
         }
         start = end + 1;
@@ -59,8 +61,23 @@ std::string SimGpibDevice::TakeOutput(size_t max, bool& end) {
 }
 
 void SimGpibDevice::Respond(const std::string& text) {
-    if (!text.empty())
-        m_output.push_back(text);
+    if (text.empty())
+        return;
+    if (m_output.size() >= kMaxUnreadReplies) {
+        ++m_dropped;
+        return;
+    }
+    m_output.push_back(text);
+}
+
+std::string SimGpibDevice::TakeDroppedNote() {
+    if (m_dropped == 0)
+        return {};
+    const std::string note = std::to_string(m_dropped) + " repl" + (m_dropped == 1 ? "y" : "ies") +
+                             " dropped: " + std::to_string(kMaxUnreadReplies) +
+                             " replies wait unread, the most the instrument keeps";
+    m_dropped = 0;
+    return note;
 }
 
 void SplitCommand(const std::string& command, std::string& header, std::string& arguments) {

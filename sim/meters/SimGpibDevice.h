@@ -2,6 +2,11 @@
 // One instrument on the bench's GPIB bus. The bus hands it every complete message (the bytes up
 // to the one sent with EOI) and reads its replies back in pieces as the controller asks for them.
 // Every member is called with the bus's lock held, so a device needs no lock of its own.
+//
+// Bounded, as an instrument's buffers are: it keeps kMaxUnreadReplies replies nobody has read
+// (a later one is dropped, and the bus says so as a bench error) and the latest kReceivedKept
+// commands for the tests' look at them.
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <vector>
@@ -28,8 +33,14 @@ public:
     bool HasOutput() const { return !m_output.empty(); }
     // Takes up to `max` bytes of the oldest reply; `end` is set when its last byte went.
     std::string TakeOutput(size_t max, bool& end);
-    // Every command received, in order, each as sent (for tests and the bench transcript).
-    const std::vector<std::string>& Received() const { return m_received; }
+    // The commands received, in order, each as sent (for tests and the bench transcript): the
+    // latest kReceivedKept.
+    std::vector<std::string> Received() const { return {m_received.begin(), m_received.end()}; }
+    // Why replies were dropped since the last call ("" when none were), for the bus to report.
+    std::string TakeDroppedNote();
+
+    static constexpr size_t kMaxUnreadReplies = 256;
+    static constexpr size_t kReceivedKept = 10000;
 
 protected:
     // One program message unit, without its leading colon and trailing white space.
@@ -43,7 +54,8 @@ private:
     bool m_present = true;
     std::deque<std::string> m_output;
     size_t m_outputOffset = 0;
-    std::vector<std::string> m_received;
+    size_t m_dropped = 0;  // replies dropped since the last note
+    std::deque<std::string> m_received;
 };
 
 // Upper-case header of a command ("MEAS:VOLT:DC?") and the rest after the first blank.

@@ -46,6 +46,14 @@ bool SimGpibServer::Start(const std::string& path, std::string& error) {
     }
     m_wakeRead = pipeFds[0];
     m_wakeWrite = pipeFds[1];
+    // Non-blocking: a connection that ends while the pipe is full has been said already.
+    if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        Stop();
+        return false;
+    }
+    m_endedRead = pipeFds[0];
+    m_endedWrite = pipeFds[1];
     m_listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     unlink(path.c_str());
     if (m_listenFd < 0 || bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -64,8 +72,10 @@ void SimGpibServer::Stop() {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;
-        for (int fd : m_connections)
-            shutdown(fd, SHUT_RDWR);
+        for (Connection& connection : m_connections) {
+            if (!connection.done)
+                shutdown(connection.fd, SHUT_RDWR);
+        }
     }
     m_bus.Shutdown();
     if (m_wakeWrite >= 0) {
@@ -74,14 +84,13 @@ void SimGpibServer::Stop() {
     }
     if (m_acceptor.joinable())
         m_acceptor.join();
-    std::vector<std::thread> servers;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        servers.swap(m_servers);
+    // No thread adds to the list any more.
+    for (Connection& connection : m_connections) {
+        if (connection.thread.joinable())
+            connection.thread.join();
     }
-    for (std::thread& t : servers)
-        t.join();
-    for (int* fd : {&m_listenFd, &m_wakeRead, &m_wakeWrite}) {
+    m_connections.clear();
+    for (int* fd : {&m_listenFd, &m_wakeRead, &m_wakeWrite, &m_endedRead, &m_endedWrite}) {
         if (*fd >= 0)
             close(*fd);
         *fd = -1;
@@ -91,52 +100,99 @@ void SimGpibServer::Stop() {
     m_path.clear();
 }
 
+size_t SimGpibServer::OpenConnections() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return OpenLocked();
+}
+
+size_t SimGpibServer::OpenLocked() const {
+    size_t open = 0;
+    for (const Connection& connection : m_connections)
+        open += connection.done ? 0 : 1;
+    return open;
+}
+
 void SimGpibServer::AcceptLoop() {
     for (;;) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
-        const int ready = poll(fds, 2, -1);
+        pollfd fds[3] = {{m_listenFd, POLLIN, 0}, {m_wakeRead, POLLIN, 0}, {m_endedRead, POLLIN, 0}};
+        const int ready = poll(fds, 3, -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0 || fds[1].revents)
             return;
+        if (fds[2].revents) {
+            char ended[64];
+            [[maybe_unused]] const ssize_t taken = read(m_endedRead, ended, sizeof ended);
+            std::lock_guard<std::mutex> guard(m_lock);
+            ReapFinished();
+        }
+        if (!(fds[0].revents & POLLIN))
+            continue;
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
         std::lock_guard<std::mutex> guard(m_lock);
+        ReapFinished();
         if (m_stopping) {
             close(fd);
             return;
         }
-        // A connection no thread can be started for is closed; the others are served on.
-        try {
-            m_servers.emplace_back([this, fd] { Serve(fd); });
-        } catch (const std::system_error&) {
-            close(fd);
-            continue;
-        }
-        m_connections.push_back(fd);
+        Admit(fd);
     }
 }
 
-void SimGpibServer::Serve(int fd) {
+void SimGpibServer::Admit(int fd) {
+    const size_t open = OpenLocked();
+    if (open >= m_maxConnections) {
+        m_bus.BenchError("connection refused: " + std::to_string(open) +
+                         " connections are open, the most the bench serves");
+        close(fd);
+        return;
+    }
+    Connection& connection = m_connections.emplace_back();
+    connection.fd = fd;
+    connection.id = m_nextId++;
+    // A connection no thread can be started for is refused; the others are served on.
+    try {
+        connection.thread = std::thread([this, &connection] { Serve(connection); });
+    } catch (const std::system_error& e) {
+        m_connections.pop_back();
+        m_bus.BenchError(std::string("connection refused: no thread to serve it: ") + e.what());
+        close(fd);
+    }
+}
+
+void SimGpibServer::ReapFinished() {
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if (!it->done) {
+            ++it;
+            continue;
+        }
+        if (it->thread.joinable())
+            it->thread.join();
+        it = m_connections.erase(it);
+    }
+}
+
+void SimGpibServer::Serve(Connection& connection) {
+    const int fd = connection.fd;
     std::string body;
     while (WaitReadable(fd) && ReadFrame(fd, body, kFrameTimeoutMs)) {
         SimGpibRequest request;
-        SimGpibReply reply;
         if (!DecodeRequest(body, request))
             break;
-        reply = m_bus.Handle(request);
+        const SimGpibReply reply = m_bus.Handle(request, connection.id);
         if (!WriteFrame(fd, EncodeReply(reply)))
             break;
     }
+    // What the client opened goes with it.
+    m_bus.ReleaseConnection(connection.id);
     std::lock_guard<std::mutex> guard(m_lock);
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-        if (*it == fd) {
-            m_connections.erase(it);
-            break;
-        }
-    }
     close(fd);
+    connection.done = true;
+    // The accepting thread joins this one as soon as it has ended.
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t said = write(m_endedWrite, &byte, 1);
 }
 
 }  // namespace sim

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/os/MessageBoxHook.h"
 #include "platform/os/Paths.h"
+#include "platform/os/SystemError.h"
 #include "resources/OstracalResource.h"
 #include "resources/OstracalStrings.h"
 #include "tests/support/ConfigSandbox.h"
@@ -232,10 +235,43 @@ TEST(AppendCrLfTextTest, AppendsWithCrLfLineEnds) {
     ASSERT_TRUE(GblAppendCrLfText(file.c_str(), "Deskew\tPass\nline two\r\n"));
     ASSERT_TRUE(GblAppendCrLfText(file.c_str(), "\nlast"));
     EXPECT_EQ("Deskew\tPass\r\nline two\r\n\r\nlast", ReadFile(file));
+}
 
-    CString error;
-    EXPECT_FALSE(GblAppendCrLfText(dir.File("missing/x.txt").c_str(), "x", &error));
-    EXPECT_EQ(CString("The system cannot find the file specified."), error);
+// Each refusal names the file as the program's paths are written and says its own reason.
+TEST(AppendCrLfTextTest, AFailureNamesTheFileAndItsReason) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("PvaSave.txt"));
+    WriteFile(dir.File("plain"), "");
+    struct Case {
+        std::string path;  // as the program names it
+        std::string shown;
+        const char* reason;
+    } cases[] = {
+        {dir.Path() + "\\missing\\PvaSave.txt", dir.File("missing/PvaSave.txt"),
+         "The system cannot find the path specified."},
+        {dir.File("plain/PvaSave.txt"), dir.File("plain/PvaSave.txt"),
+         "The system cannot find the path specified."},
+        {dir.File("PvaSave.txt"), dir.File("PvaSave.txt"), "An operation is not supported on a directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CString error;
+        EXPECT_FALSE(GblAppendCrLfText(c.path.c_str(), "x", &error));
+        EXPECT_EQ(error.str(), c.shown + ": " + c.reason);
+    }
+}
+
+TEST(SystemErrorTest, EveryErrnoHasAReasonOfItsOwn) {
+    EXPECT_EQ(plat::FormatSystemMessage(plat::ErrorFromErrno(ENOSPC)),
+              "There is not enough space on the disk.");
+    EXPECT_EQ(plat::FormatSystemMessage(plat::ErrorFromErrno(EROFS)), "The media is write protected.");
+    EXPECT_EQ(plat::FormatSystemMessage(plat::ErrorFromErrno(EISDIR)),
+              "An operation is not supported on a directory.");
+    EXPECT_EQ(plat::FormatSystemMessage(plat::ErrorFromErrno(EFBIG)),
+              "The file size exceeds the limit allowed and cannot be saved.");
+    // One without a text of the system's: the C library's.
+    EXPECT_EQ(plat::FormatSystemMessage(plat::ErrorFromErrno(EPIPE)),
+              std::string(std::strerror(EPIPE)) + ".");
 }
 
 }  // namespace

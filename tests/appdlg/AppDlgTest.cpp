@@ -360,6 +360,10 @@ const std::string kNeedsCal1 =
 const std::string kMonitorFailed = "Cannot connect to the OstraCal fixture.  Check the COM A to RS232 "
                                    "connection and cycle power on the fixture.";
 const std::string kCorruptImage = "[fault.0]\ntarget = fixture\nkind = corrupt-record\n";
+const std::string kBabbleAfterSearch =
+    "[fault.0]\ntarget = fixture\nkind = babble\nmatch = \"Quill Monitor\"\nafter = 1\ncount = 1\n";
+const std::string kNotIdentified =
+    "The OstraCal fixture could not be identified, because its monitor did not start.";
 
 INSTANTIATE_TEST_SUITE_P(
     AppDlg, FixtureCheckTest,
@@ -371,7 +375,17 @@ INSTANTIATE_TEST_SUITE_P(
                     KalderTypeNone},
         FixtureCase{"monitor_fails",
                     Module(0, 3, kM2xx, kM2xxId) + Fixture(2) + kCorruptImage,
-                    {kMonitorFailed, kWrongBoardTail},
+                    {kMonitorFailed, kNotIdentified},
+                    false,
+                    KalderTypeNone},
+        // Found by its prompt, then the line never falls silent again (unpaced, so the download
+        // gives up on its answer without reading a paced line's worth of chunks).
+        FixtureCase{"board_babbles",
+                    Module(0, 3, kM2xx, kM2xxId) +
+                        "[fixture]\ncom = 1\nmodel = 2\npacing = no\n"
+                        "[ostracal.Kalder]\nMonitorSleep = 10\n" +
+                        kBabbleAfterSearch,
+                    {kMonitorFailed, kNotIdentified},
                     false,
                     KalderTypeNone},
         FixtureCase{"monitor_fails_tarn",

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,16 @@ std::vector<std::string> TranscriptLines(const std::string& path) {
     for (std::string& line : lines)
         line = line.size() > 9 ? line.substr(9) : std::string();
     return lines;
+}
+
+// The result file as the run left it; empty when there is none, or something else stands at its
+// name (a FIFO there would hold the reading test for ever).
+std::string ResultFileOf(const std::string& benchDir) {
+    const std::string path = benchDir + kResultFile;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return testsupport::ReadFile(path);
 }
 
 std::vector<std::string> ErrorLines(const std::vector<std::string>& transcript) {
@@ -129,8 +140,7 @@ WizardRunResult InProcessBench::Run(const WizardRun& run) {
     }
     const plat::ScaledClock* clock = m_counting ? m_counting.get() : m_bench->bench().ScaledClock();
     const uint64_t askedBefore = clock->AskedMs();
-    const size_t transcriptBefore = m_bench->context().transcript().Lines().size();
-    const size_t errorsBefore = m_bench->context().transcript().Errors().size();
+    const Mark mark = MarkTranscript();
     const std::string startDirectory = plat::GetCurrentDirectory();
     const std::string tracePath = m_workDir + "/trace-" + std::to_string(++m_runs) + ".jsonl";
     {
@@ -157,15 +167,96 @@ WizardRunResult InProcessBench::Run(const WizardRun& run) {
     if (!plat::SetCurrentDirectory(startDirectory))
         result.error = "cannot return to " + startDirectory;
     result.askedWaitsMs = clock->AskedMs() - askedBefore;
-    const std::vector<std::string> lines = m_bench->context().transcript().Lines();
-    result.transcript.assign(lines.begin() + static_cast<long>(std::min(transcriptBefore, lines.size())),
-                             lines.end());
-    const std::vector<std::string> errors = m_bench->context().transcript().Errors();
-    result.benchErrors.assign(errors.begin() + static_cast<long>(std::min(errorsBefore, errors.size())),
-                              errors.end());
+    CollectSince(mark, result);
     result.trace = testsupport::ReadLines(tracePath);
     result.sections = Sections(result.trace);
-    result.resultFile = testsupport::ReadFile(result.benchDir + kResultFile);
+    return result;
+}
+
+InProcessBench::Mark InProcessBench::MarkTranscript() {
+    return {m_bench->context().transcript().Lines().size(), m_bench->context().transcript().Errors().size()};
+}
+
+void InProcessBench::CollectSince(const Mark& mark, WizardRunResult& result) {
+    const std::vector<std::string> lines = m_bench->context().transcript().Lines();
+    result.transcript.assign(lines.begin() + static_cast<long>(std::min(mark.transcript, lines.size())),
+                             lines.end());
+    const std::vector<std::string> errors = m_bench->context().transcript().Errors();
+    result.benchErrors.assign(errors.begin() + static_cast<long>(std::min(mark.errors, errors.size())),
+                              errors.end());
+    result.resultFile = ResultFileOf(result.benchDir);
+}
+
+WizardRunResult InProcessBench::RunAsProcess(const WizardRun& run, const Process& process) {
+    WizardRunResult result;
+    result.benchDir = m_bench->dir();
+    if (!m_error.empty()) {
+        result.error = m_error;
+        return result;
+    }
+    const int number = ++m_runs;
+    const std::string tracePath =
+        process.trace.empty() ? m_workDir + "/trace-" + std::to_string(number) + ".jsonl" : process.trace;
+    const std::string scriptPath = m_workDir + "/run-" + std::to_string(number) + ".script";
+    const std::string outputPath = m_workDir + "/output-" + std::to_string(number) + ".txt";
+    if (!testsupport::WriteFile(scriptPath, run.script)) {
+        result.error = "cannot write " + scriptPath;
+        return result;
+    }
+    // The bench's environment is this process's own while it lives.
+    std::vector<std::string> env = {"OSTRA_DISPLAY=scripted", "OSTRA_UI_TRACE=" + tracePath,
+                                    "OSTRA_UI_TIMEOUT=" + std::to_string(run.stepLimitSeconds)};
+    if (!run.script.empty())
+        env.push_back("OSTRA_UI_SCRIPT=" + scriptPath);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("OSTRA_UI_", 0) != 0 && entry.rfind("OSTRA_DISPLAY=", 0) != 0 &&
+            entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env.push_back(entry);
+    }
+    std::vector<std::string> command = {OSTRA_OSTRACAL_PROGRAM};
+    command.insert(command.end(), run.words.begin(), run.words.end());
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const Mark mark = MarkTranscript();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        result.error = "cannot start " + command[0];
+        return result;
+    }
+    if (process.whileRunning)
+        process.whileRunning(pid);
+    const std::optional<int> status = testsupport::WaitForExit(pid, run.limit);
+    result.timedOut = !status;
+    if (status && WIFEXITED(*status))
+        result.exitCode = WEXITSTATUS(*status);
+    if (status && WIFSIGNALED(*status)) {
+        result.signal = WTERMSIG(*status);
+        result.exitCode = 128 + result.signal;
+    }
+    CollectSince(mark, result);
+    result.output = testsupport::ReadFile(outputPath);
+    if (process.trace.empty())
+        result.trace = testsupport::ReadLines(tracePath);
+    result.sections = Sections(result.trace);
     return result;
 }
 
@@ -237,7 +328,7 @@ WizardRunResult RunUnderBench(const WizardRun& run, const std::string& workDir) 
     result.trace = testsupport::ReadLines(tracePath);
     result.sections = Sections(result.trace);
     result.output = testsupport::ReadFile(outputPath);
-    result.resultFile = testsupport::ReadFile(result.benchDir + kResultFile);
+    result.resultFile = ResultFileOf(result.benchDir);
     result.transcript = TranscriptLines(result.benchDir + "/bench-transcript.txt");
     result.benchErrors = ErrorLines(result.transcript);
     return result;

@@ -10,6 +10,8 @@
 // `ostra-bench run` (the Qt display too, offscreen). Either way it gives back what the run left:
 // the exit code, the trace, each results page's title, status and lines, the result file, the
 // bench's transcript and, in process, the waits the program asked for.
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -52,11 +54,12 @@ struct WizardRun {
 struct WizardRunResult {
     std::string error;  // why the run could not be made (the bench did not start, ...); empty: it ran
     int exitCode = -1;  // -1 when ended at the limit or not started
+    int signal = 0;     // as a process: the signal that killed it (exitCode is then 128 + it)
     bool timedOut = false;
     std::string scriptError;  // in process: the script step that failed ("line N: reason")
     std::vector<std::string> trace;
     std::vector<SectionResult> sections;
-    std::string resultFile;                // results/PvaSave.txt
+    std::string resultFile;                // results/PvaSave.txt (empty unless a regular file)
     std::vector<std::string> transcript;   // the bench's transcript, line by line
     std::vector<std::string> benchErrors;  // commands the bench did not know, and its other errors
     std::optional<uint64_t> askedWaitsMs;  // in process: Sleep and the program thread's timers
@@ -80,12 +83,29 @@ public:
     const std::string& Error() const { return m_error; }
     // Runs the program once with the run's command line and script.
     WizardRunResult Run(const WizardRun& run);
+
+    // Runs the real program as a process of its own on this bench (the scripted display, its
+    // trace in the work directory unless `trace` names another place, a pipe say). `whileRunning`
+    // gets its process id as soon as it runs, on this thread, to act on it (signals); the run
+    // then waits for its end within the run's limit.
+    struct Process {
+        std::function<void(pid_t)> whileRunning;
+        std::string trace;
+    };
+    WizardRunResult RunAsProcess(const WizardRun& run, const Process& process);
     testsupport::ScopedBench& Bench() { return *m_bench; }
 
 private:
     std::string m_workDir;
     std::string m_error;
     int m_runs = 0;
+    // What the bench has recorded before a run, and what the run left after it.
+    struct Mark {
+        size_t transcript = 0;
+        size_t errors = 0;
+    };
+    Mark MarkTranscript();
+    void CollectSince(const Mark& mark, WizardRunResult& result);
     std::unique_ptr<UptimeClock> m_uptime;
     std::unique_ptr<testsupport::ScopedBench> m_bench;
     std::unique_ptr<plat::ScaledClock> m_counting;  // at scale 1: counts the program's waits

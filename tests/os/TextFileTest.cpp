@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "platform/os/TranscriptFile.h"
 
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFiles.h"
 
@@ -171,6 +174,63 @@ TEST(ReadConfigurationFile, ARefusalIsSaidOnceNamingTheFileAndAMissingFileNotAtA
     EXPECT_EQ(said, zero + ": not read: not a regular file; taken as missing\n" + over +
                         ": not read: larger than " + std::to_string(plat::kMaxConfigurationFileBytes) +
                         " bytes, more than any configuration holds; taken as missing\n");
+}
+
+// Takes at most kTaken bytes of the first write and refuses every later one, as a disk that
+// fills in the middle of a block does.
+constexpr long kTaken = 100;
+int g_writes = 0;
+long FillingDisk(int fd, const void* data, size_t size) {
+    if (g_writes++ > 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, std::min<size_t>(size, kTaken));
+}
+
+class BlockWriterScope {
+public:
+    explicit BlockWriterScope(plat::BlockWriter writer) { plat::SetBlockWriterForTests(writer); }
+    ~BlockWriterScope() { plat::SetBlockWriterForTests(nullptr); }
+};
+
+TEST(AppendToFile, ABlockThatStopsShortIsTakenBackAndTheEarlierOnesStay) {
+    TempDir dir;
+    const std::string file = dir.File("PvaSave.txt");
+    const std::string first = "Verification - Results\r\nTimebase\tPass\r\n\r\n";
+    int error = 0;
+    ASSERT_TRUE(plat::AppendToFile(file, first, error)) << error;
+    {
+        BlockWriterScope filling(&FillingDisk);
+        g_writes = 0;
+        EXPECT_FALSE(plat::AppendToFile(file, std::string(3745, 'x'), error));
+        EXPECT_EQ(error, ENOSPC);
+        EXPECT_EQ(g_writes, 2);
+    }
+    EXPECT_EQ(ReadFile(file), first);
+    // Room again: the next block starts on a line of its own.
+    ASSERT_TRUE(plat::AppendToFile(file, first, error)) << error;
+    EXPECT_EQ(ReadFile(file), first + first);
+}
+
+TEST(AppendToFile, OnAFullFileSystemTheFileHoldsWholeBlocksOnly) {
+    TempDir dir;
+    testsupport::SmallFileSystem disk(dir.Path(), {.bytes = 16 * 1024});
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error() << "; the stand-in of the test before covers a short write";
+    const std::string file = dir.File("PvaSave.txt");
+    std::string block(3745, 'r');
+    block.replace(3743, 2, "\r\n");
+    int error = 0;
+    int blocks = 0;
+    while (plat::AppendToFile(file, block, error))
+        ASSERT_LT(++blocks, 100) << "the file system never filled";
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_GT(blocks, 0);
+    std::string expected;
+    for (int i = 0; i < blocks; ++i)
+        expected += block;
+    EXPECT_EQ(ReadFile(file), expected);
 }
 
 }  // namespace

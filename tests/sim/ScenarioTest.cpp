@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <thread>
 #include <utility>
 
@@ -128,6 +129,9 @@ TEST(Bench, WritesThePrivateConfiguration) {
         EXPECT_NE(ostracal.find("[SaveDirectory]\nDefault=" + dirs.root + "/results\n"), std::string::npos);
         std::string platform = ReadFile(dirs.windowsDir + "/OstraPlatform.ini");
         EXPECT_NE(platform.find("[Frame]\nLocal=127.0.0.1:"), std::string::npos) << platform;
+        // The frame server's token, in a directory only this user may read.
+        EXPECT_TRUE(std::regex_search(platform, std::regex("\nToken=[0-9a-f]{32}\n"))) << platform;
+        EXPECT_EQ(std::filesystem::status(dirs.windowsDir).permissions(), std::filesystem::perms::owner_all);
         EXPECT_EQ(bench.Environment().at("OSTRA_WINDIR"), dirs.windowsDir);
         EXPECT_EQ(bench.Environment().at("OSTRA_REGISTRY"), dirs.registryFile);
     }
@@ -341,10 +345,11 @@ TEST(BenchTranscript, StampsEachLineInTheFileAndLeavesTheLinesAlone) {
     }
 }
 
-TEST(BenchTranscript, KeepsABoundedCopyInMemoryAndEveryLineInTheFile) {
+TEST(BenchTranscript, TheCopyInMemoryAndTheFileAreBoundedEachSayingWhereItStopped) {
     TempDir dir;
     std::string path = dir.File("transcript.txt");
-    sim::BenchTranscript transcript(60, 2);
+    // Room in the file for the five messages (34 bytes each with their stamps) and two errors (44).
+    sim::BenchTranscript transcript(60, 2, 5 * 34 + 2 * 44 + 10);
     std::string error;
     ASSERT_TRUE(transcript.OpenFile(path, error)) << error;
     for (int i = 0; i < 5; ++i)
@@ -355,12 +360,17 @@ TEST(BenchTranscript, KeepsABoundedCopyInMemoryAndEveryLineInTheFile) {
     EXPECT_EQ(
         transcript.Lines(),
         (std::vector<std::string>{"VXI0::3::INSTR < MESSAGE 0", "VXI0::3::INSTR < MESSAGE 1",
-                                  "bench - no more lines kept in memory; the transcript file has them all"}));
+                                  "bench - no more lines kept in memory; the transcript file has the rest"}));
     EXPECT_EQ(
         transcript.Errors(),
         (std::vector<std::string>{"VXI0::3::INSTR: unknown command 0", "VXI0::3::INSTR: unknown command 1",
-                                  "bench: more errors than these; the transcript file has them all"}));
-    EXPECT_EQ(testsupport::ReadLines(path).size(), 9u);
+                                  "bench: more errors than these; the transcript file has the rest"}));
+    const std::vector<std::string> file = testsupport::ReadLines(path);
+    ASSERT_EQ(file.size(), 8u);
+    EXPECT_EQ(file[6].substr(9), "VXI0::3::INSTR ! unknown command 1");
+    EXPECT_EQ(
+        file[7].substr(9),
+        "bench - the transcript file stops here, at its bound of 268 bytes; later lines are not written");
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "sim/core/BenchContext.h"
@@ -258,6 +260,130 @@ TEST_F(FrameServerBounds, AThreadThatCannotStartRefusesItsConnectionOnly) {
     EXPECT_TRUE(ErrorSays("connection refused: no thread to serve it"));
     EXPECT_TRUE(ListAnswer().starts_with("RSRC VXI0::3::INSTR"));
     EXPECT_TRUE(Echoes(*OpenSession(), "*IDN?"));
+}
+
+// With a token: the program's connections (they carry it) may stay idle and have the slots of
+// the cap; the others have a share of their own and are closed once idle for the idle limit, and
+// one that waits for its request line gives way to a newer one.
+class FrameServerToken : public FrameServerBounds {
+protected:
+    static constexpr const char* kToken = "5eb2c0ffee";
+    static constexpr const char* kHelloWithToken = "HELLO 8 TOKEN=5eb2c0ffee";
+    static constexpr const char* kOpenWithToken = "OPEN VXI0::3::INSTR TOKEN=5eb2c0ffee";
+    // Each test's other bounds far away, so that a loaded machine cannot bring them into play.
+    static sim::SimFrameLimits Limits(int idleLimitMs = 60000, int evictIdleMs = 60000,
+                                      int pendingLimitMs = 60000) {
+        sim::SimFrameLimits limits;
+        limits.token = kToken;
+        limits.maxPending = 2;
+        limits.pendingLimitMs = pendingLimitMs;
+        limits.maxOtherConnections = 2;
+        limits.idleLimitMs = idleLimitMs;
+        limits.evictIdleMs = evictIdleMs;
+        return limits;
+    }
+    std::unique_ptr<RawClient> Connected(const std::string& request) {
+        auto client = std::make_unique<RawClient>(m_host.Port());
+        EXPECT_TRUE(client->Connected());
+        if (!request.empty()) {
+            EXPECT_TRUE(client->Send(request + "\n"));
+        }
+        return client;
+    }
+    std::unique_ptr<RawClient> Program() {
+        auto program = Connected(kOpenWithToken);
+        EXPECT_EQ(program->Line().substr(0, 3), "OK ");
+        return program;
+    }
+};
+
+TEST_F(FrameServerToken, OnlyConnectionsWithoutTheTokenAreClosedWhenIdle) {
+    Start(Limits(200, 60000, 200));
+    auto frame = Connected(kHelloWithToken);
+    EXPECT_EQ(frame->Line(), "FRAME COUNT=1");
+    auto session = Program();
+    auto stranger = Connected("HELLO 8");
+    EXPECT_EQ(stranger->Line(), "FRAME COUNT=1");
+    auto silent = Connected("");
+
+    std::string sent;
+    EXPECT_TRUE(stranger->EndsWithin(sent));
+    EXPECT_TRUE(silent->EndsWithin(sent));
+    EXPECT_TRUE(ErrorSays("connection closed after 200 ms idle without the bench's token"));
+    EXPECT_TRUE(ErrorSays("no complete request line within 200 ms"));
+    EXPECT_TRUE(frame->StaysOpenFor(3 * 200));
+    EXPECT_TRUE(Echoes(*session, "*IDN?"));
+    // The transcript never shows the token.
+    for (const std::string& line : m_context.transcript().Lines())
+        EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+    bool opened = false;
+    for (const std::string& line : m_context.transcript().Lines())
+        opened = opened || line == "frame:local - frame session opened (HELLO 8)";
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(FrameServerToken, AWrongTokenIsRefusedWithItsReason) {
+    Start(Limits());
+    auto wrong = Connected("HELLO 8 TOKEN=feedbead");
+    EXPECT_EQ(wrong->Line(), "ERR 0xBFFF000F the token is not this bench's: the program's configuration "
+                             "belongs to another bench");
+    EXPECT_TRUE(ErrorSays("a token that is not the bench's"));
+}
+
+TEST_F(FrameServerToken, TheOthersShareIsTheirsAndARefusalSaysWhy) {
+    Start(Limits());
+    std::vector<std::unique_ptr<RawClient>> others;
+    for (int i = 0; i < 2; ++i) {
+        others.push_back(Connected("HELLO 8"));
+        EXPECT_EQ(others.back()->Line(), "FRAME COUNT=1");
+    }
+    auto third = Connected("LIST");
+    EXPECT_EQ(third->Line(), "ERR 0xBFFF003C 2 connections without the bench's token are open, the share the "
+                             "bench gives them");
+    EXPECT_TRUE(ErrorSays("connection refused: 2 connections without the bench's token are open"));
+    // None of it takes the program's slots.
+    EXPECT_TRUE(Echoes(*Program(), "*IDN?"));
+}
+
+TEST_F(FrameServerToken, AnIdleOneOfTheOthersMakesWayForANewer) {
+    Start(Limits(60000, 100));
+    std::vector<std::unique_ptr<RawClient>> others;
+    for (int i = 0; i < 2; ++i) {
+        others.push_back(Connected("HELLO 8"));
+        EXPECT_EQ(others.back()->Line(), "FRAME COUNT=1");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    auto newer = Connected("HELLO 8");
+    EXPECT_EQ(newer->Line(), "FRAME COUNT=1");
+    std::string sent;
+    EXPECT_TRUE(others.front()->EndsWithin(sent));
+    EXPECT_TRUE(ErrorSays("idle without the bench's token: its slot went to a newer connection"));
+}
+
+// Connections that never send their line fill the slots of those waiting for it: the oldest
+// makes way, so the program's next connection is served at once.
+TEST_F(FrameServerToken, SilentConnectionsMakeWayForTheProgramsNext) {
+    Start(Limits());
+    auto first = Connected("");
+    auto second = Connected("");
+    auto program = Program();
+    std::string sent;
+    EXPECT_TRUE(first->EndsWithin(sent));
+    EXPECT_TRUE(ErrorSays("connection closed before its request line: its slot went to a newer connection"));
+    EXPECT_TRUE(Echoes(*program, "*IDN?"));
+}
+
+// No token: every connection is of one kind, as before.
+TEST_F(FrameServerToken, WithoutATokenNothingIsClosedForIdling) {
+    sim::SimFrameLimits limits = Limits();
+    limits.token.clear();
+    Start(limits);
+    auto frame = Connected("HELLO 8 TOKEN=anything");
+    EXPECT_EQ(frame->Line(), "FRAME COUNT=1");
+    auto others = Connected("HELLO 8");
+    EXPECT_EQ(others->Line(), "FRAME COUNT=1");
+    EXPECT_TRUE(frame->StaysOpenFor(3 * 200));
+    EXPECT_TRUE(others->StaysOpenFor(10));
 }
 
 }  // namespace

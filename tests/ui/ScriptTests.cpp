@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -627,8 +629,9 @@ answer OK
 
 }  // namespace
 
-// A script may come through a pipe (a process substitution); an endless source is refused
-// instead of filling memory.
+// A script may come through a pipe (a process substitution) but must come whole within a step's
+// limit; an endless source is refused instead of filling memory, and what cannot be read at all
+// says why.
 TEST(Script, AScriptIsReadFromAPipeButNotWithoutEnd) {
     testsupport::TempDir dir;
     const std::string pipe = dir.File("script.fifo");
@@ -636,13 +639,33 @@ TEST(Script, AScriptIsReadFromAPipeButNotWithoutEnd) {
     std::thread writer([&] { testsupport::WriteFile(pipe, "wait window \"Gallery\"\nclick 1\n"); });
     plat::scripted::Script piped;
     plat::scripted::ScriptError error;
-    EXPECT_TRUE(piped.Load(pipe.c_str(), error)) << error.reason;
+    EXPECT_TRUE(piped.Load(pipe.c_str(), error, 10000)) << error.reason;
     writer.join();
     EXPECT_EQ(piped.Steps().size(), 2u);
 
     const std::string endless = dir.File("endless");
     std::filesystem::create_symlink("/dev/zero", endless);
-    plat::scripted::Script refused;
-    EXPECT_FALSE(refused.Load(endless.c_str(), error));
-    EXPECT_EQ(error.reason, "the script " + endless + " is larger than 1 MiB");
+    const std::string unwritten = dir.File("nobody-writes.fifo");
+    ASSERT_EQ(mkfifo(unwritten.c_str(), 0600), 0);
+    const std::string directory = dir.File("scripts");
+    std::filesystem::create_directory(directory);
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {endless, "the script " + endless + " is larger than 1 MiB"},
+        {unwritten, "the script " + unwritten + " came to no end within the step limit"},
+        {directory, "the script " + directory + " is a directory, not a script"},
+        {"/proc/self/mem", std::string("the script /proc/self/mem cannot be read: ") + std::strerror(EIO)},
+        {dir.File("missing"), "cannot read the script " + dir.File("missing") + ": " + std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        plat::scripted::Script refused;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(refused.Load(c.path.c_str(), error, 200));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(error.line, 0);
+        EXPECT_EQ(error.reason, c.reason);
+    }
 }

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "platform/os/ScaledClock.h"
@@ -109,6 +116,37 @@ TEST_F(ResultFileTest, SavesAppendWithCrLfAndAFailureSaysWhy) {
     EXPECT_FALSE(AppendResultFile(dir.File("missing/results.txt").c_str(), "A\r\n", error));
     EXPECT_FALSE(error.IsEmpty());
     EXPECT_EQ(testsupport::ReadFile(dir.File("missing/results.txt")), "");
+}
+
+// A directory the user may not write: root writes anywhere, so the save is made by a child that
+// has become "nobody". The box names the file and says the reason.
+TEST_F(ResultFileTest, AnUnwritableDirectoryIsSaidAsSuch) {
+    testsupport::TempDir dir;
+    const std::string locked = dir.File("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string said = dir.File("said.txt");
+    ::close(::open(said.c_str(), O_WRONLY | O_CREAT, 0666));
+    ::chmod(said.c_str(), 0666);
+    const passwd* nobody = ::getpwnam("nobody");
+    const bool asRoot = ::geteuid() == 0;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (asRoot && (!nobody || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+            ::_exit(97);
+        CString error;
+        const bool saved = AppendResultFile((locked + "\\PvaSave.txt").c_str(), "A\r\n", error);
+        const bool written = testsupport::WriteFile(said, error.str());
+        ::_exit(!saved && written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 97)
+        GTEST_SKIP() << "cannot become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testsupport::ReadFile(said), locked + "/PvaSave.txt: Access is denied.");
 }
 
 }  // namespace

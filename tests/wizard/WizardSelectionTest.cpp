@@ -958,7 +958,7 @@ TEST_F(WizardSelectionTest, LeavingUnsavedAsksAndAFailedSaveKeepsTheWizard) {
     ASSERT_TRUE(D().AnswerSaveAs(missing.c_str()));
     ASSERT_TRUE(D().WaitBox(&box));
     EXPECT_EQ(box.Icon(), "exclamation");
-    EXPECT_NE(box.text.Find("cannot find the file"), -1) << box.text.GetString();
+    EXPECT_EQ(box.text.str(), missing + ": The system cannot find the path specified.");
     ASSERT_TRUE(D().AnswerBox(IDOK));
     ASSERT_TRUE(D().WaitIdle());
     Press(WizardButton::Finish);
