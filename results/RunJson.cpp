@@ -50,6 +50,22 @@ json HeaderObject(const RunHeader& header) {
     return object;
 }
 
+json OpenHeaderObject(const RunHeader& header) {
+    json object = HeaderObject(header);
+    object["state"] = "open";
+    return object;
+}
+
+json EndObject(const RunHeader& header, RunEnd end) {
+    return {{"record", "end"},
+            {"schema", kJsonSchemaVersion},
+            {"run", header.key},
+            {"state", end == RunEnd::Finished ? "finished" : "ended without a finish"},
+            {"time", header.time},
+            {"date", header.date},
+            {"operator", header.byName}};
+}
+
 json MeasurementObject(const std::string& runKey, const Measurement& m) {
     json object = {{"record", "measurement"},
                    {"schema", kJsonSchemaVersion},

@@ -3,6 +3,8 @@
 // (one object a line, LF line ends) to a file beside the result text, appended to and never
 // rewritten. The objects carry the schema version and the run's key, so every line stands on
 // its own: the lines of several runs, and of several saves of one run, may follow each other.
+// The run's journal writes them as the run goes: its header marked open, each procedure's
+// measurements as it ends, and an end object when the run finishes or ends without a finish.
 #include <string>
 #include <vector>
 
@@ -13,9 +15,15 @@
 namespace results {
 
 // The version of the objects' layout; a reader refuses a newer one.
-constexpr int kJsonSchemaVersion = 1;
+constexpr int kJsonSchemaVersion = 2;
 
 nlohmann::json HeaderObject(const RunHeader& header);
+// The header of a run the journal begins: "state": "open" until an end object closes it.
+nlohmann::json OpenHeaderObject(const RunHeader& header);
+// How a journal's run ended.
+enum class RunEnd { Finished, Abandoned };
+// The end of a run in the journal: how it ended, when, and the finish page's operator.
+nlohmann::json EndObject(const RunHeader& header, RunEnd end);
 nlohmann::json MeasurementObject(const std::string& runKey, const Measurement& measurement);
 // The header object, then one object per measurement in the run's order.
 std::vector<nlohmann::json> RunObjects(const Run& run);

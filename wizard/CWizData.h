@@ -19,6 +19,7 @@
 #include "module/CMergeGroup.h"
 #include "platform/os/CString.h"
 #include "results/RunData.h"
+#include "wizard/CRunJournal.h"
 #include "wizard/CRunRecord.h"
 #include "wizard/MergeDeskewCache.h"
 #include "wizard/WizTypes.h"
@@ -148,6 +149,8 @@ public:
     CStringArray& ProcedureStrings(int proc, int section);
     // The run's judged quantities, beside the result lines.
     CRunRecord& RunRecord() { return m_runRecord; }
+    // The run's records as they are written while the run goes (its JSON Lines journal).
+    CRunJournal& RunJournal() { return m_runJournal; }
     const CRunRecord& RunRecord() const { return m_runRecord; }
     // How a module identified itself (slot, model, serial number, firmware, its *IDN? reply),
     // asked once a run; every module asked about is one of the run's units.
@@ -226,4 +229,6 @@ private:
     int m_resultPageBusy = 0;
     StatusType m_status = StatusNotRun;
     int m_globalFail = 0;
+    // Last, so that it ends the run it journals while everything it reads is still there.
+    CRunJournal m_runJournal{*this};
 };

@@ -6,6 +6,7 @@
 #include "app/core/GblAppSwError.h"
 #include "app/core/GblHelpers.h"
 #include "app/core/RunOutcome.h"
+#include "platform/os/Paths.h"
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CFileDialog.h"
@@ -14,6 +15,7 @@
 #include "resources/ResourceIds.h"
 #include "resources/dialogs/WizardFinishPage.h"
 #include "resources/dialogs/WizardPageTemplates.h"
+#include "results/RunJson.h"
 #include "wizard/CWizData.h"
 #include "wizard/ResultFile.h"
 #include "wizard/RunResults.h"
@@ -112,14 +114,21 @@ bool CWizFinishPage::Save() {
 }
 
 void CWizFinishPage::SaveRunData(const CString& path) {
-    const results::Run run = RunOfWizard(*WizData(), ModeName());
+    CWizData& data = *WizData();
+    const results::Run run = RunOfWizard(data, ModeName());
     CString error;
     CString text;
-    if (!AppendRunRecords(path, run, error)) {
+    // The journal holds the run's records already; a result file elsewhere gets them beside it.
+    data.RunJournal().Finish(ModeName());
+    const bool besideJournal =
+        results::JsonLinesPathBeside(plat::NativePath(path.str())) == data.RunJournal().Path();
+    if (!besideJournal && !AppendRunRecords(path, run, error)) {
+        GblNoteOutputNotWritten(RunOutput::Journal);
         text.Format(GBL_LOAD_STRING(IDS_RESULT_RECORDS_FAILED), error.GetString());
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     }
     if (!StoreRunInHistory(run, error)) {
+        GblNoteOutputNotWritten(RunOutput::History);
         std::fprintf(stderr, "OSTRACAL: this run was not stored in the results history: %s\n",
                      error.GetString());
         text.Format(GBL_LOAD_STRING(IDS_RESULT_HISTORY_FAILED), error.GetString());

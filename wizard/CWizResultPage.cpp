@@ -142,7 +142,10 @@ void CWizResultPage::CycleProcedures() {
                 data.IncrementProcedureLoopCount(i);
                 lastLoops = data.ProcedureLoopCount(i);
                 ranInPass = true;
+                const size_t recorded = data.RunRecord().Measurements().size();
                 const StatusType status = RunProcedure(static_cast<ProcType>(i));
+                // What the procedure measured reaches the journal as it ends, before any loop.
+                data.RunJournal().AppendSince(recorded, ModeName());
                 m_procedure = static_cast<ProcType>(i);
                 AddScrollMessage("");
                 if (status == StatusFail) {

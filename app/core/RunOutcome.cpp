@@ -1,27 +1,31 @@
 #include "app/core/RunOutcome.h"
 
 #include <atomic>
+#include <iterator>
 
 namespace {
 
-std::atomic<bool> g_resultFileNotWritten{false};
+// The outputs not written, a bit each in RunOutput's order.
+std::atomic<unsigned> g_notWritten{0};
+
+constexpr RunExitCode kCodes[] = {kExitCodeResultFileNotWritten, kExitCodeJournalNotWritten,
+                                  kExitCodeHistoryNotStored};
 
 }  // namespace
 
 void GblNoteOutputNotWritten(RunOutput output) {
-    switch (output) {
-    case RunOutput::ResultFile:
-        g_resultFileNotWritten.store(true);
-        break;
-    }
+    g_notWritten.fetch_or(1u << static_cast<unsigned>(output));
 }
 
 int GblRunExitCode() {
-    if (g_resultFileNotWritten.load())
-        return kExitCodeResultFileNotWritten;
+    const unsigned notWritten = g_notWritten.load();
+    for (unsigned output = 0; output < std::size(kCodes); ++output) {
+        if (notWritten & (1u << output))
+            return kCodes[output];
+    }
     return 0;
 }
 
 void GblResetRunOutcome() {
-    g_resultFileNotWritten.store(false);
+    g_notWritten.store(0);
 }

@@ -6,11 +6,12 @@
 // ends with 0. Callable from any thread.
 enum RunExitCode {
     kExitCodeResultFileNotWritten = 4,  // a result text file
-    // 5 and 6 are kept for the run's record: its journal and its history.
+    kExitCodeJournalNotWritten = 5,     // the run's records in its JSON Lines journal
+    kExitCodeHistoryNotStored = 6,      // the run in the history database
 };
 
 // The outputs, in the order of their codes: the first one that failed names the run's code.
-enum class RunOutput { ResultFile };
+enum class RunOutput { ResultFile, Journal, History };
 
 void GblNoteOutputNotWritten(RunOutput output);
 // 0 when every output was written, else the code of the first that was not.

@@ -6,6 +6,8 @@
 // passes.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -108,6 +111,46 @@ TEST_F(StopTest, AKilledRunLeavesTheBoardRunningAndTheNextRunResetsIt) {
     ASSERT_FALSE(next.sections.empty()) << next.output;
     EXPECT_EQ(next.sections[0].status, "Pass");
     EXPECT_EQ(harness::BoxTexts(next.trace), std::vector<std::string>{});
+}
+
+// A run stopped or killed while it waits on its second section's instruction page (no NoWait)
+// keeps what its first section measured in its journal: the run's header (open) and the
+// timebase delta; a stopped run ends it without a finish, a killed one leaves it open.
+TEST_F(StopTest, AStoppedOrKilledRunKeepsWhatItMeasuredInItsJournal) {
+    for (const int number : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(number == SIGTERM ? "SIGTERM" : "SIGKILL");
+        const std::string journal = m_bench->Bench().dir() + "/results/PvaSave.jsonl";
+        std::filesystem::remove(journal);
+        harness::WizardRun run = Unattended();
+        run.words = {"Manufacturing", "AutoVerify", "NoWarmupCheck", "Timebase"};
+        // Next on the first section's page; the second section's waits for the technician.
+        run.script = "timeout 30\nwait window 133\nnext\nwait window 134\nwait window 133\n";
+        harness::InProcessBench::Process process;
+        process.whileRunning = [&](pid_t pid) {
+            EXPECT_TRUE(testsupport::WaitUntil(
+                [&] { return testsupport::ReadFile(journal).find("timebase delta") != std::string::npos; },
+                std::chrono::seconds(30)));
+            ::kill(pid, number);
+        };
+        const harness::WizardRunResult stopped = m_bench->RunAsProcess(run, process);
+        ASSERT_FALSE(stopped.timedOut);
+        EXPECT_EQ(stopped.exitCode, 128 + number) << stopped.output;
+        std::vector<nlohmann::json> objects;
+        for (const std::string& line : testsupport::ReadLines(journal))
+            objects.push_back(nlohmann::json::parse(line));
+        ASSERT_EQ(objects.size(), number == SIGTERM ? 3u : 2u);
+        EXPECT_EQ(objects[0].at("record"), "run");
+        EXPECT_EQ(objects[0].at("state"), "open");
+        EXPECT_EQ(objects[1].at("quantity"), "timebase delta");
+        EXPECT_EQ(objects[1].at("verdict"), "Pass");
+        if (number == SIGTERM) {
+            EXPECT_EQ(objects[2].at("record"), "end");
+            EXPECT_EQ(objects[2].at("state"), "ended without a finish");
+            EXPECT_EQ(objects[2].at("run"), objects[0].at("run"));
+        }
+        EXPECT_EQ(stopped.resultFile, "");
+    }
+    ExpectTheNextRunPasses();
 }
 
 // The trace goes to a pipe whose reader goes away after the first line: the program goes on to

@@ -162,18 +162,24 @@ TEST_F(UnattendedRunTest, ATimebaseVerificationRunsEveryPageAndAppendsItsResults
     EXPECT_EQ(both.substr(0, first.size()), first);
     EXPECT_TRUE(std::regex_match(both, Blocks(block, 2))) << both;
 
-    // Beside the text: each run's header and its one judged quantity as JSON Lines, the second
-    // run's after the first's, under keys of their own.
+    // Beside the text, the journal: each run's header (open), its one judged quantity as the
+    // check ended and the run's end at the finish page, the second run's after the first's,
+    // under keys of their own.
     const std::string results = second.benchDir + "/results/";
     const std::vector<std::string> lines = testsupport::ReadLines(results + "PvaSave.jsonl");
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 6u);
     std::vector<nlohmann::json> objects;
     for (const std::string& line : lines)
         objects.push_back(nlohmann::json::parse(line));
-    for (size_t run : {0u, 2u}) {
+    for (size_t run : {0u, 3u}) {
         const nlohmann::json& header = objects[run];
         const nlohmann::json& delta = objects[run + 1];
+        const nlohmann::json& end = objects[run + 2];
         EXPECT_EQ(header.at("record"), "run");
+        EXPECT_EQ(header.at("state"), "open");
+        EXPECT_EQ(end.at("record"), "end");
+        EXPECT_EQ(end.at("state"), "finished");
+        EXPECT_EQ(end.at("run"), header.at("run"));
         EXPECT_EQ(header.at("mode"), "Verification");
         EXPECT_EQ(header.at("user"), "Manufacturing");
         EXPECT_EQ(header.at("time_scale"), 0.01);
@@ -190,7 +196,7 @@ TEST_F(UnattendedRunTest, ATimebaseVerificationRunsEveryPageAndAppendsItsResults
         EXPECT_EQ(delta.at("verdict"), "Pass");
         EXPECT_EQ(delta.at("phase"), "as found");
     }
-    EXPECT_NE(objects[0].at("run"), objects[2].at("run"));
+    EXPECT_NE(objects[0].at("run"), objects[3].at("run"));
 
     // The history holds both runs; ostracal-results lists them, shows one and writes its certificate.
     const std::string database = "--database=" + results + "ostracal-results.sqlite";
@@ -207,7 +213,7 @@ TEST_F(UnattendedRunTest, ATimebaseVerificationRunsEveryPageAndAppendsItsResults
     }
     const std::string shown = ResultsProgram({database, "show", "2"}, status);
     EXPECT_EQ(status, 0);
-    EXPECT_NE(shown.find("Run:           2 (" + objects[2].at("run").get<std::string>() + ")"),
+    EXPECT_NE(shown.find("Run:           2 (" + objects[3].at("run").get<std::string>() + ")"),
               std::string::npos)
         << shown;
     EXPECT_TRUE(

@@ -187,4 +187,40 @@ TEST_F(UnsavedResultsTest, ARunAfterARefusalSavesAgain) {
     EXPECT_NE(again.resultFile.find("Timebase C0/C1/C2/C3\tPass\r\n"), std::string::npos);
 }
 
+// The result text saved but the run's record not: a journal that cannot be written (a directory
+// at its name) ends the run with 5, a history that cannot be stored (a file that is no database)
+// with 6; each is said, and the text block is there.
+TEST_F(UnsavedResultsTest, ARecordNotWrittenEndsTheRunWithItsOwnCodeAndTheTextIsSaved) {
+    const std::string results = Results();
+    struct Case {
+        const char* name;
+        const char* file;  // made at this name in the save directory
+        bool directory;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"journal", "PvaSave.jsonl", true, 5, "OSTRACAL: the run's journal was not written: "},
+        {"history", "ostracal-results.sqlite", false, 6,
+         "OSTRACAL: this run was not stored in the results history: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(results);
+        std::filesystem::create_directories(results);
+        const std::string path = results + "/" + c.file;
+        if (c.directory)
+            std::filesystem::create_directory(path);
+        else
+            ASSERT_TRUE(testsupport::WriteFile(path, std::string(4096, 'x')));
+        std::string said;
+        const harness::WizardRunResult run = Run(said);
+        ASSERT_EQ(run.error, "");
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, c.code) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(run.resultFile.find("Timebase C0/C1/C2/C3\tPass\r\n"), std::string::npos);
+    }
+}
+
 }  // namespace
